@@ -1,0 +1,42 @@
+# Each target installs what is missing and builds by itself, so any of them
+# can be the first command on a fresh machine.
+JOBS ?= $(shell nproc)
+TEST_BUILD := build/test
+RUN_BUILD := build/release
+
+.PHONY: all deps run test bench build release install screenshots clean
+
+all: release
+
+deps:
+	./scripts/install-deps
+
+$(RUN_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(RUN_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+$(TEST_BUILD)/CMakeCache.txt: | deps
+	cmake -S . -B $(TEST_BUILD) -DCMAKE_BUILD_TYPE=Debug -DZEQIO_SANITIZE=ON
+
+release: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS)
+
+build: release
+
+run: release
+	./scripts/run-with-sim $(RUN_BUILD)
+
+test: deps $(TEST_BUILD)/CMakeCache.txt
+	cmake --build $(TEST_BUILD) -j $(JOBS)
+	cd $(TEST_BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+bench: release
+	./scripts/run-benchmarks $(RUN_BUILD)
+
+install: release
+	cmake --install $(RUN_BUILD)
+
+screenshots: release
+	./scripts/screenshots $(RUN_BUILD)
+
+clean:
+	rm -rf build
