@@ -1,0 +1,142 @@
+#include "app/ini_file.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {
+    QFile file(fileName);
+    if (file.open(QIODevice::ReadOnly)) setText(file.readAll());
+}
+
+void TIniFile::setText(const QByteArray &text) {
+    m_sections.clear();
+    QByteArrayView rest(text);
+    if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
+    qsizetype current = -1;
+    while (!rest.isEmpty()) {
+        qsizetype end = rest.indexOf('\n');
+        QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        // A half-written or overwritten tail shows up as NULs or broken
+        // multi-byte sequences; nothing after it can be trusted.
+        if (line.contains('\0') || !line.isValidUtf8()) break;
+        const QString s = QString::fromUtf8(line).trimmed();
+        if (s.isEmpty() || s.startsWith(u';')) continue;
+        if (s.startsWith(u'[')) {
+            if (!s.endsWith(u']')) continue;
+            const QString name = s.mid(1, s.size() - 2).trimmed();
+            current = sectionIndex(name);
+            if (current < 0) {
+                m_sections.append(Section{name, {}});
+                current = m_sections.size() - 1;
+            }
+            continue;
+        }
+        const qsizetype eq = s.indexOf(u'=');
+        if (current < 0 || eq <= 0) continue;
+        const QString key = s.left(eq).trimmed();
+        Section &sec = m_sections[current];
+        if (!key.isEmpty() && entryIndex(sec, key) < 0) sec.entries.append(Entry{key, s.mid(eq + 1).trimmed()});
+    }
+}
+
+QByteArray TIniFile::text() const {
+    QByteArray out;
+    for (const Section &sec : m_sections) {
+        if (!out.isEmpty()) out += '\n';
+        out += '[' + sec.name.toUtf8() + "]\n";
+        for (const Entry &e : sec.entries) out += e.key.toUtf8() + '=' + e.value.toUtf8() + '\n';
+    }
+    return out;
+}
+
+qsizetype TIniFile::sectionIndex(const QString &name) const {
+    for (qsizetype i = 0; i < m_sections.size(); ++i)
+        if (m_sections[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+qsizetype TIniFile::entryIndex(const Section &sec, const QString &key) {
+    for (qsizetype i = 0; i < sec.entries.size(); ++i)
+        if (sec.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+const TIniFile::Entry *TIniFile::findEntry(const QString &section, const QString &key) const {
+    const qsizetype s = sectionIndex(section);
+    if (s < 0) return nullptr;
+    const qsizetype e = entryIndex(m_sections[s], key);
+    return e < 0 ? nullptr : &m_sections[s].entries[e];
+}
+
+bool TIniFile::hasKey(const QString &section, const QString &key) const { return findEntry(section, key); }
+
+QString TIniFile::readString(const QString &section, const QString &key, const QString &def) const {
+    const Entry *e = findEntry(section, key);
+    return e ? e->value : def;
+}
+
+int TIniFile::readInteger(const QString &section, const QString &key, int def) const {
+    const Entry *e = findEntry(section, key);
+    if (!e) return def;
+    bool ok = false;
+    const int v = e->value.toInt(&ok, 10);
+    return ok ? v : def;
+}
+
+bool TIniFile::readBool(const QString &section, const QString &key, bool def) const {
+    return readInteger(section, key, def ? 1 : 0) != 0;
+}
+
+void TIniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    // A line break would end the value and turn the rest into a stray line.
+    QString v = value;
+    v.replace(u'\r', u' ').replace(u'\n', u' ');
+    qsizetype s = sectionIndex(section);
+    if (s < 0) {
+        m_sections.append(Section{section, {}});
+        s = m_sections.size() - 1;
+    }
+    Section &sec = m_sections[s];
+    const qsizetype e = entryIndex(sec, key);
+    if (e >= 0)
+        sec.entries[e].value = v;
+    else
+        sec.entries.append(Entry{key, v});
+}
+
+void TIniFile::writeInteger(const QString &section, const QString &key, int value) {
+    writeString(section, key, QString::number(value));
+}
+
+void TIniFile::writeBool(const QString &section, const QString &key, bool value) {
+    writeString(section, key, value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QStringList TIniFile::sections() const {
+    QStringList out;
+    for (const Section &sec : m_sections) out << sec.name;
+    return out;
+}
+
+QStringList TIniFile::keys(const QString &section) const {
+    QStringList out;
+    const qsizetype s = sectionIndex(section);
+    if (s >= 0)
+        for (const Entry &e : m_sections[s].entries) out << e.key;
+    return out;
+}
+
+bool TIniFile::updateFile(QString *error) const {
+    QSaveFile file(m_fileName);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    file.write(text());
+    if (!file.commit()) {
+        if (error) *error = file.errorString();
+        return false;
+    }
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// A plain INI file held in memory: sections in brackets, "key=value" lines,
+// both kept in the order they were first seen. Names compare without regard to
+// case, as on the platform the format comes from. Writing an existing key
+// changes it in place; a new key goes to the end of its section, a new section
+// to the end of the file. Nothing reaches the disk before updateFile().
+class TIniFile {
+public:
+    TIniFile() = default;
+    // Reads `fileName` when it exists; a missing or unreadable file is empty.
+    explicit TIniFile(const QString &fileName);
+
+    QString fileName() const { return m_fileName; }
+
+    // Takes the INI text. A damaged text is read as far as it is sound: reading
+    // stops at the first line holding a NUL byte or bytes that are not UTF-8.
+    // Lines that are neither a section nor a key=value pair are skipped.
+    void setText(const QByteArray &text);
+    QByteArray text() const;
+
+    bool hasKey(const QString &section, const QString &key) const;
+    QString readString(const QString &section, const QString &key, const QString &def = QString()) const;
+    // Decimal; a missing key or a text that is not a 32-bit number gives `def`.
+    int readInteger(const QString &section, const QString &key, int def) const;
+    // True for any integer other than 0; a missing or non-numeric value gives `def`.
+    bool readBool(const QString &section, const QString &key, bool def) const;
+
+    void writeString(const QString &section, const QString &key, const QString &value);
+    void writeInteger(const QString &section, const QString &key, int value);
+    void writeBool(const QString &section, const QString &key, bool value);
+
+    QStringList sections() const;
+    QStringList keys(const QString &section) const;
+
+    // Writes the whole text to the file, or nothing at all (the old file stays).
+    bool updateFile(QString *error = nullptr) const;
+
+private:
+    struct Entry {
+        QString key;
+        QString value;
+    };
+    struct Section {
+        QString name;
+        QList<Entry> entries;
+    };
+    qsizetype sectionIndex(const QString &name) const;
+    static qsizetype entryIndex(const Section &sec, const QString &key);
+    const Entry *findEntry(const QString &section, const QString &key) const;
+
+    QString m_fileName;
+    QList<Section> m_sections;
+};
