@@ -1,0 +1,58 @@
+#include "control/device_commands.h"
+
+#include "link/modbus_frame.h"
+
+namespace DeviceCommands {
+
+namespace {
+char bcd(int value) { return char(((value / 10) % 10) << 4 | (value % 10)); }
+}  // namespace
+
+QByteArray commandFrame(quint8 devId, TCommandCode code) {
+    return writeRegisterFrame(devId, CommandRegister, quint16(code));
+}
+
+QByteArray clockData(const QDateTime &local) {
+    const QDate d = local.date();
+    const QTime t = local.time();
+    QByteArray data(8, '\0');
+    data[0] = bcd(d.year() % 100);
+    data[1] = bcd(d.month());
+    data[2] = bcd(d.day());
+    data[3] = bcd(t.hour());
+    data[4] = bcd(t.minute());
+    data[5] = bcd(t.second());
+    data[6] = 0;
+    data[7] = char(d.dayOfWeek());  // Qt counts 1 = Monday .. 7 = Sunday, as the controller does
+    return data;
+}
+
+QByteArray clockFrame(quint8 devId, const QDateTime &local) {
+    return writeRegistersFrame(devId, ClockRegister, clockData(local));
+}
+
+bool isDottedIpv4(const QString &text) {
+    const QStringList parts = text.split(u'.');
+    if (parts.size() != 4) return false;
+    for (const QString &p : parts) {
+        if (p.isEmpty() || p.size() > 3) return false;
+        for (QChar c : p)
+            if (c < u'0' || c > u'9') return false;
+        if (p.toInt() > 255) return false;
+    }
+    return true;
+}
+
+TWebPageTarget webPageTarget(const QString &deviceIp) {
+    TWebPageTarget target;
+    if (deviceIp.isEmpty()) {
+        target.error = QStringLiteral("未选择网络设备，请先搜索并选择设备");
+    } else if (!isDottedIpv4(deviceIp)) {
+        target.error = QStringLiteral("设备IP地址无效：%1").arg(deviceIp);
+    } else {
+        target.url = QStringLiteral("http://") + deviceIp;
+    }
+    return target;
+}
+
+}  // namespace DeviceCommands

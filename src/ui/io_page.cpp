@@ -1,0 +1,121 @@
+#include "ui/io_page.h"
+
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "ui/dial_meter.h"
+#include "ui/led_lamp.h"
+#include "ui/thermometer_widget.h"
+#include "ui/toggle_switch.h"
+
+TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_state(state) {
+    setObjectName(QStringLiteral("TIoPage"));
+    setWindowTitle(pageCaption());
+
+    auto *page = new QVBoxLayout(this);
+
+    // Header: device name, versions, auto refresh.
+    auto *header = new QHBoxLayout;
+    m_name = new QLabel(this);
+    m_name->setObjectName(QStringLiteral("cxLabel3"));
+    m_softwareVersion = new QLabel(this);
+    m_softwareVersion->setObjectName(QStringLiteral("cxLabel4"));
+    m_hardwareVersion = new QLabel(this);
+    m_hardwareVersion->setObjectName(QStringLiteral("cxLabel5"));
+    m_autoRefresh = new TToggleSwitch(this);
+    m_autoRefresh->setObjectName(QStringLiteral("dxToggleSwitch1"));
+    m_autoRefresh->setCaption(QStringLiteral("自动刷新"));
+    m_autoRefresh->setStateTexts(QStringLiteral("开"), QStringLiteral("关"));
+    m_autoRefresh->setClickToggles(true);
+    header->addWidget(m_name, 2);
+    header->addWidget(m_softwareVersion, 1);
+    header->addWidget(m_hardwareVersion, 1);
+    header->addWidget(m_autoRefresh);
+    page->addLayout(header);
+
+    auto *inputs = new QGroupBox(QStringLiteral("DI"), this);
+    auto *inputRow = new QHBoxLayout(inputs);
+    auto *outputs = new QGroupBox(QStringLiteral("DO"), this);
+    auto *outputRow = new QHBoxLayout(outputs);
+    for (int i = 0; i < TIoPanelState::PointCount; ++i) {
+        const int n = i + 1;
+        m_lamps[i] = new TLedLamp(inputs);
+        m_lamps[i]->setObjectName(QStringLiteral("AbLED%1").arg(n));
+        inputRow->addWidget(m_lamps[i]);
+        m_switches[i] = new TToggleSwitch(outputs);
+        m_switches[i]->setObjectName(QStringLiteral("AbToggleSwitch%1").arg(n));
+        m_switches[i]->setTag(n);
+        outputRow->addWidget(m_switches[i]);
+        connect(m_switches[i], &TToggleSwitch::pressed, this, &TIoPage::switchPressRequested);
+    }
+    page->addWidget(inputs);
+    page->addWidget(outputs);
+
+    auto *analog = new QHBoxLayout;
+    const TIoPanelState::TIndicatorId meterIds[4] = {TIoPanelState::Ab120Meter1, TIoPanelState::Ab120Meter4,
+                                                     TIoPanelState::Ab120Meter5, TIoPanelState::Ab120Meter8};
+    for (int i = 0; i < 4; ++i) {
+        m_meters[i] = new TDialMeter(this);
+        m_meters[i]->setObjectName(state->indicator(meterIds[i]).name);
+        analog->addWidget(m_meters[i], 2);
+    }
+    const TIoPanelState::TIndicatorId thermoIds[2] = {TIoPanelState::AbThermometer4, TIoPanelState::AbThermometer3};
+    for (int i = 0; i < 2; ++i) {
+        m_thermometers[i] = new TThermometer(this);
+        m_thermometers[i]->setObjectName(state->indicator(thermoIds[i]).name);
+        analog->addWidget(m_thermometers[i], 1);
+    }
+    page->addLayout(analog, 1);
+
+    connect(m_autoRefresh, &TToggleSwitch::toggled, state, &TIoPanelState::setAutoRefresh);
+    connect(state, &TIoPanelState::lampChanged, this, &TIoPage::showLamp);
+    connect(state, &TIoPanelState::switchChanged, this, &TIoPage::showSwitch);
+    connect(state, &TIoPanelState::indicatorChanged, this, &TIoPage::showIndicator);
+    connect(state, &TIoPanelState::headerChanged, this, &TIoPage::showHeader);
+    connect(state, &TIoPanelState::autoRefreshChanged, this, &TIoPage::showAutoRefresh);
+
+    for (int n = 1; n <= TIoPanelState::PointCount; ++n) {
+        showLamp(n);
+        showSwitch(n);
+    }
+    for (int id = 0; id < TIoPanelState::IndicatorCount; ++id) showIndicator(id);
+    showHeader();
+    showAutoRefresh();
+}
+
+void TIoPage::showLamp(int n) {
+    if (n < 1 || n > TIoPanelState::PointCount) return;
+    const TIoPanelState::TLamp &l = m_state->lamp(n);
+    TLedLamp *w = m_lamps[n - 1];
+    w->setCaption(l.caption);
+    w->setLit(l.lit);
+    w->setGreyed(l.greyed);
+    w->setEnabled(l.enabled);
+}
+
+void TIoPage::showSwitch(int n) {
+    if (n < 1 || n > TIoPanelState::PointCount) return;
+    const TIoPanelState::TSwitch &s = m_state->outputSwitch(n);
+    TToggleSwitch *w = m_switches[n - 1];
+    w->setCaption(s.caption);
+    w->setOn(s.on);
+    w->setGreyed(s.greyed);
+    w->setEnabled(s.enabled);
+}
+
+void TIoPage::showIndicator(int id) {
+    if (id < 0 || id >= TIoPanelState::IndicatorCount) return;
+    const auto &ind = m_state->indicator(TIoPanelState::TIndicatorId(id));
+    if (ind.thermometer) m_thermometers[id == TIoPanelState::AbThermometer4 ? 0 : 1]->setIndicator(ind);
+    else m_meters[id]->setIndicator(ind);
+}
+
+void TIoPage::showHeader() {
+    m_name->setText(m_state->deviceNameText());
+    m_softwareVersion->setText(m_state->softwareVersionText());
+    m_hardwareVersion->setText(m_state->hardwareVersionText());
+}
+
+void TIoPage::showAutoRefresh() { m_autoRefresh->setOn(m_state->autoRefresh()); }

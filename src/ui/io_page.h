@@ -1,0 +1,44 @@
+#pragma once
+#include <QWidget>
+#include <array>
+
+#include "control/io_panel_state.h"
+
+class QLabel;
+class TDialMeter;
+class TLedLamp;
+class TThermometer;
+class TToggleSwitch;
+
+// The "数据操控" page: header labels, the auto-refresh switch, the input lamps,
+// the output switches, the meters and the thermometers, all showing an
+// TIoPanelState. Presses are forwarded; the page decides nothing.
+class TIoPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit TIoPage(TIoPanelState *state, QWidget *parent = nullptr);
+
+    static QString pageCaption() { return QStringLiteral("数据操控"); }
+    TIoPanelState *state() const { return m_state; }
+
+Q_SIGNALS:
+    // The operator pressed output switch n (1..8); the wiring builds the write.
+    void switchPressRequested(int n);
+
+private:
+    void showLamp(int n);
+    void showSwitch(int n);
+    void showIndicator(int id);
+    void showHeader();
+    void showAutoRefresh();
+
+    TIoPanelState *m_state;
+    QLabel *m_name = nullptr;
+    QLabel *m_softwareVersion = nullptr;
+    QLabel *m_hardwareVersion = nullptr;
+    TToggleSwitch *m_autoRefresh = nullptr;
+    std::array<TLedLamp *, TIoPanelState::PointCount> m_lamps{};
+    std::array<TToggleSwitch *, TIoPanelState::PointCount> m_switches{};
+    std::array<TDialMeter *, 4> m_meters{};
+    std::array<TThermometer *, 2> m_thermometers{};
+};
