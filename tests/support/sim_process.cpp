@@ -59,6 +59,16 @@ void SimProcess::command(const QString &line) {
     m_proc.waitForBytesWritten(1000);
 }
 
+QString SimProcess::request(const QString &line, int timeoutMs) {
+    command(line);
+    QDeadlineTimer deadline(timeoutMs);
+    while (!m_proc.canReadLine()) {
+        if (deadline.hasExpired() || m_proc.state() == QProcess::NotRunning) return {};
+        m_proc.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())));
+    }
+    return QString::fromUtf8(m_proc.readLine()).trimmed();
+}
+
 QByteArray SimProcess::stderrText() {
     m_err += m_proc.readAllStandardError();
     return m_err;

@@ -24,6 +24,8 @@ public:
 
     // Sends a command line to the simulator's stdin ("di 3 on").
     void command(const QString &line);
+    // Sends a command and returns the next line the simulator prints ("hr 177 1"); empty on time-out.
+    QString request(const QString &line, int timeoutMs = 3000);
     // Everything the simulator wrote to stderr so far (with -v: every frame).
     QByteArray stderrText();
     QProcess &process() { return m_proc; }

@@ -1,0 +1,49 @@
+#pragma once
+#include "bootloader.h"
+#include "fault_injector.h"
+
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Everything the command line sets.
+struct SimOptions {
+    int kind = 13;
+    bool voltage = true;
+    bool current = false;
+    int address = 1;
+    bool addressGiven = false;
+
+    bool serial = true;
+    QString link;
+    int baud = 0;
+
+    bool tcp = true;
+    quint16 tcpPort = 28899;
+    bool udp = true;
+    quint16 udpPort = 48899;
+    QHostAddress bindIp{QHostAddress::AnyIPv4};
+    QString searchWord = QStringLiteral("NET-IO");
+    QHostAddress reportIp;
+    int identities = 1;
+    QString mac;   // twelve upper-case hex digits; empty for the derived one
+    QString name;  // empty for the derived one
+
+    FaultOptions faults;
+    std::optional<quint32> seed;
+    int dropAfter = 0;
+
+    Bootloader::Options boot;
+    bool xmodemNow = false;
+    QString firmwareOut;
+    int restartQuietMs = 1000;
+
+    QString statePath;
+    QString scriptPath;
+    bool verbose = false;
+};
+
+// Parses the arguments (the program name first). On a bad argument returns nothing and sets
+// `error`; for --help sets `help` to the text to print.
+std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *error, QString *help);
