@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 TEST_BUILD := build/test
 RUN_BUILD := build/release
 
-.PHONY: all deps run test bench build release install screenshots clean
+.PHONY: all deps run test bench build release install screenshots fuzz clean
 
 all: release
 
@@ -37,6 +37,11 @@ install: release
 
 screenshots: release
 	./scripts/screenshots $(RUN_BUILD)
+
+# libFuzzer targets, built with clang; ZEQIO_FUZZ_SECONDS sets how long each runs.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEQIO_FUZZ=ON -DZEQIO_SANITIZE=ON
+	cmake --build build/fuzz -j $(JOBS) --target fuzz-discovery_answer_fuzz
 
 clean:
 	rm -rf build
