@@ -2,9 +2,10 @@
 #include <QByteArray>
 #include <QMutex>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
-class TLogModel;
+#include "base/log_model.h"
 
 // How the text of a line was rendered.
 enum THexAscType : quint8 { haHex, haAsc, haUnknow };
@@ -61,7 +62,12 @@ public:
 
     bool Save2File(const QString &asFileName, bool abPlainText = true);
 
+    // A view holding more lines than this is emptied by the next append.
+    static constexpr int MaxViewLines = 16777215;
+    // Tests only: a smaller limit, since filling a view to 2^24 lines takes too long.
+    static void setClearThreshold(int lines);
+
 private:
-    TLogModel *FEdt;
+    QPointer<TLogModel> FEdt;  // not owned; an append after the view is gone is lost
     QMutex FLock;
 };

@@ -1,0 +1,141 @@
+#include <QSignalSpy>
+#include <QTest>
+
+#include "base/log_model.h"
+
+namespace {
+constexpr quint32 kRed = 0xFFFF0000u;
+}
+
+class TstLogModel : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void burstReachesViewsAsOneBatch();
+    void scrollRequestsCoalesce();
+    void textsSurviveChunkBoundaries();
+    void rolesCarryTheStyle();
+    void clearEmptiesEverything();
+};
+
+void TstLogModel::burstReachesViewsAsOneBatch() {
+    TLogModel model;
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 1000; ++i) model.appendLine(QString::number(i), 0, 12, false, std::nullopt);
+    // Counted at once, announced to views at the next turn of the event loop.
+    QCOMPARE(model.lineCount(), 1000);
+    QCOMPARE(model.rowCount(), 0);
+    QVERIFY(inserted.wait());
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 999);
+    QCOMPARE(model.rowCount(), 1000);
+
+    model.appendLine(QStringLiteral("next"), 0, 12, false, std::nullopt);
+    model.flush();
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(inserted.at(1).at(1).toInt(), 1000);
+    QCOMPARE(model.rowCount(), 1001);
+    QCOMPARE(model.lineText(1000), QStringLiteral("next"));
+    QCOMPARE(model.data(model.index(1000, 0)).toString(), QStringLiteral("next"));
+}
+
+void TstLogModel::scrollRequestsCoalesce() {
+    TLogModel model;
+    QSignalSpy scroll(&model, &TLogModel::scrollToEndRequested);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    for (int i = 0; i < 5000; ++i) {
+        model.appendLine(QStringLiteral("line"), 0, 12, false, std::nullopt);
+        model.requestScrollToEnd();
+    }
+    QVERIFY(scroll.wait());
+    QCOMPARE(scroll.count(), 1);
+    // The views know the rows before they are asked to scroll to them.
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(model.rowCount(), 5000);
+    // A later request gives exactly one more signal: nothing was left queued.
+    model.requestScrollToEnd();
+    QVERIFY(scroll.wait());
+    QCOMPARE(scroll.count(), 2);
+    QCOMPARE(inserted.count(), 1);
+}
+
+void TstLogModel::textsSurviveChunkBoundaries() {
+    TLogModel model;
+    QStringList expected;
+    // Lengths that leave odd remainders in a chunk, an empty line, and lines
+    // longer than a whole chunk between short ones.
+    for (int i = 0; i < 400; ++i) {
+        int len = (i * 7919) % 1500;
+        if (i % 97 == 13) len = 70000 + i;
+        if (i % 50 == 7) len = 0;
+        QString s(len, Qt::Uninitialized);
+        for (int k = 0; k < len; ++k) s[k] = QChar(char16_t(0x4E00 + (i + k) % 500));
+        expected.append(s);
+        model.appendLine(s, i % 8, 12, false, std::nullopt);
+    }
+    QCOMPARE(model.lineCount(), expected.size());
+    qint64 units = 0;
+    qsizetype longest = 0;
+    for (int i = 0; i < expected.size(); ++i) {
+        QCOMPARE(model.lineText(i), expected.at(i));
+        units += expected.at(i).size();
+        longest = qMax(longest, expected.at(i).size());
+    }
+    QCOMPARE(model.textBytes(), units * 2);
+    QCOMPARE(model.maxTextLength(), int(longest));
+    QVERIFY(model.lineText(-1).isEmpty());
+    QVERIFY(model.lineText(expected.size()).isEmpty());
+}
+
+void TstLogModel::rolesCarryTheStyle() {
+    TLogModel model;
+    model.appendLine(QStringLiteral(">[Warn]"), TLogModel::HeadKind, 8, false, std::nullopt);
+    model.appendLine(QStringLiteral("fault"), 5, 12, true, kRed);
+    model.flush();
+
+    const QModelIndex head = model.index(0, 0);
+    QCOMPARE(head.data(TLogModel::LineKindRole).toInt(), TLogModel::HeadKind);
+    QCOMPARE(head.data(TLogModel::PointSizeRole).toInt(), 8);
+    QCOMPARE(head.data(TLogModel::BoldRole).toBool(), false);
+    QVERIFY(!head.data(TLogModel::ColorRole).isValid());  // window text
+
+    const QModelIndex msg = model.index(1, 0);
+    QCOMPARE(msg.data().toString(), QStringLiteral("fault"));
+    QCOMPARE(msg.data(TLogModel::LineKindRole).toInt(), 5);
+    QCOMPARE(msg.data(TLogModel::PointSizeRole).toInt(), 12);
+    QCOMPARE(msg.data(TLogModel::BoldRole).toBool(), true);
+    QCOMPARE(msg.data(TLogModel::ColorRole).toUInt(), kRed);
+    QCOMPARE(model.maxPointSize(), 12);
+
+    const TLogModel::TLineStyle style = model.lineStyle(1);
+    QCOMPARE(style.kind, 5);
+    QCOMPARE(style.rgb.value_or(0), kRed);
+}
+
+void TstLogModel::clearEmptiesEverything() {
+    TLogModel model;
+    for (int i = 0; i < 100; ++i) model.appendLine(QStringLiteral("x").repeated(i), 0, 14, false, std::nullopt);
+    model.flush();
+    model.appendLine(QStringLiteral("pending"), 0, 12, false, std::nullopt);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    model.clear();
+    QCOMPARE(reset.count(), 1);
+    QCOMPARE(model.lineCount(), 0);
+    QCOMPARE(model.rowCount(), 0);
+    QCOMPARE(model.textBytes(), 0);
+    QCOMPARE(model.maxPointSize(), 0);
+    QCOMPARE(model.maxTextLength(), 0);
+
+    // A line that was pending when the model was cleared is gone for good.
+    model.appendLine(QStringLiteral("after"), 0, 12, false, std::nullopt);
+    QVERIFY(inserted.wait());
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(inserted.at(0).at(1).toInt(), 0);
+    QCOMPARE(inserted.at(0).at(2).toInt(), 0);
+    QCOMPARE(model.rowCount(), 1);
+    QCOMPARE(model.lineText(0), QStringLiteral("after"));
+}
+
+QTEST_GUILESS_MAIN(TstLogModel)
+#include "tst_log_model.moc"
