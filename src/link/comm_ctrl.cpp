@@ -1,0 +1,268 @@
+#include "link/comm_ctrl.h"
+
+#include <QSerialPortInfo>
+
+#include "base/add_crc_switch.h"
+#include "base/process_state.h"
+#include "base/rich_edit_ctrl.h"
+#include "link/boot_prompt.h"
+
+namespace {
+
+QSerialPort::Parity toQt(TParity p) {
+    switch (p) {
+    case TParity::Odd: return QSerialPort::OddParity;
+    case TParity::Even: return QSerialPort::EvenParity;
+    case TParity::Mark: return QSerialPort::MarkParity;
+    case TParity::Space: return QSerialPort::SpaceParity;
+    case TParity::None: break;
+    }
+    return QSerialPort::NoParity;
+}
+
+QSerialPort::DataBits toQt(TByteSize b) {
+    switch (b) {
+    case TByteSize::_5: return QSerialPort::Data5;
+    case TByteSize::_6: return QSerialPort::Data6;
+    case TByteSize::_7: return QSerialPort::Data7;
+    case TByteSize::_8: break;
+    }
+    return QSerialPort::Data8;
+}
+
+QSerialPort::StopBits toQt(TStopBits s) {
+    switch (s) {
+    case TStopBits::_1_5: return QSerialPort::OneAndHalfStop;
+    case TStopBits::_2: return QSerialPort::TwoStop;
+    case TStopBits::_1: break;
+    }
+    return QSerialPort::OneStop;
+}
+
+}  // namespace
+
+TCommCtrl::TCommCtrl(QObject *parent) : QObject(parent) {
+    connect(&FPort, &QSerialPort::readyRead, this, &TCommCtrl::onReadyRead);
+    connect(&FPort, &QSerialPort::errorOccurred, this, &TCommCtrl::onError);
+    connect(&FAssembler, &TBlockAssembler::block, this, &TCommCtrl::onBlock);
+    FAssembler.setSilenceMs(FReadInterval);
+}
+
+TCommCtrl::~TCommCtrl() {
+    // Destroying the link stops the port; nothing is logged any more.
+    FPort.close();
+    delete FLogCtrl.data();
+}
+
+TRichEditCtrl *TCommCtrl::CreatLogCtrl(TLogModel *view) {
+    delete FLogCtrl.data();
+    auto *ctrl = new TRichEditCtrl(view, QString(), this);
+    ctrl->HeadFilter = headSet({htLineType, htWhois, htTime});
+    ctrl->MsgFontSize = 12;
+    ctrl->DataHexAscType = haHex;
+    if (OpenStatus()) ctrl->Whois = FCommName;
+    FLogCtrl = ctrl;
+    return ctrl;
+}
+
+void TCommCtrl::log(const QString &text, int lineType, int hat) {
+    if (!FLogCtrl) return;
+    const auto type = TeLineType(lineType);
+    FLogCtrl->AddLine(text, type, FCommName, isDataLine(type) ? THexAscType(hat) : haUnknow);
+}
+
+bool TCommCtrl::Open(const QString &psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize,
+                     TStopBits pStopBits) {
+    FCommName = psComName;
+    FBaudRate = pBaudRate;
+    FParity = pParity;
+    FByteSize = pByteSize;
+    FStopBits = pStopBits;
+    return openPort();
+}
+
+bool TCommCtrl::Open(const QString &psComName) {
+    FCommName = psComName;
+    return openPort();
+}
+
+bool TCommCtrl::Open() { return openPort(); }
+
+bool TCommCtrl::openPort() {
+    if (FPort.isOpen()) FPort.close();
+    FAssembler.reset();
+    FLosing = false;
+
+    bool ok = false;
+    QSerialPort::SerialPortError error = QSerialPort::NoError;
+    QString reason;
+    const std::optional<int> interval = readIntervalMs(FBaudRate);
+    if (!interval) {
+        reason = QStringLiteral("the baud rate %1 is below 300").arg(FBaudRate);
+    } else {
+        FPort.setPortName(FCommName);
+        FPort.setBaudRate(qint32(FBaudRate));
+        FPort.setParity(toQt(FParity));
+        FPort.setDataBits(toQt(FByteSize));
+        FPort.setStopBits(toQt(FStopBits));
+        FPort.setFlowControl(QSerialPort::NoFlowControl);
+        FPort.clearError();
+        ok = !FCommName.isEmpty() && FPort.open(QIODevice::ReadWrite);
+        if (ok) {
+            // DTR and RTS are held off: converters that take power or direction
+            // from them must not see a request. A pseudo-terminal has neither
+            // line, which is no reason to refuse it.
+            FPort.setDataTerminalReady(false);
+            FPort.setRequestToSend(false);
+            FPort.clearError();
+            FReadInterval = *interval;
+            FAssembler.setSilenceMs(FReadInterval);
+        } else {
+            error = FCommName.isEmpty() ? QSerialPort::DeviceNotFoundError : FPort.error();
+            reason = FCommName.isEmpty() ? QStringLiteral("no port name given") : FPort.errorString();
+        }
+    }
+
+    setState(ok ? TState::Open : TState::Closed);
+    if (FLogCtrl) {
+        FLogCtrl->Whois = ok ? FCommName : QString();
+        if (!ok) {
+            FLogCtrl->AddWarn(FCommName + QStringLiteral(" Open Failure "));
+            FLogCtrl->AddHint(interval ? openFailureHint(error, reason) : reason);
+        } else {
+            FLogCtrl->AddOk(QStringLiteral("%1 (%2,%3,%4,%5,%6) Opend ")
+                                .arg(FCommName)
+                                .arg(FBaudRate)
+                                .arg(parityName(FParity), byteSizeName(FByteSize), stopBitsName(FStopBits))
+                                .arg(FReadInterval));
+        }
+    }
+    return ok;
+}
+
+QString TCommCtrl::openFailureHint(QSerialPort::SerialPortError error, const QString &systemText) {
+    switch (error) {
+    case QSerialPort::PermissionError:
+        return QStringLiteral("Permission denied: this user may not use serial ports. Add the user to the group "
+                              "dialout (sudo adduser $USER dialout), then log in again. (%1)")
+            .arg(systemText);
+    case QSerialPort::DeviceNotFoundError:
+        return QStringLiteral("No such port: %1").arg(systemText);
+    default:
+        return systemText.isEmpty() ? QStringLiteral("The port cannot be opened.") : systemText;
+    }
+}
+
+bool TCommCtrl::Close() {
+    FPort.close();
+    FAssembler.reset();
+    FLosing = false;
+    setState(TState::Closed);
+    if (FLogCtrl) {
+        FLogCtrl->AddOk(QStringLiteral("Serial port ") + FCommName + QStringLiteral(" closed"));
+        FLogCtrl->Whois.clear();
+    }
+    return true;
+}
+
+void TCommCtrl::setState(TState s) {
+    if (FState == s) return;
+    FState = s;
+    Q_EMIT openStatusChanged(s == TState::Open);
+}
+
+bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) {
+    const QByteArray bytes(pDataToWrite, dwSizeofDataToWrite);
+    const bool accepted = OpenStatus() && !bytes.isEmpty() && FPort.write(bytes) == bytes.size();
+    if (!FLogCtrl) return accepted;
+    if (!accepted) {
+        FLogCtrl->AddWarn(QStringLiteral("Send failure !"));
+        return false;
+    }
+    FLogCtrl->AddData(bytes, ltTx, FLogCtrl->Whois);
+    return true;
+}
+
+bool TCommCtrl::SendStr(const QByteArray &psSendStr) {
+    return SendPbuf(psSendStr.constData(), quint16(psSendStr.size()));
+}
+
+bool TCommCtrl::SendBuf(const QByteArray &pBuf) { return SendPbuf(pBuf.constData(), quint16(pBuf.size())); }
+
+bool TCommCtrl::SendUartParam(const QByteArray &toSendBuf) { return SendBuf(appendCrc(toSendBuf)); }
+
+bool TCommCtrl::SendReadUartParam(const QString &Command) {
+    const QString digits = trimchar(Command, QStringLiteral(" "));
+    std::optional<QByteArray> bytes = HexStrToBuf(digits);
+    if (!bytes) return false;
+    // An odd last digit is not dropped: it makes a last byte 0x00.
+    bytes->resize((digits.size() + 1) / 2, '\0');
+    if (addCrcSwitch()) *bytes = appendCrc(*bytes);
+    return SendBuf(*bytes);
+}
+
+QStringList TCommCtrl::portNames() {
+    QStringList names;
+    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) names << info.portName();
+    return names;
+}
+
+int TCommCtrl::portNames(QStringList &list, const QString &name) {
+    list = portNames();
+    return name.isEmpty() ? -1 : int(list.indexOf(name));
+}
+
+void TCommCtrl::onReadyRead() {
+    const QByteArray bytes = FPort.readAll();
+    if (!bytes.isEmpty()) FAssembler.feed(bytes);
+}
+
+void TCommCtrl::onBlock(const QByteArray &block) {
+    Q_EMIT blockReceived(block);
+    TProcessState &ps = processState();
+    switch (ps.linkMode()) {
+    case TProcessState::LinkBootPrompt:
+    case TProcessState::LinkBootAnswered: {
+        const TBootPromptStep step = bootPromptStep(block);
+        if (!step.reply.isEmpty()) SendStr(step.reply);
+        if (step.linkMode) ps.setLinkMode(*step.linkMode);
+        return;
+    }
+    case TProcessState::LinkXModem:
+        Q_EMIT OnRcvXModem(block);
+        return;
+    default:
+        break;
+    }
+    if (block.size() < 5) return;
+    log(BufToHexStr(block, QStringLiteral(" ")), ltRxOk, haUnknow);
+    if (const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(block)) Q_EMIT OnRcvModbus(*rcv);
+}
+
+void TCommCtrl::onError(QSerialPort::SerialPortError error) {
+    if (!OpenStatus() || FLosing) return;
+    // A pulled adapter gives a resource error; a pseudo-terminal whose other
+    // side went away gives read errors on every turn of the loop. Either way
+    // the port is gone and must be let go, or the loop would spin on it.
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
+    FLosing = true;
+    // After a read error errno no longer tells anything about the port.
+    const QString reason = error == QSerialPort::ResourceError ? FPort.errorString() : QString();
+    // Closed from the event loop, not from inside the port's own notification.
+    QMetaObject::invokeMethod(this, [this, reason] { dropLostPort(reason); }, Qt::QueuedConnection);
+}
+
+void TCommCtrl::dropLostPort(const QString &reason) {
+    if (!FLosing) return;  // closed or opened again meanwhile
+    FLosing = false;
+    FPort.close();
+    FAssembler.reset();
+    setState(TState::Closed);
+    if (FLogCtrl) {
+        FLogCtrl->AddWarn(reason.isEmpty()
+                              ? QStringLiteral("Serial port %1 was lost; closed").arg(FCommName)
+                              : QStringLiteral("Serial port %1 was lost (%2); closed").arg(FCommName, reason));
+        FLogCtrl->Whois.clear();
+    }
+    Q_EMIT portLost();
+}

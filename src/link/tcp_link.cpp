@@ -1,0 +1,217 @@
+#include "link/tcp_link.h"
+
+#include <QHostAddress>
+
+#include "base/process_state.h"
+#include "base/rich_edit_ctrl.h"
+#include "link/pumped_wait.h"
+
+namespace {
+
+// WSAEADDRNOTAVAIL: what a connection to no address at all gives.
+constexpr int kNoAddressCode = 10049;
+
+bool isDottedIpv4(const QString &text) {
+    QHostAddress a;
+    // QHostAddress also takes forms such as "1" or "0x7f.1"; the link opens
+    // the four-field form the lookup box and the settings carry, nothing else.
+    return text.count(QLatin1Char('.')) == 3 && a.setAddress(text) && a.protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+}  // namespace
+
+TTcpLink::TTcpLink(QObject *parent) : QObject(parent) {
+    FSocket.setObjectName(QStringLiteral("ClientSocket1"));
+    connect(&FSocket, &QTcpSocket::connected, this, &TTcpLink::ClientSocket1Connect);
+    connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
+        if (!FClosing) ClientSocket1Disconnect();
+    });
+    connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpLink::onSocketError);
+    connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpLink::ClientSocket1Read);
+}
+
+TTcpLink::~TTcpLink() {
+    FClosing = true;
+    FSocket.abort();
+}
+
+void TTcpLink::setState(TState s) {
+    if (FState == s) return;
+    const bool was = FState == TState::Connected;
+    FState = s;
+    if (was != (s == TState::Connected)) Q_EMIT connectedChanged(s == TState::Connected);
+}
+
+void TTcpLink::warn(const QString &text) {
+    if (FLogCtrl) FLogCtrl->AddWarn(text);
+}
+
+bool TTcpLink::Open(const QString &address, quint16 port) {
+    if (FSocket.state() != QAbstractSocket::UnconnectedState) Close();
+    FAddress = address;
+    FPort = port;
+    if (!isDottedIpv4(address)) {
+        ClientSocket1Error(kNoAddressCode);
+        return false;
+    }
+    setState(TState::Connecting);
+    FSocket.connectToHost(QHostAddress(address), port);
+    return true;
+}
+
+void TTcpLink::Close() {
+    // The disconnected handling runs exactly once, here, whether a connection
+    // stood, an attempt was pending, or nothing was left.
+    FClosing = true;
+    FSocket.abort();
+    FClosing = false;
+    ClientSocket1Disconnect();
+}
+
+bool TTcpLink::Send(const QByteArray &bytes) {
+    if (FSocket.state() != QAbstractSocket::ConnectedState) return false;
+    return FSocket.write(bytes) == bytes.size();
+}
+
+void TTcpLink::ClientSocket1Connect() {
+    setState(TState::Connected);
+    if (FLogCtrl) FLogCtrl->AddHint(QStringLiteral("已连接:%1").arg(FAddress));
+}
+
+void TTcpLink::ClientSocket1Disconnect() {
+    FKept = 0;
+    setState(TState::Closed);
+    Q_EMIT Disconnected();
+}
+
+void TTcpLink::onSocketError(QAbstractSocket::SocketError error) {
+    // The peer closing the connection is its disconnected event, not a fault:
+    // nothing is logged for it.
+    if (error == QAbstractSocket::RemoteHostClosedError && FState == TState::Connected) return;
+    int code = windowsErrorCode(error);
+    if (error == QAbstractSocket::NetworkError) {
+        // Qt folds several system errors into NetworkError; its text still tells them apart.
+        const QString text = FSocket.errorString();
+        if (text.contains(QLatin1String("Network unreachable"), Qt::CaseInsensitive)) code = 10051;
+        else if (text.contains(QLatin1String("Host unreachable"), Qt::CaseInsensitive)) code = 10065;
+        else if (text.contains(QLatin1String("timed out"), Qt::CaseInsensitive)) code = 10060;
+    }
+    ClientSocket1Error(code);
+}
+
+void TTcpLink::ClientSocket1Error(int code) {
+    // Close first: the pending requests are dropped before the operator reads why.
+    Close();
+    warn(QStringLiteral("错误:%1").arg(code));
+}
+
+int TTcpLink::windowsErrorCode(QAbstractSocket::SocketError error) {
+    // The operator and the maker's support know these failures by the Windows
+    // socket codes (WSAE...), so the obvious ones keep them; any other error
+    // shows Qt's own number for it.
+    switch (error) {
+    case QAbstractSocket::ConnectionRefusedError: return 10061;          // WSAECONNREFUSED
+    case QAbstractSocket::SocketTimeoutError: return 10060;              // WSAETIMEDOUT
+    case QAbstractSocket::RemoteHostClosedError: return 10054;           // WSAECONNRESET
+    case QAbstractSocket::HostNotFoundError: return 11001;               // WSAHOST_NOT_FOUND
+    case QAbstractSocket::NetworkError: return 10065;                    // WSAEHOSTUNREACH
+    case QAbstractSocket::SocketAccessError: return 10013;               // WSAEACCES
+    case QAbstractSocket::SocketResourceError: return 10055;             // WSAENOBUFS
+    case QAbstractSocket::AddressInUseError: return 10048;               // WSAEADDRINUSE
+    case QAbstractSocket::SocketAddressNotAvailableError: return 10049;  // WSAEADDRNOTAVAIL
+    case QAbstractSocket::UnsupportedSocketOperationError: return 10045; // WSAEOPNOTSUPP
+    case QAbstractSocket::DatagramTooLargeError: return 10040;           // WSAEMSGSIZE
+    default: return int(error);
+    }
+}
+
+void TTcpLink::ClientSocket1Read() {
+    const qint64 n = FSocket.bytesAvailable();
+    // Fewer than five bytes make no frame yet. They stay in the socket and are
+    // taken with the bytes that follow them, so a frame cut that early is
+    // still received whole.
+    if (n < 5) {
+        FKept = n;
+        return;
+    }
+    const QByteArray bytes = FSocket.read(n);
+    const qint64 kept = FKept;
+    FKept = 0;
+    if (FLogCtrl) FLogCtrl->AddRxOk(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(bytes);
+    // Kept bytes that make no frame with what followed were the stale tail of
+    // a lost answer: the answer that came after them stands on its own.
+    if (!rcv && kept > 0) rcv = parseRtuResponse(bytes.mid(kept));
+    if (rcv) Q_EMIT OnRcvModbus(*rcv);
+}
+
+bool TTcpLink::openOrKeep(const QString &address) {
+    const quint16 port = processState().tcpServerPort();
+    // An attempt to the same place that has not got through yet is waited for
+    // again rather than restarted, which would start it over every time.
+    if (FState == TState::Connecting && FAddress == address && FPort == port) return true;
+    return Open(address, port);
+}
+
+void TTcpLink::PickDevice(const QString &address) {
+    if (isConnected()) Close();
+    FAddress = address;
+    if (address.isEmpty()) return;
+    if (Open(address, processState().tcpServerPort())) pumpedWait(ConnectWaitMs);
+}
+
+bool TTcpLink::ConnectForRead() {
+    if (isConnected()) return true;
+    const QString text = FLookupText ? FLookupText() : QString();
+    if (text.isEmpty() && processState().currentDevId() == 0) {
+        warn(notConnectedText());
+        return false;
+    }
+    if (!openOrKeep(text)) return false;
+    pumpedWait(ConnectWaitMs);
+    LookUpDevice();
+    return true;
+}
+
+bool TTcpLink::ConnectForCheck() {
+    if (isConnected()) return true;
+    const QString text = FLookupText ? FLookupText() : QString();
+    if (text.isEmpty() && processState().currentDevId() == 0) {
+        warn(notConnectedText());
+        return false;
+    }
+    if (!openOrKeep(processState().currentDevIp())) return false;
+    pumpedWait(ConnectWaitMs);
+    if (!isConnected()) LookUpDevice();
+    return true;
+}
+
+void TTcpLink::ConnectForRefresh() {
+    if (isConnected()) return;
+    if (openOrKeep(processState().currentDevIp())) pumpedWait(ConnectWaitMs);
+}
+
+bool TTcpLink::ConnectForConsole() {
+    if (isConnected()) return true;
+    const QString text = FLookupText ? FLookupText() : QString();
+    if (text.isEmpty()) {
+        warn(notConnectedText());
+        return false;
+    }
+    if (!openOrKeep(processState().currentDevIp())) return false;
+    pumpedWait(ConnectWaitMs);
+    return true;
+}
+
+void TTcpLink::LookUpDevice() {
+    const QString text = FLookupText ? FLookupText() : QString();
+    const std::optional<int> id = FDeviceLookup ? FDeviceLookup(text) : std::nullopt;
+    TProcessState &ps = processState();
+    if (!id) {
+        ps.setCurrentDevId(0);
+        return;
+    }
+    ps.setCurrentDevId(*id);
+    ps.setCurrentDevIp(text);
+    Q_EMIT deviceLookedUp(text);
+}

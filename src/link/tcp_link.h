@@ -1,0 +1,106 @@
+#pragma once
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QTcpSocket>
+#include <functional>
+#include <optional>
+
+#include "base/rich_edit_ctrl.h"
+#include "link/modbus_frame.h"
+
+// The network link: one TCP connection to a controller's server port carrying
+// plain RTU frames, CRC included (no Modbus/TCP header). It logs into the main
+// window's console and hands answers up in the same record as the serial link.
+class TTcpLink : public QObject {
+    Q_OBJECT
+public:
+    enum class TState { Closed, Connecting, Connected };
+
+    // How long connect on demand and picking a device wait for the connection.
+    static constexpr int ConnectWaitMs = 300;
+
+    explicit TTcpLink(QObject *parent = nullptr);
+    ~TTcpLink() override;
+
+    // The main window's console: connection hints, errors, frames.
+    void setLogCtrl(TRichEditCtrl *ctrl) { FLogCtrl = ctrl; }
+    TRichEditCtrl *LogCtrl() const { return FLogCtrl; }
+
+    // The text of the found-devices lookup box (cxLookupUDPSearch).
+    void setLookupText(std::function<QString()> text) { FLookupText = std::move(text); }
+    // The DevID of the found-devices row whose DevIP equals the text (letter
+    // case ignored), or nothing.
+    void setDeviceLookup(std::function<std::optional<int>(const QString &)> lookup) {
+        FDeviceLookup = std::move(lookup);
+    }
+
+    TState state() const { return FState; }
+    bool isConnected() const { return FState == TState::Connected; }
+    QString remoteAddress() const { return FAddress; }
+    quint16 remotePort() const { return FPort; }
+    QTcpSocket &ClientSocket1() { return FSocket; }
+
+    // Starts a connection attempt and returns at once; the outcome is the
+    // connected or the error event. An address that is not a dotted IPv4
+    // address is refused at once (the error event runs, 10049) and false is
+    // returned.
+    bool Open(const QString &address, quint16 port);
+    // Closes the socket; the disconnected handling (queue emptied) always runs.
+    void Close();
+    // All bytes in one write; a frame sent while not connected is lost
+    // silently, and its request runs into its time-out.
+    bool Send(const QByteArray &bytes);
+
+    // Picking a device in the found-devices box: close, then connect to the
+    // picked address at the TCP server port and wait for it.
+    void PickDevice(const QString &address);
+
+    // Connect on demand. Each does nothing when connected. False: refused
+    // ("设备未连接，请先搜索设备" or an address the socket refuses); the caller stops.
+    bool ConnectForRead();
+    bool ConnectForCheck();
+    void ConnectForRefresh();
+    bool ConnectForConsole();
+    // Looks the lookup box's text up in the found devices: the current device
+    // address and IP follow a hit; a miss makes the address 0.
+    void LookUpDevice();
+
+    // The Windows socket code that the operator's "错误:%d" has always shown
+    // for a socket error.
+    static int windowsErrorCode(QAbstractSocket::SocketError error);
+
+    static QString notConnectedText() { return QStringLiteral("设备未连接，请先搜索设备"); }
+
+Q_SIGNALS:
+    void OnRcvModbus(const TrModbusRtuRcv &rcv);
+    // The connection is gone or the attempt given up: pending requests are void.
+    void Disconnected();
+    void connectedChanged(bool connected);
+    // A look-up found the device: its web page can be offered.
+    void deviceLookedUp(const QString &ip);
+
+private:
+    void ClientSocket1Connect();
+    void ClientSocket1Disconnect();
+    void ClientSocket1Error(int code);
+    void ClientSocket1Read();
+    void onSocketError(QAbstractSocket::SocketError error);
+    void setState(TState s);
+    // Opens unless an attempt to the same place is still pending.
+    bool openOrKeep(const QString &address);
+    void warn(const QString &text);
+
+    QTcpSocket FSocket;
+    QPointer<TRichEditCtrl> FLogCtrl;
+    std::function<QString()> FLookupText;
+    std::function<std::optional<int>(const QString &)> FDeviceLookup;
+    TState FState = TState::Closed;
+    QString FAddress;
+    quint16 FPort = 0;
+    bool FClosing = false;
+    // Bytes left waiting in the socket by the last read event (fewer than five).
+    qint64 FKept = 0;
+};

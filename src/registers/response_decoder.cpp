@@ -1,0 +1,176 @@
+#include "registers/response_decoder.h"
+
+#include "base/process_state.h"
+#include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
+#include "registers/data_bind.h"
+#include "registers/device_road.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "registers/register_text.h"
+#include "registers/search_results.h"
+
+namespace {
+
+constexpr int kSearchAnswerLen = 32;  // the 16 registers of the device name
+
+RegisterText::TLabelLanguage labelLanguage() {
+    return RegisterText::labelLanguage(TResourceStrings::instance().activeLocale());
+}
+
+void setCell(TParamGridRow *row, int editor, const QString &text) {
+    if (row) row->setCellText(editor, text);
+}
+
+}  // namespace
+
+TResponseDecoder::TResponseDecoder(TDeviceRoad &road, QObject *parent) : QObject(parent), FRoad(road) {}
+
+std::optional<int> TResponseDecoder::progress(int expected, int queued) {
+    if (expected <= 0) return std::nullopt;
+    return (expected - queued + 1) * 100 / expected;
+}
+
+void TResponseDecoder::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData) {
+    Q_UNUSED(Sender);
+    if (processState().linkMode() == TProcessState::LinkSearch) {
+        searchAnswer(AData);
+        return;
+    }
+    TSendQueue &queue = FRoad.FQueue;
+    if (queue.isEmpty()) return;
+    FRoad.resetTimeOutCount();
+    TDataBind *head = queue.head();
+    // Only an answer to the request in flight counts; before anything was
+    // sent it belongs to nobody.
+    if (head->Status != TOrderStatus::osWaitResult) return;
+
+    if (AData.FunCode != head->FunCodeR && AData.FunCode != head->FunCodeW) {
+        // An exception answer ends here too. The next request goes out at the
+        // next tick, not at once.
+        if (TRichEditCtrl *log = FRoad.modeLogCtrl()) log->AddWarn(dataErrorText());
+        queue.takeHead();
+        return;
+    }
+
+    if (head->Opera == TOpera::TWrite) {
+        showWrite(*head, AData);
+        head->Status = TOrderStatus::osSuccess;
+        queue.takeHead();
+        FRoad.TimerSendTimer();
+        return;
+    }
+
+    if (const std::optional<int> p = progress(fullReadAnswerCount(processState().productKind()), queue.count()))
+        Q_EMIT progressChanged(*p);
+    // Out of the queue before anything is shown: whatever a listener does,
+    // the answered request is done with, also when showing fails.
+    const std::unique_ptr<TDataBind> done = queue.takeHead();
+    showRead(*done, AData.Value);
+    FRoad.TimerSendTimer();
+}
+
+void TResponseDecoder::searchAnswer(const TrModbusRtuRcv &AData) {
+    if (AData.FunCode != 3 || AData.Len != kSearchAnswerLen) return;
+    TSearchResultsModel &results = FRoad.searchResults();
+    const QString name = RegisterText::utf8Field(AData.Value).value_or(QString());
+    const TSearchResultsModel::TRow *current = results.currentRow();
+    if (!current || current->DevID != AData.DevId) {
+        results.append(AData.DevId, name);
+        Q_EMIT FRoad.deviceCountTextChanged(QString::number(results.rowCount()));
+    }
+    if (AData.DevId == TRegisterMap::kSearchLast) processState().setLinkMode(TProcessState::LinkModbus);
+}
+
+void TResponseDecoder::showWrite(const TDataBind &head, const TrModbusRtuRcv &AData) {
+    if (head.FunCodeW == 5) Q_EMIT switchEchoed(head.ToSendBuf, AData.FunCode);
+    // The port just written, taken from the frame: the echo of a register
+    // write does not carry the value.
+    if (head.DataType == TDtaType::TTCPPort && head.ToSendBuf.size() >= 9)
+        setTcpServerPort(quint16(quint8(head.ToSendBuf[7]) << 8 | quint8(head.ToSendBuf[8])));
+}
+
+void TResponseDecoder::setTcpServerPort(quint16 port) {
+    processState().setTcpServerPort(port);
+    Q_EMIT tcpServerPortShown(port);
+}
+
+void TResponseDecoder::showRead(const TDataBind &head, const QByteArray &v) {
+    using namespace RegisterText;
+    // Every type reads only the bytes it needs and shows nothing when the
+    // answer carries fewer: an answer never makes the decoder read past it.
+    switch (head.DataType) {
+    case TDtaType::TRversion:
+        if (const auto text = softwareVersion(v, labelLanguage())) Q_EMIT softwareVersionRead(*text);
+        break;
+    case TDtaType::TYversion:
+        if (const auto text = hardwareVersion(v, labelLanguage())) Q_EMIT hardwareVersionRead(*text);
+        break;
+    case TDtaType::Tbcd:
+        if (const auto text = clock(v)) Q_EMIT clockRead(*text);
+        break;
+    case TDtaType::Tlogic:
+        if (v.size() >= 8) Q_EMIT logicCommandRead(head.StartAddr, v.left(8));
+        break;
+    case TDtaType::TPanelDI:
+        if (head.StartAddr == TRegisterMap::KeyInputs && !v.isEmpty()) Q_EMIT inputsRead(quint8(v[0]));
+        break;
+    case TDtaType::TPanelDO:
+        if (head.StartAddr == TRegisterMap::KeyOutputs && !v.isEmpty()) {
+            const int kind = processState().productKind();
+            const bool eight = kind == TProcessState::KindTR8LW || kind == TProcessState::KindTR8LC;
+            Q_EMIT outputsRead(quint8(v[0]), eight ? 8 : 4);
+        }
+        break;
+    case TDtaType::TPanelAI: {
+        const auto first = word(v, 0), second = word(v, 2);
+        const quint16 start = head.StartAddr;
+        const bool known = start == TRegisterMap::KeyTemperatures || start == TRegisterMap::KeyVoltages ||
+                           start == TRegisterMap::KeyCurrents;
+        if (known && first && second) Q_EMIT analogBlockRead(start, *first, *second);
+        break;
+    }
+    case TDtaType::TLabel3: {
+        const TLabelLanguage language = labelLanguage();
+        if (language != TLabelLanguage::Unchanged) Q_EMIT deviceNameRead(deviceName(v, language));
+        break;
+    }
+    case TDtaType::Tstring:
+        setCell(head.Row, 0, utf8Field(v).value_or(QString()));
+        break;
+    case TDtaType::Tdata:
+        if (const auto w = word(v, 0)) setCell(head.Row, 0, QString::number(*w));
+        break;
+    case TDtaType::Tip:
+        if (const auto text = ipv4(v)) setCell(head.Row, 0, *text);
+        break;
+    case TDtaType::Tchoice:
+        if (v.size() >= 2) setCell(head.Row, 0, QString::number(quint8(v[1])));
+        break;
+    case TDtaType::TRFC2217:
+        if (const auto line = serialLine(v)) {
+            setCell(head.Row, 0, QString::number(line->baud));
+            if (line->parity) setCell(head.Row, 1, *line->parity);
+            setCell(head.Row, 2, QString::number(line->dataBits));
+            setCell(head.Row, 3, QString::number(line->stopBits));
+        }
+        break;
+    case TDtaType::TCalibration: {
+        const auto slope = word(v, 0), offset = word(v, 2);
+        if (slope && offset) {
+            setCell(head.Row, 0, QString::number(*slope));
+            setCell(head.Row, 1, QString::number(*offset));
+        }
+        break;
+    }
+    case TDtaType::TTCPPort:
+        if (const auto w = word(v, 0)) {
+            setCell(head.Row, 0, QString::number(*w));
+            setTcpServerPort(*w);
+        }
+        break;
+    default:
+        // TLabel4, TLabel5, TButtons and the unused types show nothing.
+        break;
+    }
+}

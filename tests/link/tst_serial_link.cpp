@@ -1,0 +1,281 @@
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/add_crc_switch.h"
+#include "base/log_model.h"
+#include "base/process_state.h"
+#include "base/rich_edit_ctrl.h"
+#include "link/comm_ctrl.h"
+#include "link/log_text.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+// The test holds the master side of a pseudo-terminal; the link opens its slave.
+struct Bench {
+    PtyPair pty;
+    TLogModel log;
+    TCommCtrl comm;
+    Bench() { comm.CreatLogCtrl(&log); }
+    bool open(quint32 baud = 115200) {
+        return comm.Open(pty.slavePath(), baud, TParity::None, TByteSize::_8, TStopBits::_1);
+    }
+    // What the link put on the line: the port writes from the event loop, so
+    // the loop runs while the test waits for `count` bytes.
+    QByteArray wire(int count, int timeoutMs = 3000) {
+        QByteArray got;
+        QDeadlineTimer deadline(timeoutMs);
+        while (got.size() < count && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            got += pty.read(count - int(got.size()), 5);
+        }
+        return got;
+    }
+};
+
+}  // namespace
+
+// The serial link against a pseudo-terminal: opening and closing with their
+// log lines, sending, and the receive path by link mode.
+class TstSerialLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { processState().reset(); setAddCrcSwitch(false); }
+    void openLogsItsSettings_data();
+    void openLogsItsSettings();
+    void openFailures_data();
+    void openFailures();
+    void openFailsWithoutPermission();
+    void closeLogsAndSendFails();
+    void sendsAndLogsFrames();
+    void sendHexText_data();
+    void sendHexText();
+    void receiveByLinkMode();
+    void bootloaderDialogue();
+    void blocksFollowTheReadInterval();
+};
+
+void TstSerialLink::openLogsItsSettings_data() {
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<int>("parity");
+    QTest::addColumn<int>("byteSize");
+    QTest::addColumn<int>("stopBits");
+    QTest::addColumn<QString>("settings");
+    QTest::newRow("9600 8N1") << 9600u << 0 << 3 << 0 << "(9600,None,_8,_1,62)";
+    QTest::newRow("115200 8N1") << 115200u << 0 << 3 << 0 << "(115200,None,_8,_1,20)";
+    QTest::newRow("1200 7E2") << 1200u << 2 << 2 << 2 << "(1200,Even,_7,_2,500)";
+    QTest::newRow("19200 8O1") << 19200u << 1 << 3 << 0 << "(19200,Odd,_8,_1,31)";
+}
+
+void TstSerialLink::openLogsItsSettings() {
+    QFETCH(quint32, baud);
+    QFETCH(int, parity);
+    QFETCH(int, byteSize);
+    QFETCH(int, stopBits);
+    QFETCH(QString, settings);
+    Bench b;
+    QSignalSpy changed(&b.comm, &TCommCtrl::openStatusChanged);
+    QVERIFY(b.comm.Open(b.pty.slavePath(), baud, TParity(parity), TByteSize(byteSize), TStopBits(stopBits)));
+    QVERIFY(b.comm.OpenStatus());
+    QCOMPARE(changed.count(), 1);
+    const QString path = b.pty.slavePath();
+    QCOMPARE(messages(b.log, ltOk), QStringList{path + " " + settings + " Opend "});
+    QCOMPARE(b.comm.LogCtrl()->Whois, path);
+    QCOMPARE(b.comm.port().flowControl(), QSerialPort::NoFlowControl);
+    QCOMPARE(b.comm.port().baudRate(), qint32(baud));
+
+    // Opening again with the present settings reopens the port.
+    QVERIFY(b.comm.Open());
+    QCOMPARE(messages(b.log, ltOk).size(), 2);
+}
+
+void TstSerialLink::openFailures_data() {
+    QTest::addColumn<QString>("port");  // empty: the pseudo-terminal
+    QTest::addColumn<quint32>("baud");
+    QTest::addColumn<QString>("hint");
+    QTest::newRow("missing port") << "/dev/ttyZEQ-missing" << 9600u << "No such port";
+    QTest::newRow("baud below 300") << "" << 100u << "the baud rate 100 is below 300";
+    QTest::newRow("no name") << "<none>" << 9600u << "No such port";
+}
+
+void TstSerialLink::openFailures() {
+    QFETCH(QString, port);
+    QFETCH(quint32, baud);
+    QFETCH(QString, hint);
+    Bench b;
+    const QString name = port.isEmpty() ? b.pty.slavePath() : port == "<none>" ? QString() : port;
+    QSignalSpy changed(&b.comm, &TCommCtrl::openStatusChanged);
+    QVERIFY(!b.comm.Open(name, baud, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(!b.comm.OpenStatus());
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(messages(b.log, ltWarn), QStringList{name + " Open Failure "});
+    const QStringList hints = messages(b.log, ltHint);
+    QCOMPARE(hints.size(), 1);
+    QVERIFY2(hints[0].contains(hint), qPrintable(hints[0]));
+    QVERIFY(b.comm.LogCtrl()->Whois.isEmpty());
+}
+
+void TstSerialLink::openFailsWithoutPermission() {
+    if (::geteuid() == 0) QSKIP("root opens any port whatever its permissions");
+    Bench b;
+    QVERIFY(::chmod(QFile::encodeName(b.pty.slavePath()).constData(), 0) == 0);
+    QVERIFY(!b.open());
+    QCOMPARE(messages(b.log, ltWarn), QStringList{b.pty.slavePath() + " Open Failure "});
+    const QStringList hints = messages(b.log, ltHint);
+    QCOMPARE(hints.size(), 1);
+    QVERIFY2(hints[0].contains("dialout"), qPrintable(hints[0]));
+}
+
+void TstSerialLink::closeLogsAndSendFails() {
+    Bench b;
+    QVERIFY(b.open());
+    QVERIFY(b.comm.Close());
+    QVERIFY(!b.comm.OpenStatus());
+    QCOMPARE(messages(b.log, ltOk).last(), "Serial port " + b.pty.slavePath() + " closed");
+    QVERIFY(b.comm.LogCtrl()->Whois.isEmpty());
+
+    // A closed port refuses every send; the caller hears false.
+    QVERIFY(!b.comm.SendBuf(hex("010300000001")));
+    QCOMPARE(messages(b.log, ltWarn), QStringList{"Send failure !"});
+    QVERIFY(b.comm.Open());
+    QVERIFY(!b.comm.SendBuf(QByteArray()));
+    QCOMPARE(messages(b.log, ltWarn).size(), 2);
+}
+
+void TstSerialLink::sendsAndLogsFrames() {
+    Bench b;
+    QVERIFY(b.open());
+    QVERIFY(b.comm.SendUartParam(hex("010310880010")));
+    QCOMPARE(b.wire(8, 3000), hex("010310880010C0EC"));
+    QCOMPARE(messages(b.log, ltTx), QStringList{"01 03 10 88 00 10 C0 EC "});
+    // The head of a sent line names the port.
+    bool headSeen = false;
+    for (int i = 0; i < b.log.lineCount(); ++i)
+        if (b.log.lineText(i).startsWith(">[Tx ->][" + b.pty.slavePath() + "][")) headSeen = true;
+    QVERIFY2(headSeen, qPrintable(dump(b.log)));
+
+    // Characters as well as hex when the console asks for both.
+    b.comm.LogCtrl()->DataHexAscType = haUnknow;
+    QVERIFY(b.comm.SendStr("AB"));
+    QCOMPARE(b.wire(2, 3000), QByteArray("AB"));
+    QCOMPARE(messages(b.log, ltTx).mid(1), (QStringList{"41 42 ", "AB"}));
+}
+
+void TstSerialLink::sendHexText_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("addCrc");
+    QTest::addColumn<QByteArray>("wire");
+    QTest::newRow("crc on") << "010300000001" << true << hex("010300000001840A");
+    QTest::newRow("spaces, crc on") << "01 03 00 00 00 01" << true << hex("010300000001840A");
+    QTest::newRow("odd digit, crc off") << "01030" << false << hex("010300");
+    // The odd digit's byte 0x00 is part of what the CRC covers.
+    QTest::newRow("odd digit, crc on") << "01030" << true << appendCrc(hex("010300"));
+    QTest::newRow("crc off") << "0A0B" << false << hex("0A0B");
+}
+
+void TstSerialLink::sendHexText() {
+    QFETCH(QString, text);
+    QFETCH(bool, addCrc);
+    QFETCH(QByteArray, wire);
+    Bench b;
+    QVERIFY(b.open());
+    setAddCrcSwitch(addCrc);
+    QVERIFY(b.comm.SendReadUartParam(text));
+    QCOMPARE(b.wire(int(wire.size()), 3000), wire);
+    // Text that is no hex sends nothing.
+    QVERIFY(!b.comm.SendReadUartParam("0G"));
+    QCOMPARE(b.wire(1, 200), QByteArray());
+}
+
+void TstSerialLink::receiveByLinkMode() {
+    Bench b;
+    QVERIFY(b.open());
+    QSignalSpy blocks(&b.comm, &TCommCtrl::blockReceived);
+    QList<TrModbusRtuRcv> records;
+    connect(&b.comm, &TCommCtrl::OnRcvModbus, this, [&records](const TrModbusRtuRcv &r) { records << r; });
+    QSignalSpy xmodem(&b.comm, &TCommCtrl::OnRcvXModem);
+
+    // Mode 1: four bytes are neither logged nor parsed.
+    QVERIFY(b.pty.write(hex("01830200")));
+    QTRY_COMPARE(blocks.count(), 1);
+    QVERIFY(messages(b.log, ltRxOk).isEmpty());
+    QVERIFY(records.isEmpty());
+
+    // Five bytes with a good CRC: an exception answer, logged and handed up with no data.
+    QVERIFY(b.pty.write(appendCrc(hex("018302"))));
+    QTRY_COMPARE(records.size(), 1);
+    QCOMPARE(messages(b.log, ltRxOk), QStringList{BufToHexStr(appendCrc(hex("018302")))});
+    QCOMPARE(records[0].DevId, quint8(1));
+    QCOMPARE(records[0].FunCode, quint8(0x83));
+    QCOMPARE(records[0].Len, quint8(0));
+    QVERIFY(records[0].Value.isEmpty());
+
+    // A read answer.
+    QVERIFY(b.pty.write(appendCrc(hex("010302002A"))));
+    QTRY_COMPARE(records.size(), 2);
+    QCOMPARE(records[1].Len, quint8(2));
+    QCOMPARE(records[1].Value, hex("002A"));
+
+    // A bad CRC: logged as received, nothing handed up.
+    QByteArray bad = appendCrc(hex("010302002A"));
+    bad[4] = char(bad[4] ^ 0x01);
+    QVERIFY(b.pty.write(bad));
+    QTRY_COMPARE(messages(b.log, ltRxOk).size(), 3);
+    QCOMPARE(records.size(), 2);
+
+    // Mode 3: the XModem transfer gets the block; nothing is logged.
+    processState().setLinkMode(TProcessState::LinkXModem);
+    QVERIFY(b.pty.write(appendCrc(hex("010302002A"))));
+    QTRY_COMPARE(xmodem.count(), 1);
+    QCOMPARE(xmodem.at(0).at(0).toByteArray(), appendCrc(hex("010302002A")));
+    QCOMPARE(messages(b.log, ltRxOk).size(), 3);
+    QCOMPARE(records.size(), 2);
+}
+
+void TstSerialLink::bootloaderDialogue() {
+    Bench b;
+    QVERIFY(b.open());
+    processState().setLinkMode(TProcessState::LinkBootPrompt);
+    QVERIFY(b.pty.write("Bootloader\r\n'F': update firmware\r\n'R': run\r\n"));
+    QCOMPARE(b.wire(1, 3000), QByteArray("F"));
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootAnswered));
+    QVERIFY(b.pty.write("Sure to update, 'Y' or 'N'\r\n>"));
+    QCOMPARE(b.wire(1, 3000), QByteArray("Y"));
+    QVERIFY(b.pty.write("C"));
+    QTRY_COMPARE(processState().linkMode(), quint8(TProcessState::LinkXModem));
+    // None of the dialogue is a frame: nothing received was logged.
+    QVERIFY(messages(b.log, ltRxOk).isEmpty());
+}
+
+void TstSerialLink::blocksFollowTheReadInterval() {
+    Bench b;
+    // 1200 baud: blocks end after 500 ms of silence, so pieces 100 ms apart make one block.
+    QVERIFY(b.open(1200));
+    QCOMPARE(b.comm.ReadIntervalTimeout(), 500);
+    QList<TrModbusRtuRcv> records;
+    connect(&b.comm, &TCommCtrl::OnRcvModbus, this, [&records](const TrModbusRtuRcv &r) { records << r; });
+    QSignalSpy blocks(&b.comm, &TCommCtrl::blockReceived);
+    const QByteArray answer = appendCrc(hex("01030400010002"));
+    QVERIFY(b.pty.write(answer.left(4)));
+    QTimer::singleShot(100, this, [&b, answer] { b.pty.write(answer.mid(4)); });
+    QTRY_COMPARE(records.size(), 1);
+    QCOMPARE(blocks.count(), 1);
+    QCOMPARE(records[0].Value, hex("00010002"));
+
+    // More than 1024 bytes at once end a block at 1024.
+    blocks.clear();
+    QVERIFY(b.comm.Open(b.pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(b.pty.write(QByteArray(1500, '\x55')));
+    QTRY_COMPARE(blocks.count(), 2);
+    QCOMPARE(blocks.at(0).at(0).toByteArray().size(), 1024);
+    QCOMPARE(blocks.at(1).at(0).toByteArray().size(), 476);
+}
+
+QTEST_GUILESS_MAIN(TstSerialLink)
+#include "tst_serial_link.moc"

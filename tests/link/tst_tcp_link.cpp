@@ -1,0 +1,299 @@
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "base/log_model.h"
+#include "base/process_state.h"
+#include "base/rich_edit_ctrl.h"
+#include "link/log_text.h"
+#include "link/tcp_link.h"
+#include "support/free_port.h"
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+// A controller's TCP server on loopback that the test scripts byte by byte.
+struct Peer {
+    QTcpServer server;
+    QList<QPointer<QTcpSocket>> accepted;
+    Peer() {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *s = server.nextPendingConnection()) accepted << s;
+        });
+    }
+    quint16 port() const { return server.serverPort(); }
+    QTcpSocket *last() const { return accepted.isEmpty() ? nullptr : accepted.last().data(); }
+};
+
+struct Bench {
+    Peer peer;
+    TLogModel log;
+    TRichEditCtrl console{&log, QString()};
+    TTcpLink link;
+    QString lookupText;
+    QHash<QString, int> devices;  // found devices: DevIP -> DevID
+    QList<TrModbusRtuRcv> records;
+    Bench() {
+        console.MsgFontSize = 12;
+        link.setLogCtrl(&console);
+        link.setLookupText([this] { return lookupText; });
+        link.setDeviceLookup([this](const QString &ip) -> std::optional<int> {
+            for (auto it = devices.cbegin(); it != devices.cend(); ++it)
+                if (it.key().compare(ip, Qt::CaseInsensitive) == 0) return it.value();
+            return std::nullopt;
+        });
+        QObject::connect(&link, &TTcpLink::OnRcvModbus, &link, [this](const TrModbusRtuRcv &r) { records << r; });
+        processState().setTcpServerPort(peer.port());
+    }
+    bool connect() {
+        if (!link.Open(QStringLiteral("127.0.0.1"), peer.port())) return false;
+        QSignalSpy up(&link, &TTcpLink::connectedChanged);
+        if (!link.isConnected() && !up.wait(5000)) return false;
+        if (!peer.last()) {
+            QSignalSpy accepted(&peer.server, &QTcpServer::newConnection);
+            accepted.wait(5000);
+        }
+        return peer.last() != nullptr;
+    }
+};
+
+}  // namespace
+
+// The TCP link against a scripted peer on loopback: connection events and
+// their lines, how bytes become frames, and connect on demand.
+class TstTcpLink : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { processState().reset(); }
+    void connectsAndSends();
+    void receive_data();
+    void receive();
+    void refusedConnection();
+    void peerCloses();
+    void closeAlwaysRunsTheDisconnectedHandling();
+    void addressThatIsNoIpv4IsRefused_data();
+    void addressThatIsNoIpv4IsRefused();
+    void connectForReadRefusesWithoutDevice();
+    void connectForReadLooksTheDeviceUp_data();
+    void connectForReadLooksTheDeviceUp();
+    void connectForCheckLooksUpOnlyWhenStillUnconnected();
+    void connectForRefreshNeverRefuses();
+    void connectForConsoleNeedsTheLookupText();
+    void pickingTheSameDeviceReconnects();
+};
+
+void TstTcpLink::connectsAndSends() {
+    Bench b;
+    QVERIFY(b.connect());
+    QCOMPARE(messages(b.log, ltHint), QStringList{"已连接:127.0.0.1"});
+    QVERIFY(b.link.isConnected());
+    QVERIFY(b.link.Send(hex("010300000001840A")));
+    QTRY_COMPARE(b.peer.last()->bytesAvailable(), qint64(8));
+    QCOMPARE(b.peer.last()->readAll(), hex("010300000001840A"));
+}
+
+void TstTcpLink::receive_data() {
+    QTest::addColumn<QList<QByteArray>>("pieces");  // written one after the other, each taken in before the next
+    QTest::addColumn<int>("rxLines");
+    QTest::addColumn<QList<QByteArray>>("values");  // Value of each record handed up
+    const QByteArray answer = appendCrc(hex("010304000A0014"));
+    const QByteArray longer = appendCrc(hex("0103080001000200030004"));
+    QTest::newRow("whole") << QList<QByteArray>{answer} << 1 << QList<QByteArray>{hex("000A0014")};
+    QTest::newRow("exception, 5 bytes") << QList<QByteArray>{appendCrc(hex("018302"))} << 1
+                                        << QList<QByteArray>{QByteArray()};
+    QTest::newRow("split, both pieces of 5 or more: lost")
+        << QList<QByteArray>{longer.left(6), longer.mid(6)} << 2 << QList<QByteArray>{};
+    // The 3-byte tail waits; it must not cost the answer that follows it.
+    QTest::newRow("split, tail below 5: lost, tail waits")
+        << QList<QByteArray>{answer.left(6), answer.mid(6)} << 1 << QList<QByteArray>{};
+    QTest::newRow("split, first piece below 5: kept and joined")
+        << QList<QByteArray>{answer.left(3), answer.mid(3)} << 1 << QList<QByteArray>{hex("000A0014")};
+    QTest::newRow("two answers together: lost") << QList<QByteArray>{answer + answer} << 1 << QList<QByteArray>{};
+    QByteArray bad = answer;
+    bad[5] = char(bad[5] ^ 0x40);
+    QTest::newRow("bad CRC: logged, dropped") << QList<QByteArray>{bad} << 1 << QList<QByteArray>{};
+}
+
+void TstTcpLink::receive() {
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(int, rxLines);
+    QFETCH(QList<QByteArray>, values);
+    Bench b;
+    QVERIFY(b.connect());
+    QSignalSpy arrived(&b.link.ClientSocket1(), &QTcpSocket::readyRead);
+    for (const QByteArray &piece : pieces) {
+        const int before = int(arrived.count());
+        b.peer.last()->write(piece);
+        QVERIFY(arrived.wait(5000) || arrived.count() > before);
+    }
+    QTRY_COMPARE(int(messages(b.log, ltRxOk).size()), rxLines);
+    QCOMPARE(int(b.records.size()), values.size());
+    for (int i = 0; i < values.size(); ++i) {
+        QCOMPARE(b.records[i].DevId, quint8(1));
+        QCOMPARE(b.records[i].Value, values[i]);
+        QCOMPARE(int(b.records[i].Len), int(values[i].size()));
+    }
+    // The link goes on receiving the answers that follow.
+    b.peer.last()->write(appendCrc(hex("0103020001")));
+    QTRY_COMPARE(int(b.records.size()), values.size() + 1);
+    QCOMPARE(b.records.last().Value, hex("0001"));
+}
+
+void TstTcpLink::refusedConnection() {
+    Bench b;
+    QSignalSpy gone(&b.link, &TTcpLink::Disconnected);
+    QVERIFY(b.link.Open("127.0.0.1", freeTcpPort()));
+    QTRY_COMPARE(gone.count(), 1);
+    QCOMPARE(messages(b.log, ltWarn), QStringList{"错误:10061"});
+    QCOMPARE(b.link.state(), TTcpLink::TState::Closed);
+    QVERIFY(messages(b.log, ltHint).isEmpty());
+}
+
+void TstTcpLink::peerCloses() {
+    Bench b;
+    QVERIFY(b.connect());
+    QSignalSpy gone(&b.link, &TTcpLink::Disconnected);
+    b.peer.last()->disconnectFromHost();
+    QTRY_COMPARE(gone.count(), 1);
+    QVERIFY(!b.link.isConnected());
+    // Nothing is said about a close by the peer.
+    QVERIFY2(messages(b.log, ltWarn).isEmpty(), qPrintable(dump(b.log)));
+}
+
+void TstTcpLink::closeAlwaysRunsTheDisconnectedHandling() {
+    Bench b;
+    QSignalSpy gone(&b.link, &TTcpLink::Disconnected);
+    // While the attempt is still pending...
+    QVERIFY(b.link.Open("127.0.0.1", b.peer.port()));
+    b.link.Close();
+    QCOMPARE(gone.count(), 1);
+    // ...with a standing connection...
+    QVERIFY(b.connect());
+    b.link.Close();
+    QCOMPARE(gone.count(), 2);
+    // ...and with nothing left; and exactly once each time.
+    b.link.Close();
+    QCOMPARE(gone.count(), 3);
+    QTest::qWait(50);
+    QCOMPARE(gone.count(), 3);
+    QVERIFY(messages(b.log, ltWarn).isEmpty());
+}
+
+void TstTcpLink::addressThatIsNoIpv4IsRefused_data() {
+    QTest::addColumn<QString>("address");
+    QTest::newRow("empty") << "";
+    QTest::newRow("host name") << "localhost";
+    QTest::newRow("short form") << "127.1";
+    QTest::newRow("IPv6") << "::1";
+}
+
+void TstTcpLink::addressThatIsNoIpv4IsRefused() {
+    QFETCH(QString, address);
+    Bench b;
+    QSignalSpy gone(&b.link, &TTcpLink::Disconnected);
+    QVERIFY(!b.link.Open(address, b.peer.port()));
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(messages(b.log, ltWarn), QStringList{"错误:10049"});
+    QCOMPARE(b.link.state(), TTcpLink::TState::Closed);
+}
+
+void TstTcpLink::connectForReadRefusesWithoutDevice() {
+    Bench b;
+    QVERIFY(!b.link.ConnectForRead());
+    QVERIFY(!b.link.ConnectForCheck());
+    QCOMPARE(messages(b.log, ltWarn), (QStringList{"设备未连接，请先搜索设备", "设备未连接，请先搜索设备"}));
+    QCOMPARE(b.link.state(), TTcpLink::TState::Closed);
+    QVERIFY(b.peer.accepted.isEmpty());
+}
+
+void TstTcpLink::connectForReadLooksTheDeviceUp_data() {
+    QTest::addColumn<QString>("foundIp");  // the found-devices row's DevIP
+    QTest::addColumn<int>("devId");        // the address afterwards
+    QTest::newRow("found") << "127.0.0.1" << 7;
+    QTest::newRow("not found") << "127.0.0.2" << 0;
+}
+
+void TstTcpLink::connectForReadLooksTheDeviceUp() {
+    QFETCH(QString, foundIp);
+    QFETCH(int, devId);
+    Bench b;
+    b.devices.insert(foundIp, 7);
+    b.lookupText = "127.0.0.1";
+    processState().setCurrentDevId(3);
+    processState().setCurrentDevIp("10.0.0.9");
+    QSignalSpy lookedUp(&b.link, &TTcpLink::deviceLookedUp);
+    QVERIFY(b.link.ConnectForRead());
+    QVERIFY(b.link.isConnected());  // the connected event ran inside the wait
+    QCOMPARE(processState().currentDevId(), devId);
+    QCOMPARE(processState().currentDevIp(), devId ? QString("127.0.0.1") : QString("10.0.0.9"));
+    QCOMPARE(lookedUp.count(), devId ? 1 : 0);
+    // Connected: nothing more happens.
+    processState().setCurrentDevId(5);
+    QVERIFY(b.link.ConnectForRead());
+    QCOMPARE(processState().currentDevId(), 5);
+}
+
+void TstTcpLink::connectForCheckLooksUpOnlyWhenStillUnconnected() {
+    Bench b;
+    b.devices.insert("127.0.0.1", 9);
+    b.lookupText = "127.0.0.1";
+    // The check opens the current device IP; it got through, so no look-up.
+    processState().setCurrentDevIp("127.0.0.1");
+    processState().setCurrentDevId(4);
+    QVERIFY(b.link.ConnectForCheck());
+    QVERIFY(b.link.isConnected());
+    QCOMPARE(processState().currentDevId(), 4);
+
+    // A refused connection: after the wait the lookup box's text is looked up.
+    Bench c;
+    c.devices.insert("127.0.0.1", 9);
+    c.lookupText = "127.0.0.1";
+    processState().setTcpServerPort(freeTcpPort());
+    QVERIFY(c.link.ConnectForCheck());
+    QVERIFY(!c.link.isConnected());
+    QCOMPARE(processState().currentDevId(), 9);
+    QCOMPARE(messages(c.log, ltWarn), QStringList{"错误:10061"});
+}
+
+void TstTcpLink::connectForRefreshNeverRefuses() {
+    Bench b;
+    processState().setCurrentDevIp("127.0.0.1");
+    b.link.ConnectForRefresh();
+    QVERIFY(b.link.isConnected());
+    QVERIFY(messages(b.log, ltWarn).isEmpty());
+}
+
+void TstTcpLink::connectForConsoleNeedsTheLookupText() {
+    Bench b;
+    processState().setCurrentDevId(1);  // not consulted
+    processState().setCurrentDevIp("127.0.0.1");
+    QVERIFY(!b.link.ConnectForConsole());
+    QCOMPARE(messages(b.log, ltWarn), QStringList{"设备未连接，请先搜索设备"});
+    b.lookupText = "127.0.0.1";
+    QVERIFY(b.link.ConnectForConsole());
+    QVERIFY(b.link.isConnected());
+}
+
+void TstTcpLink::pickingTheSameDeviceReconnects() {
+    Bench b;
+    QSignalSpy gone(&b.link, &TTcpLink::Disconnected);
+    b.link.PickDevice("127.0.0.1");
+    QVERIFY(b.link.isConnected());
+    QTRY_COMPARE(b.peer.accepted.size(), 1);
+    b.link.PickDevice("127.0.0.1");
+    QVERIFY(b.link.isConnected());
+    QTRY_COMPARE(b.peer.accepted.size(), 2);
+    QCOMPARE(gone.count(), 1);
+    QCOMPARE(messages(b.log, ltHint), (QStringList{"已连接:127.0.0.1", "已连接:127.0.0.1"}));
+    // Picking nothing closes and opens nothing.
+    b.link.PickDevice(QString());
+    QCOMPARE(b.link.state(), TTcpLink::TState::Closed);
+    QCOMPARE(gone.count(), 2);
+}
+
+QTEST_GUILESS_MAIN(TstTcpLink)
+#include "tst_tcp_link.moc"

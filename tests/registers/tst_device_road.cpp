@@ -1,0 +1,359 @@
+#include <QDeadlineTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "link/modbus_frame.h"
+#include "registers/road_fixture.h"
+#include "registers/search_results.h"
+#include "support/pty_pair.h"
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+QList<quint16> startAddresses(const TSendQueue &q, int from, int to) {
+    QList<quint16> out;
+    for (int i = from; i < to; ++i) out << q.at(i)->StartAddr;
+    return out;
+}
+
+// Bytes the road put on a pseudo-terminal; the port writes from the event loop.
+QByteArray wire(PtyPair &pty, int count) {
+    QByteArray got;
+    QDeadlineTimer deadline(3000);
+    while (got.size() < count && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        got += pty.read(count - int(got.size()), 5);
+    }
+    return got;
+}
+
+}  // namespace
+
+// The send queue's road driven tick by tick: what the read command and the
+// refresh tick queue, the readiness check, time-outs and the serial search.
+// The send step is called directly, as the send timer would (its first tick
+// sets an interval of two seconds and more, so the real timer stays out of it).
+class TstDeviceRoad : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void queryDataQueuesRowsThenDictionary();
+    void readCommandRefusals();
+    void readinessCheck();
+    void readinessCheckOnTheNetwork();
+    void refreshTick();
+    void refreshTickRefusals();
+    void timeOutAtTheThirdTick();
+    void sixTimeOutsEmptyTheQueue();
+    void aFrameInBetweenStartsTheCountAgain();
+    void timedOutSwitchingIsSetBack();
+    void writeRunsTheSendStepAtOnce();
+    void intervalFollowsTheBaudText();
+    void linkLossEmptiesTheQueue();
+    void serialSearch();
+    void serialSearchNeedsThePort();
+};
+
+void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(1);
+    QSignalSpy progressShown(f.road.get(), &TDeviceRoad::progressVisibleChanged);
+    f.road->QueryData(1);
+    const TSendQueue &q = f.queue();
+    // For this kind a full read is as many requests as answers are counted.
+    QCOMPARE(q.count(), kFullReadAnswersTR8LW);
+    QCOMPARE(q.at(0)->ToSendBuf, hex("010310880010"));
+    QCOMPARE(q.at(0)->Row, f.grid.row("cxMultiEditorRowDevname"));
+    const int rows = int(f.grid.existingRows().size());
+    for (int i = 0; i < q.count(); ++i) {
+        QCOMPARE(q.at(i)->Opera, TOpera::Tread);
+        QVERIFY(!q.at(i)->IsRefresh);
+        QCOMPARE(q.at(i)->Row != nullptr, i < rows);
+        QCOMPARE(q.at(i)->ToSendBuf.size(), 6);
+    }
+    QCOMPARE(startAddresses(q, rows, q.count()),
+             (QList<quint16>{0, 32, 106, 142, 146, 150, 154, 158, 162, 166, 170, 179, 180, 181, 4232}));
+    // The send step ran: the head is on its way.
+    QCOMPARE(q.head()->Status, TOrderStatus::osWaitResult);
+    QCOMPARE(progressShown.count(), 1);
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+}
+
+void TstDeviceRoad::readCommandRefusals() {
+    RoadFixture f(TProcessState::KindTR4LW);
+    f.road->dxBarLargeButtonQueryClick();
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    PtyPair pty;
+    QVERIFY(f.comm.Open(pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    f.road->dxBarLargeButtonQueryClick();
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请先选择设备ID"}));
+    QVERIFY(f.queue().isEmpty());
+    processState().setCurrentDevId(3);
+    f.road->dxBarLargeButtonQueryClick();
+    QVERIFY(!f.queue().isEmpty());
+    QCOMPARE(wire(pty, 8), appendCrc(hex("030310880010")));
+}
+
+void TstDeviceRoad::readinessCheck() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setLinkMode(TProcessState::LinkSearch);
+    QVERIFY(!f.road->CheckSendReady());
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+    PtyPair pty;
+    QVERIFY(f.comm.Open(pty.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(!f.road->CheckSendReady());
+    processState().setCurrentDevId(1);
+    QVERIFY(f.road->CheckSendReady());
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "Please select device ID first."}));
+}
+
+void TstDeviceRoad::readinessCheckOnTheNetwork() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setSerialMode(false);
+    QVERIFY(!f.road->CheckSendReady());
+    QCOMPARE(f.mainMessages(ltWarn), QStringList{"设备未连接，请先搜索设备"});
+    f.road->dxBarLargeButtonQueryClick();
+    QCOMPARE(f.mainMessages(ltWarn).size(), 2);
+    QVERIFY(f.queue().isEmpty());
+}
+
+void TstDeviceRoad::refreshTick() {
+    RoadFixture f(TProcessState::KindTR4LW);
+    PtyPair pty;
+    QVERIFY(f.comm.Open(pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    processState().setCurrentDevId(2);
+    f.road->setAutoRefresh(true);
+    f.road->tmrRefreshTimer();
+    // The refreshed entries only, for the current device; the tick sends nothing itself.
+    const TSendQueue &q = f.queue();
+    QCOMPARE(startAddresses(q, 0, q.count()), (QList<quint16>{0, 32, 80, 88, 106}));
+    for (int i = 0; i < q.count(); ++i) {
+        QVERIFY(q.at(i)->IsRefresh);
+        QCOMPARE(q.at(i)->DevId, quint8(2));
+        QCOMPARE(q.at(i)->Status, TOrderStatus::osUnExecuted);
+    }
+    // With requests still queued the next tick adds none.
+    f.road->tmrRefreshTimer();
+    QCOMPARE(q.count(), 5);
+    QVERIFY(f.road->autoRefresh());
+
+    // With the current inputs fitted the current block is refreshed instead.
+    RoadFixture g(TProcessState::KindTR4LC, true);
+    PtyPair pty2;
+    QVERIFY(g.comm.Open(pty2.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    processState().setCurrentDevId(2);
+    g.road->tmrRefreshTimer();
+    QCOMPARE(startAddresses(g.queue(), 0, g.queue().count()), (QList<quint16>{0, 32, 80, 96, 106}));
+}
+
+void TstDeviceRoad::refreshTickRefusals() {
+    RoadFixture f(TProcessState::KindTR8LC);
+    QSignalSpy off(f.road.get(), &TDeviceRoad::autoRefreshSwitchedOff);
+    f.road->setAutoRefresh(true);
+    f.road->tmrRefreshTimer();
+    QVERIFY(!f.road->autoRefresh());
+    QCOMPARE(off.count(), 1);
+    PtyPair pty;
+    QVERIFY(f.comm.Open(pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    f.road->setAutoRefresh(true);
+    f.road->tmrRefreshTimer();
+    QVERIFY(!f.road->autoRefresh());
+    QCOMPARE(off.count(), 2);
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请选择设备ID"}));
+    QVERIFY(f.queue().isEmpty());
+}
+
+void TstDeviceRoad::timeOutAtTheThirdTick() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(1);
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyDeviceName), 1, TOpera::Tread, false, false));
+    f.road->TimerSendTimer();  // sent
+    QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
+    f.road->TimerSendTimer();
+    f.road->TimerSendTimer();
+    QCOMPARE(f.queue().count(), 1);
+    QCOMPARE(f.queue().head()->FailCount, 2);
+    f.road->TimerSendTimer();  // the third tick after sending
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.serialMessages(ltWarn).filter("数据超时"), QStringList{"数据超时 01 03 10 88 00 10 "});
+    f.road->TimerSendTimer();
+    QCOMPARE(f.serialMessages(ltWarn).filter("数据超时").size(), 1);
+    QCOMPARE(f.road->timeOutCount(), 1);
+
+    // On the network the warning goes to the window's console.
+    processState().setSerialMode(false);
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 1, TOpera::Tread, false, false));
+    for (int tick = 0; tick <= TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    QCOMPARE(f.mainMessages(ltWarn), QStringList{"数据超时 01 02 00 20 00 08 "});
+    QCOMPARE(f.road->TimerSend.interval(), 1500);
+}
+
+void TstDeviceRoad::sixTimeOutsEmptyTheQueue() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(1);
+    f.road->QueryData(1);
+    f.road->setAutoRefresh(true);
+    QSignalSpy off(f.road.get(), &TDeviceRoad::autoRefreshSwitchedOff);
+    int ticks = 0;
+    while (!f.queue().isEmpty() && ticks < 100) {
+        f.road->TimerSendTimer();
+        ++ticks;
+    }
+    // Each of the six: sent, then three ticks.
+    QCOMPARE(ticks, 6 * (TDeviceRoad::TimeOutTicks + 1) - 1);
+    const QStringList timeOuts = f.serialMessages(ltWarn).filter("数据超时");
+    QCOMPARE(timeOuts.size(), 6);
+    QCOMPARE(timeOuts.first(), "数据超时 01 03 10 88 00 10 ");
+    QCOMPARE(f.road->timeOutCount(), 0);
+    QVERIFY(!f.road->tmrRefresh.isActive());
+    // The refresh timer stops; the switch stays where it is.
+    QCOMPARE(off.count(), 0);
+}
+
+void TstDeviceRoad::aFrameInBetweenStartsTheCountAgain() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(1);
+    f.road->QueryData(1);
+    auto timeOutOne = [&f] {
+        for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+        f.road->TimerSendTimer();  // the next request goes out
+    };
+    for (int i = 0; i < 5; ++i) timeOutOne();
+    QCOMPARE(f.road->timeOutCount(), 5);
+    // A frame that belongs to nothing still shows the device is alive.
+    f.queue().head()->Status = TOrderStatus::osUnExecuted;
+    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, hex("0001")));
+    QCOMPARE(f.road->timeOutCount(), 0);
+    f.road->TimerSendTimer();
+    for (int i = 0; i < 5; ++i) timeOutOne();
+    QCOMPARE(f.serialMessages(ltWarn).filter("数据超时").size(), 10);
+    QCOMPARE(f.queue().count(), kFullReadAnswersTR8LW - 10);
+}
+
+void TstDeviceRoad::timedOutSwitchingIsSetBack() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(1);
+    QSignalSpy setBack(f.road.get(), &TDeviceRoad::switchTimedOut);
+    QVERIFY(f.road->enqueueWrite(TRegisterMap::KeyOutputs, hex("01050002FF00")));  // output 3 on
+    for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    QCOMPARE(setBack.count(), 1);
+    QCOMPARE(setBack.at(0).at(0).toByteArray(), hex("01050002FF00"));
+
+    // A read of the outputs carries the same write code but switched nothing.
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyOutputs), 1, TOpera::Tread, true, false));
+    for (int tick = 0; tick <= TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.serialMessages(ltWarn).filter("数据超时").size(), 2);
+    QCOMPARE(setBack.count(), 1);
+}
+
+void TstDeviceRoad::writeRunsTheSendStepAtOnce() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setCurrentDevId(4);
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 4, TOpera::Tread, false, false));
+    f.road->TimerSendTimer();
+    TParamGridRow *row = f.grid.row("cxMultiEditorRowmodbusaddr");
+    QVERIFY(f.road->enqueueWrite(row, hex("041000B10001020005")));
+    // The write's own run counted as a tick for the read waiting ahead of it.
+    QCOMPARE(f.queue().count(), 2);
+    QCOMPARE(f.queue().head()->FailCount, 1);
+    const TDataBind *write = f.queue().at(1);
+    QCOMPARE(write->Opera, TOpera::TWrite);
+    QCOMPARE(write->Row, row);
+    QCOMPARE(write->DevId, quint8(4));
+    QCOMPARE(write->FunCodeW, quint8(16));
+    QCOMPARE(write->Status, TOrderStatus::osUnExecuted);
+    QVERIFY(!f.road->enqueueWrite(quint16(1234), hex("01")));
+    QVERIFY(!f.road->enqueueWrite(static_cast<TParamGridRow *>(nullptr), hex("01")));
+}
+
+void TstDeviceRoad::intervalFollowsTheBaudText() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    QCOMPARE(f.road->TimerSend.interval(), TDeviceRoad::FirstSendIntervalMs);
+    QVERIFY(f.road->TimerSend.isActive());
+    f.road->setBaudText("9600");
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 1, TOpera::Tread, false, false));
+    f.road->TimerSendTimer();
+    QCOMPARE(f.road->TimerSend.interval(), 2101);
+    f.road->setBaudText("115200");
+    f.road->TimerSendTimer();
+    QCOMPARE(f.road->TimerSend.interval(), 2026);
+    // Typed nonsense keeps the interval positive.
+    f.road->setBaudText("abc");
+    f.road->TimerSendTimer();
+    QCOMPARE(f.road->TimerSend.interval(), 2101);
+    f.road->setBaudText("12");
+    f.road->TimerSendTimer();
+    QCOMPARE(f.road->TimerSend.interval(), 2101);
+    QVERIFY(f.road->TimerSend.isActive());
+}
+
+void TstDeviceRoad::linkLossEmptiesTheQueue() {
+    RoadFixture f(TProcessState::KindTR8LW);
+    f.road->QueryData(1);
+    QVERIFY(!f.queue().isEmpty());
+    f.tcp.Close();
+    QVERIFY(f.queue().isEmpty());
+}
+
+void TstDeviceRoad::serialSearch() {
+    RoadFixture f(TProcessState::KindTR4LW);
+    PtyPair pty;
+    QVERIFY(f.comm.Open(pty.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    processState().setCurrentDevId(5);
+    f.road->setBaudText("9600");
+    QSignalSpy running(f.road.get(), &TDeviceRoad::searchRunningChanged);
+    QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
+    QSignalSpy listShown(f.road.get(), &TDeviceRoad::addressListShown);
+    // Whatever was queued goes.
+    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 5, TOpera::Tread, false, false));
+    f.road->ActionUartSearch();
+    QCOMPARE(count.count(), 1);
+    QCOMPARE(count.at(0).at(0).toString(), "0");
+    QCOMPARE(listShown.count(), 1);
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkSearch));
+    QCOMPARE(processState().currentDevId(), 0);
+    QCOMPARE(f.queue().count(), 253);
+    for (int i = 0; i < 253; ++i) {
+        QCOMPARE(int(f.queue().at(i)->DevId), i + 1);
+        QCOMPARE(f.queue().at(i)->ToSendBuf, readFrame(quint8(i + 1), 3, 4232, 16));
+    }
+    QCOMPARE(running.count(), 1);
+    QVERIFY(running.at(0).at(0).toBool());
+
+    // One request a tick, sent and forgotten, 100 ms apart at 9600 baud.
+    f.road->TimerSendTimer();
+    QCOMPARE(f.queue().count(), 252);
+    QCOMPARE(f.road->TimerSend.interval(), 100);
+    QCOMPARE(wire(pty, 8), appendCrc(hex("010310880010")));
+    for (int i = 1; i < 253; ++i) f.road->TimerSendTimer();
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(running.count(), 2);
+    QVERIFY(!running.at(1).at(0).toBool());
+    // Still searching until the last address answers or anything ends it.
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkSearch));
+
+    // "停止" ends it at once.
+    f.road->ActionUartSearch();
+    QCOMPARE(f.queue().count(), 253);
+    f.road->ActionUartStop();
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+    QCOMPARE(running.count(), 4);
+    QVERIFY(!running.last().at(0).toBool());
+}
+
+void TstDeviceRoad::serialSearchNeedsThePort() {
+    RoadFixture f(TProcessState::KindTR4LW);
+    processState().setCurrentDevId(5);
+    QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
+    f.road->ActionUartSearch();
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    QCOMPARE(count.count(), 1);
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(processState().currentDevId(), 5);
+    QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+}
+
+QTEST_GUILESS_MAIN(TstDeviceRoad)
+#include "tst_device_road.moc"

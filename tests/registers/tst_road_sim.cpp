@@ -1,0 +1,255 @@
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "registers/road_fixture.h"
+#include "registers/sim_session.h"
+
+namespace {
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(text); }
+
+// What the simulator's factory settings show in the grid, by row.
+QHash<QString, QStringList> factoryCells(const QString &name, quint16 tcpPort) {
+    const QStringList calibration{"1000", "0"};
+    return {
+        {"cxMultiEditorRowDevname", {name}},
+        {"cxMultiEditorRow485Param", {"9600", "NONE", "8", "1"}},
+        {"cxMultiEditorRow485mode", {"2"}},
+        {"cxMultiEditorRowOutStick", {"2"}},
+        {"cxMultiEditorRowmodbusaddr", {"1"}},
+        {"cxMultiEditorRowCloudRegister", {"4"}},
+        {"cxMultiEditorRowRegisterSend", {"1"}},
+        {"cxMultiEditorRowRegisterUser", {"ZEQ"}},
+        {"cxMultiEditorRowtcpcIP", {"192.168.1.100"}},
+        {"cxMultiEditorRowtcpcPort", {"8234"}},
+        {"cxMultiEditorRowusername", {"admin"}},
+        {"cxMultiEditorRowpassword", {"admin"}},
+        {"cxMultiEditorRowwifiSta", {"1"}},
+        {"cxMultiEditorRowwifissid", {name}},
+        {"cxMultiEditorRowwifipwd", {"12345678"}},
+        {"cxMultiEditorRowstassid", {""}},
+        {"cxMultiEditorRowstapwd", {""}},
+        {"cxMultiEditorRowtcpMonitor", {QString::number(tcpPort)}},
+        {"cxMultiEditorRowWanLan", {"1"}},
+        {"cxMultiEditorRowWanIPMode", {"1"}},
+        {"cxMultiEditorRowWanIP", {"192.168.1.50"}},
+        {"cxMultiEditorRowWanN", {"255.255.255.0"}},
+        {"cxMultiEditorRowWanG", {"192.168.1.1"}},
+        {"cxMultiEditorRowLanIP", {"192.168.4.1"}},
+        {"cxMultiEditorLannetmask", {"255.255.255.0"}},
+        {"cxMultiEditorRowDns1", {"114.114.114.114"}},
+        {"cxMultiEditorRowAPNaddr", {"CMNET"}},
+        {"cxMultiEditorRowAPNuser", {""}},
+        {"cxMultiEditorRowAPNcode", {""}},
+        {"cxMultiEditorRowtemperatureCalibration", calibration},
+        {"cxMultiEditorRowCalibrationV1", calibration},
+        {"cxMultiEditorRowCalibrationV2", calibration},
+        {"cxMultiEditorRowCalibrationA1", calibration},
+        {"cxMultiEditorRowCalibrationA2", calibration},
+        {"cxMultiEditorRowworkmodem", {"1"}},
+    };
+}
+
+QString kindArg(int kind) { return QString::number(kind); }
+
+// Connects the fixture's road to the simulator over the serial line or TCP.
+bool attach(RoadFixture &f, SimProcess &sim, bool serial) {
+    processState().setCurrentDevId(1);
+    if (serial) {
+        f.road->setBaudText("115200");
+        return f.comm.Open(sim.serialPath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1);
+    }
+    processState().setSerialMode(false);
+    processState().setTcpServerPort(sim.tcpPort());
+    QSignalSpy up(&f.tcp, &TTcpLink::connectedChanged);
+    f.tcp.Open("127.0.0.1", sim.tcpPort());
+    return up.wait(5000) && f.tcp.isConnected();
+}
+
+}  // namespace
+
+// The whole road against zeqio-sim, over a pseudo-terminal and over loopback
+// TCP: a full read of each product kind, answers the links lose, auto refresh
+// and a port that goes away.
+class TstRoadSim : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { processState().reset(); }
+    void fullRead_data();
+    void fullRead();
+    void lostAnswers_data();
+    void lostAnswers();
+    void autoRefreshReadsTheRefreshedEntriesOnly();
+    void pulledPort();
+};
+
+void TstRoadSim::fullRead_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("serial");
+    for (int kind = TProcessState::KindTR8LW; kind <= TProcessState::KindTR4LC; ++kind) {
+        QTest::addRow("%s serial", qPrintable(TProcessState::kindName(kind))) << kind << true;
+        QTest::addRow("%s tcp", qPrintable(TProcessState::kindName(kind))) << kind << false;
+    }
+}
+
+void TstRoadSim::fullRead() {
+    QFETCH(int, kind);
+    QFETCH(bool, serial);
+    SimProcess sim;
+    QVERIFY2(sim.start({"--kind", kindArg(kind), "--tcp-port", "0", "--no-udp"}), qPrintable(sim.errorString()));
+    const bool analog = TProcessState::isAnalogKind(kind);
+    QStringList setup{"di 2 on", "do 3 on", "set hr 146 0x2102 0x0300 0x0005 0x0006"};
+    if (analog) setup << "ai 80 1 1234" << "ai 80 2 567" << "ai 88 1 4000" << "ai 88 2 5000";
+    QVERIFY(simDo(sim, setup));
+
+    RoadFixture f(kind);
+    QVERIFY(attach(f, sim, serial));
+    QSignalSpy progress(&f.decoder(), &TResponseDecoder::progressChanged);
+    QSignalSpy progressShown(f.road.get(), &TDeviceRoad::progressVisibleChanged);
+    f.road->dxBarLargeButtonQueryClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
+    QTRY_COMPARE(progressShown.count(), 2);  // shown, then hidden by the next send step
+    QVERIFY(!progressShown.last().at(0).toBool());
+
+    const TLogModel &log = serial ? f.serialLog : f.mainLog;
+    QCOMPARE(RoadFixture::messagesOf(log, ltWarn), QStringList{});
+    QCOMPARE(progress.last().at(0).toInt(), 100);
+
+    // Every grid row of the kind is filled with the controller's value.
+    const QString name = "ZEQ-" + TProcessState::kindName(kind);
+    const auto cells = factoryCells(name, sim.tcpPort());
+    const QList<TParamGridRow *> rows = f.grid.existingRows();
+    QVERIFY(!rows.isEmpty());
+    for (TParamGridRow *row : rows) {
+        QVERIFY2(cells.contains(row->objectName()), qPrintable(row->objectName()));
+        const QStringList expected = cells.value(row->objectName());
+        QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
+        for (int e = 0; e < expected.size(); ++e) QVERIFY(row->cellValue(e).has_value());
+    }
+    // Only network kinds show the listening port; reading it makes it the TCP server port.
+    if (TProcessState::isNetworkKind(kind)) QCOMPARE(processState().tcpServerPort(), sim.tcpPort());
+
+    // Labels, lamps, switches, meters and logic rows.
+    QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:" + name});
+    QCOMPARE(f.eventsOf("sw"), QStringList{"sw MCU Software Version:V1.2.3"});
+    QCOMPARE(f.eventsOf("hw"), QStringList{"hw MCU Hardware Version:V2.1"});
+    QCOMPARE(f.eventsOf("clock").size(), 1);
+    static const QRegularExpression clock(R"(^clock 20\d\d-\d\d-\d\d \d\d:\d\d:\d\d [1-7]$)");
+    QVERIFY2(clock.match(f.eventsOf("clock").first()).hasMatch(), qPrintable(f.eventsOf("clock").first()));
+    QCOMPARE(f.eventsOf("inputs"), QStringList{"inputs 02"});
+    QCOMPARE(f.eventsOf("outputs"), QStringList{analog ? "outputs 04 4" : "outputs 04 8"});
+    const QStringList analogShown{"analog 80 1234 567", "analog 88 4000 5000"};
+    QCOMPARE(f.eventsOf("analog"), analog ? analogShown : QStringList{});
+    QStringList logic;
+    for (quint16 key : TRegisterMap::logicKeys())
+        logic << QStringLiteral("logic %1 %2").arg(key).arg(key == 146 ? "2102030000050006" : "0000000000000000");
+    QCOMPARE(f.eventsOf("logic"), logic);
+}
+
+void TstRoadSim::lostAnswers_data() {
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<int>("rxLines");  // received lines logged for the one answer
+    QTest::addColumn<bool>("decoded");
+    QTest::newRow("serial, bad CRC") << true << QStringList{"--bad-crc-rate", "1"} << 1 << false;
+    QTest::newRow("serial, split") << true << QStringList{"--split", "--split-pause-ms", "300"} << 2 << false;
+    QTest::newRow("tcp, bad CRC") << false << QStringList{"--bad-crc-rate", "1"} << 1 << false;
+    QTest::newRow("tcp, split") << false << QStringList{"--split", "--split-pause-ms", "300"} << 2 << false;
+    // A first piece of fewer than five bytes waits for the rest.
+    QTest::newRow("tcp, split after 3 bytes") << false
+                                              << QStringList{"--split", "--split-at", "3", "--split-pause-ms", "300"}
+                                              << 1 << true;
+}
+
+void TstRoadSim::lostAnswers() {
+    QFETCH(bool, serial);
+    QFETCH(QStringList, fault);
+    QFETCH(int, rxLines);
+    QFETCH(bool, decoded);
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringList{"--kind", "11", "--tcp-port", "0", "--no-udp"} + fault),
+             qPrintable(sim.errorString()));
+    RoadFixture f(TProcessState::KindTR8LW);
+    QVERIFY(attach(f, sim, serial));
+    TParamGridRow *row = f.grid.row("cxMultiEditorRowDevname");
+    f.queue().push(makeRequest(*row->binding(), 1, TOpera::Tread, false, true));
+    f.road->TimerSendTimer();
+    const TLogModel &log = serial ? f.serialLog : f.mainLog;
+    QTRY_COMPARE_WITH_TIMEOUT(int(RoadFixture::messagesOf(log, ltRxOk).size()), rxLines, 10000);
+    if (decoded) {
+        QCOMPARE(row->cellText(0), "ZEQ-TR8-LW");
+        QVERIFY(f.queue().isEmpty());
+        return;
+    }
+    // Lost: nothing shown, and the request still waits for its time-out.
+    QVERIFY(!row->cellValue(0).has_value());
+    QCOMPARE(f.queue().count(), 1);
+    QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
+    QVERIFY(RoadFixture::messagesOf(log, ltWarn).isEmpty());
+}
+
+void TstRoadSim::autoRefreshReadsTheRefreshedEntriesOnly() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--kind", "13", "--tcp-port", "0", "--no-udp"}), qPrintable(sim.errorString()));
+    RoadFixture f(TProcessState::KindTR4LW);
+    QVERIFY(attach(f, sim, true));
+    f.road->setAutoRefresh(true);
+    QTRY_VERIFY_WITH_TIMEOUT(!f.eventsOf("clock").isEmpty(), 15000);
+    QVERIFY(simDo(sim, {"di 1 on", "ai 80 1 999"}));
+    QTRY_VERIFY_WITH_TIMEOUT(f.eventsOf("inputs").contains("inputs 01"), 15000);
+    static const QRegularExpression newTemperature("^analog 80 999 ");
+    QTRY_VERIFY_WITH_TIMEOUT(!f.eventsOf("analog").filter(newTemperature).isEmpty(), 15000);
+    f.road->setAutoRefresh(false);
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 15000);
+
+    const QSet<QString> refreshed{
+        BufToHexStr(appendCrc(hex("010100000004"))), BufToHexStr(appendCrc(hex("010200200004"))),
+        BufToHexStr(appendCrc(hex("010300500008"))), BufToHexStr(appendCrc(hex("010300580008"))),
+        BufToHexStr(appendCrc(hex("0103006A0004")))};
+    const QStringList sent = RoadFixture::messagesOf(f.serialLog, ltTx);
+    QCOMPARE(QSet<QString>(sent.begin(), sent.end()), refreshed);
+    // Nothing but the refreshed entries was read: no grid row, no label.
+    QVERIFY(f.eventsOf("cell").isEmpty());
+    QVERIFY(f.eventsOf("name").isEmpty());
+    QVERIFY(f.eventsOf("logic").isEmpty());
+}
+
+void TstRoadSim::pulledPort() {
+    QTemporaryDir dir;
+    const QString link = dir.filePath("ttyZEQ");
+    const QStringList args{"--kind", "13", "--link", link, "--tcp-port", "0", "--no-udp"};
+    auto sim = std::make_unique<SimProcess>();
+    QVERIFY2(sim->start(args), qPrintable(sim->errorString()));
+    RoadFixture f(TProcessState::KindTR4LW);
+    processState().setCurrentDevId(1);
+    f.road->setBaudText("115200");
+    QVERIFY(f.comm.Open(link, 115200, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(simDo(*sim, {"quiet on"}));
+    f.road->QueryData(1);
+    QVERIFY(!f.queue().isEmpty());
+
+    QSignalSpy lost(&f.comm, &TCommCtrl::portLost);
+    sim->stop();
+    QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
+    QVERIFY(!f.comm.OpenStatus());
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"Serial port " + link + " was lost; closed"});
+    // The loop is not kept busy by the dead port: timers still run on time.
+    QSignalSpy ticked(&f.road->TimerSend, &QTimer::timeout);
+    QVERIFY(ticked.wait(5000));
+    QCOMPARE(lost.count(), 1);
+
+    // A new controller on the same path: the port opens again and works.
+    sim = std::make_unique<SimProcess>();
+    QVERIFY2(sim->start(args), qPrintable(sim->errorString()));
+    QVERIFY(f.comm.Open(link));
+    f.road->QueryData(1);
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
+    QCOMPARE(f.grid.row("cxMultiEditorRowDevname")->cellText(0), "ZEQ-TR4-LW");
+    QCOMPARE(f.serialMessages(ltWarn).size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstRoadSim)
+#include "tst_road_sim.moc"
