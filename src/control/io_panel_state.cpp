@@ -130,6 +130,10 @@ QByteArray TIoPanelState::switchFrame(quint8 devId, int n, bool showsOn) {
 }
 
 TIoPanelState::TPressOutcome TIoPanelState::AbToggleSwitch1MouseDown(int n, int devId) {
+    return AbToggleSwitch1MouseDown(n, [devId] { return devId; });
+}
+
+TIoPanelState::TPressOutcome TIoPanelState::AbToggleSwitch1MouseDown(int n, const std::function<int()> &currentDevId) {
     if (!validPoint(n)) return PressIgnored;
     const TSwitch &s = m_switches[n - 1];
     // A greyed switch, one already being handled, or one the decoder is
@@ -144,6 +148,7 @@ TIoPanelState::TPressOutcome TIoPanelState::AbToggleSwitch1MouseDown(int n, int 
     } reenable{this, n};
 
     if (m_ready && !m_ready()) return PressNotReady;
+    const int devId = currentDevId();
     if (devId == 0) {
         Q_EMIT warning(noDeviceText(), TConsoleTarget::Serial);
         return PressNoDevice;

@@ -84,6 +84,9 @@ public:
     // echo or the time-out settles it. The switch is disabled while the press
     // is handled and enabled again on every path.
     TPressOutcome AbToggleSwitch1MouseDown(int n, int devId);
+    // The address is read after the readiness check: in network mode that
+    // check may look the device up and change it.
+    TPressOutcome AbToggleSwitch1MouseDown(int n, const std::function<int()> &currentDevId);
     // Write-single-coil for switch n: addr 05 00 n-1 FF|00 00.
     static QByteArray switchFrame(quint8 devId, int n, bool showsOn);
 

@@ -1,0 +1,49 @@
+#pragma once
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class TParamGridItemModel;
+class TParamGridModel;
+class TParamGridRow;
+
+// Editors of the grid's cells: a drop-down that also takes typed text where
+// the cell offers choices (parity), a line edit elsewhere, with its echo
+// masked while a secret row is not revealed. What an editor commits goes to
+// the grid model as the operator's edit.
+class TParamGridDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option,
+                          const QModelIndex &index) const override;
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override;
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+};
+
+// The parameter grid (cxVerticalGridParams): categories with their rows, each
+// row a caption and its value cells. "高级" starts collapsed; a category's
+// expanded flag lives in the grid model. Password rows show dots until
+// "显示密码" is chosen from the row's context menu.
+class TParamGridView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit TParamGridView(TParamGridModel *grid, QWidget *parent = nullptr);
+
+    TParamGridItemModel *itemModel() const { return m_items; }
+
+    static QString revealText() { return QStringLiteral("显示密码"); }
+
+    // Shows or masks a secret row's values (what the context menu does).
+    void setRevealed(const TParamGridRow *row, bool revealed);
+    bool isRevealed(const TParamGridRow *row) const;
+
+protected:
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void applyLayout();
+
+    TParamGridItemModel *m_items;
+    bool m_applying = false;
+};
