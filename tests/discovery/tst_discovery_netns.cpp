@@ -1,29 +1,51 @@
 // The search between hosts: the transceiver in one network namespace, zeqio-sim
-// controllers in others, all on one bridge, broadcasting on the real port.
+// controllers in others, all on one bridge, broadcasting on the real port; then
+// a found controller picked and read over TCP.
+#include <QHostAddress>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QtTest>
+#include <optional>
 
 #include "base/log_model.h"
+#include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
 #include "discovery/udp_platform.h"
 #include "discovery/udp_svr.h"
 #include "discovery/udp_trx.h"
 #include "log_lines.h"
 #include "netns_lab.h"
+#include "registers/road_fixture.h"
 
 namespace {
 
 struct Controller {
     QString host, mac, name;
     int address;
+    quint16 tcpPort;
 };
 
+// Names, Modbus addresses and server ports all differ, so a read that reached
+// the wrong controller, or went out for the wrong address, shows.
 const QList<Controller> kControllers = {
-    {QStringLiteral("sim1"), QStringLiteral("0A0000000001"), QStringLiteral("hall"), 1},
-    {QStringLiteral("sim2"), QStringLiteral("0A0000000002"), QStringLiteral("pump house"), 7},
-    {QStringLiteral("sim3"), QStringLiteral("0A0000000003"), QStringLiteral("gate"), 200},
+    {QStringLiteral("sim1"), QStringLiteral("0A0000000001"), QStringLiteral("hall"), 1, 28899},
+    {QStringLiteral("sim2"), QStringLiteral("0A0000000002"), QStringLiteral("pump house"), 7, 28911},
+    {QStringLiteral("sim3"), QStringLiteral("0A0000000003"), QStringLiteral("gate"), 200, 40123},
 };
+
+constexpr int kKind = TProcessState::KindTR4LW;
+
+// The found-devices rows' look-up: the Modbus address (the answer's fourth
+// field) of the device whose IP is `ip`, letter case ignored.
+std::optional<int> devIdOfIp(const QList<TDevice *> &found, const QString &ip) {
+    for (const TDevice *d : found) {
+        if (d->DsIp().compare(ip, Qt::CaseInsensitive) != 0) continue;
+        bool ok = false;
+        const int id = d->DsVer().toInt(&ok);
+        return ok ? std::optional<int>(id) : std::nullopt;
+    }
+    return std::nullopt;
+}
 
 // The transceiver, its console and the devices it reported, living inside the
 // tool's namespace for as long as it exists.
@@ -57,6 +79,8 @@ private Q_SLOTS:
     void searchListsEachControllerOnce();
     void twoInterfacesHearEachControllerTwice();
     void busySearchPortNamesTheHolder();
+    void pickedControllerIsReadOverTcp_data();
+    void pickedControllerIsReadOverTcp();
 
 private:
     bool buildLab(NetnsLab &lab, bool twoInterfaceTool);
@@ -71,7 +95,8 @@ bool TstDiscoveryNetns::buildLab(NetnsLab &lab, bool twoInterfaceTool) {
     for (const Controller &c : kControllers) {
         // --mac/--name/--address make every answer recognisable; the sim reports
         // the address the broadcast arrived on.
-        if (!lab.startSim(c.host, {QStringLiteral("--no-serial"), QStringLiteral("--no-tcp"), QStringLiteral("--udp-port"),
+        if (!lab.startSim(c.host, {QStringLiteral("--no-serial"), QStringLiteral("--kind"), QString::number(kKind),
+                                   QStringLiteral("--tcp-port"), QString::number(c.tcpPort), QStringLiteral("--udp-port"),
                                    QStringLiteral("48899"), QStringLiteral("--mac"), c.mac, QStringLiteral("--name"), c.name,
                                    QStringLiteral("--address"), QString::number(c.address)}))
             return false;
@@ -177,6 +202,70 @@ void TstDiscoveryNetns::busySearchPortNamesTheHolder() {
     holder->waitForFinished();
     tool.trx->Search();
     QTRY_COMPARE_WITH_TIMEOUT(tool.reported.size(), kControllers.size(), 5000);
+}
+
+void TstDiscoveryNetns::pickedControllerIsReadOverTcp_data() {
+    QTest::addColumn<int>("pick");
+    for (int k = 0; k < kControllers.size(); ++k) QTest::newRow(qPrintable(kControllers[k].name)) << k;
+}
+
+void TstDiscoveryNetns::pickedControllerIsReadOverTcp() {
+    QFETCH(int, pick);
+    const Controller &c = kControllers[pick];
+    const QString ip = m_lab.address(c.host);
+    Tool tool(m_lab);
+    QVERIFY2(tool.open(), qPrintable(m_lab.error()));
+    tool.trx->Search();
+    QTRY_COMPARE_WITH_TIMEOUT(tool.reported.size(), kControllers.size(), 5000);
+    QString reportedName;
+    for (const TDevice *d : std::as_const(tool.reported))
+        if (d->DsIp() == ip) reportedName = d->DsName();
+    QCOMPARE(reportedName, c.name);
+
+    // The main window in network mode, with the operator's TCP server port.
+    RoadFixture f(kKind);
+    processState().setSerialMode(false);
+    processState().setTcpServerPort(c.tcpPort);
+    QString lookupText;
+    f.tcp.setLookupText([&lookupText] { return lookupText; });
+    f.tcp.setDeviceLookup([&tool](const QString &text) { return devIdOfIp(tool.reported, text); });
+
+    // The operator picks the controller's row: its address becomes the current
+    // device address, and the link connects to its IP.
+    lookupText = ip;
+    f.tcp.LookUpDevice();
+    QCOMPARE(processState().currentDevId(), c.address);
+    QCOMPARE(processState().currentDevIp(), ip);
+    f.tcp.PickDevice(ip);
+    QTRY_VERIFY_WITH_TIMEOUT(f.tcp.isConnected(), 5000);
+    QCOMPARE(f.tcp.ClientSocket1().peerAddress(), QHostAddress(ip));
+    QCOMPARE(f.tcp.ClientSocket1().peerPort(), c.tcpPort);
+    QCOMPARE(f.mainMessages(ltHint), QStringList{QStringLiteral("已连接:") + ip});
+
+    // "读取参数"
+    f.road->dxBarLargeButtonQueryClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
+    QCOMPARE(f.mainMessages(ltWarn), QStringList{});
+
+    // Every request went out for the picked address, and every one was answered
+    // from it.
+    const QString addressByte = QStringLiteral("%1 ").arg(c.address, 2, 16, QLatin1Char('0')).toUpper();
+    const QStringList sent = f.mainMessages(ltTx);
+    const QStringList answers = f.mainMessages(ltRxOk);
+    QVERIFY(!sent.isEmpty());
+    QCOMPARE(answers.size(), sent.size());
+    for (const QString &line : sent + answers) QVERIFY2(line.startsWith(addressByte), qPrintable(line));
+
+    // The picked controller's own values, in the grid and the dictionary's labels.
+    const auto cell = [&f](const char *row) {
+        TParamGridRow *r = f.grid.row(QLatin1String(row));
+        return r ? r->cellText(0) : QStringLiteral("<no row %1>").arg(QLatin1String(row));
+    };
+    QCOMPARE(cell("cxMultiEditorRowDevname"), reportedName);
+    QCOMPARE(cell("cxMultiEditorRowmodbusaddr"), QString::number(c.address));
+    QCOMPARE(cell("cxMultiEditorRowtcpMonitor"), QString::number(c.tcpPort));
+    QCOMPARE(f.eventsOf(QStringLiteral("name")), QStringList{QStringLiteral("name Dev Name:") + reportedName});
+    QCOMPARE(f.eventsOf(QStringLiteral("sw")), QStringList{QStringLiteral("sw MCU Software Version:V1.2.3")});
 }
 
 QTEST_GUILESS_MAIN(TstDiscoveryNetns)
