@@ -1,6 +1,43 @@
 #include <QApplication>
 
+#include "app/ini_settings.h"
+#include "app/main_controller.h"
+#include "app/quit_signals.h"
+#include "app/restart.h"
+#include "base/resource_strings.h"
+#include "ui/frm_main.h"
+
 int main(int argc, char **argv) {
+    // Started by a new product selection: the previous run must be gone first.
+    waitForPreviousInstance();
     QApplication app(argc, argv);
-    return 0;
+    QCoreApplication::setApplicationName(QStringLiteral("ZeqIO"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZEQIO_VERSION));
+
+    // The settings come before any window, then the resource strings.
+    loadStartupSettings();
+    TResourceStrings::instance();
+
+    int rc = 0;
+    bool restart = false;
+    {
+        TQuitSignals quitSignals;
+        TMainController controller;
+        TFrmMain frmMain(&controller);
+        // Ends every running loop, a modal dialog's too; the window is closed below.
+        QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
+        frmMain.show();
+        rc = app.exec();
+        // The loop may also end without the window being closed (the product
+        // dialog's "关闭"): the only instance still writes its files.
+        frmMain.close();
+        restart = controller.restartRequested();
+    }
+    QString error;
+    if (!saveExitSettings(&error)) qWarning("ZeqIO: the settings were not saved: %s", qPrintable(error));
+
+    // A new selection of the product type starts the tool again, only now that
+    // the settings with kind 0 are on disk.
+    if (restart && !launchRestart()) qWarning("ZeqIO: could not start again");
+    return rc;
 }

@@ -1,0 +1,401 @@
+// The main window on screen: start-up with and without a stored product kind,
+// the files written at exit, the language switch, mode, page and log switching.
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTcpServer>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "app/ini_file.h"
+#include "app/main_captions.h"
+#include "app/main_controller.h"
+#include "app/network_mode.h"
+#include "app/shell_fixture.h"
+#include "base/log_model.h"
+#include "control/io_panel_state.h"
+#include "discovery/device.h"
+#include "link/tcp_link.h"
+#include "registers/data_bind.h"
+#include "registers/device_road.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "ui/bar_field.h"
+#include "ui/caption_target.h"
+#include "ui/frm_main.h"
+#include "ui/frm_select.h"
+#include "ui/log_view.h"
+#include "ui/lookup_box.h"
+#include "ui/io_page.h"
+#include "ui/main_actions.h"
+#include "ui/param_page.h"
+#include "ui/toggle_switch.h"
+
+namespace {
+
+template <typename T>
+T *child(QObject *o, const char *name) {
+    T *c = o->findChild<T *>(QString::fromLatin1(name));
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
+
+// Answers the product dialog once it is up: it runs its own loop, so the test
+// reaches it from a timer.
+void answerDialog(QObject *context, std::function<void(TFrmSelect *)> answer) {
+    auto *timer = new QTimer(context);
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, answer] {
+        auto *dlg = qobject_cast<TFrmSelect *>(QApplication::activeModalWidget());
+        if (!dlg) return;
+        timer->stop();
+        timer->deleteLater();
+        answer(dlg);
+    });
+    timer->start();
+}
+
+// Every caption the window shows, by control name: actions, and the controls
+// that do not take their text from an action.
+QHash<QString, QString> captions(TFrmMain &frm) {
+    QHash<QString, QString> out;
+    for (QObject *o : frm.findChildren<QObject *>()) {
+        if (o->objectName().isEmpty()) continue;
+        if (auto *b = qobject_cast<QToolButton *>(o); b && b->defaultAction()) continue;
+        const QString text = captionOf(o);
+        if (!text.isEmpty() || qobject_cast<QAction *>(o)) out.insert(o->objectName(), text);
+    }
+    for (const TParamGridRow *row : frm.controller().grid().rows()) out.insert(row->objectName(), row->captions().join(u'|'));
+    for (const TParamGridCategory *cat : frm.controller().grid().categories()) out.insert(cat->objectName(), cat->caption());
+    TIoPanelState &io = frm.controller().ioPanel();
+    for (int id = 0; id < TIoPanelState::IndicatorCount; ++id) {
+        const auto &ind = io.indicator(TIoPanelState::TIndicatorId(id));
+        out.insert(ind.name, ind.caption);
+    }
+    return out;
+}
+
+}  // namespace
+
+class TstFrmMain : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void firstStartAsksForTheProduct();
+    void storedKindOpensStraightAway();
+    void languageSwitchChangesOnlyTheListedCaptions();
+    void modeButtonsSwitchTheDeviceStrip();
+    void logButtonKeepsTheWindowWidth();
+    void pageButtonSwitchesPages();
+    void pickingAFoundDeviceConnects();
+    void productTypeButtonClosesForRestart();
+    void logPanelShowsTheConsoles();
+};
+
+void TstFrmMain::firstStartAsksForTheProduct() {
+    ShellFixture fx;
+    loadStartupSettings();
+    {
+        TMainController c;
+        c.setInstanceCounter([] { return 1; });
+        TFrmMain frm(&c);
+        answerDialog(&frm, [](TFrmSelect *dlg) {
+            child<QComboBox>(dlg, "cbbProductType")->setCurrentIndex(2);
+            child<QComboBox>(dlg, "cbbTransducerType")->setCurrentIndex(1);
+            QTest::mouseClick(child<QPushButton>(dlg, "cxButtonSure"), Qt::LeftButton);
+        });
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&frm));
+        QTRY_VERIFY(c.isShown());
+        QCOMPARE(processState().productKind(), 13);
+        QCOMPARE(frm.windowTitle(), QStringLiteral("ZEQ-TR4T-LW V%1").arg(fileVersionText(QStringLiteral(ZEQIO_VERSION))));
+        QCOMPARE(frm.size(), QSize(1080, 679));
+        QCOMPARE(frm.minimumSize(), frm.maximumSize());
+        QCOMPARE(frm.pages()->currentWidget(), static_cast<QWidget *>(frm.ioPage()));
+        QVERIFY(!child<QWidget>(&frm, "AbToggleSwitch5")->isEnabled());
+        QVERIFY(child<QWidget>(&frm, "AbToggleSwitch4")->isEnabled());
+        QVERIFY(child<QLineEdit>(&frm, "cxTextEditUart")->isVisible());
+        QCOMPARE(child<QLineEdit>(&frm, "cxTextEditUart")->text(), QStringLiteral("0"));
+        QVERIFY(!child<QWidget>(&frm, "cxLookupUDPSearch")->isVisible());
+        QVERIFY(c.grid().row(QStringLiteral("cxMultiEditorRowCalibrationV1"))->exists());
+        QVERIFY(!c.grid().row(QStringLiteral("cxMultiEditorRowCalibrationA1"))->exists());
+        QVERIFY(frm.close());
+    }
+    QVERIFY(saveExitSettings());
+    const TIniFile cfg(fx.path(QStringLiteral("Cfg.ini")));
+    QStringList keys;
+    for (const QString &section : cfg.sections()) keys << cfg.keys(section);
+    QCOMPARE(keys, (QStringList{"Locale", "LogShow", "ATUartSendIntervalMs", "ATUdpSendIntervalMs", "ATMaxReSendNum",
+                                "ShowStream", "DevId", "IsEletric1", "IsEletric2", "IsVoltage1", "IsVoltage2",
+                                "UserName", "SelectType", "NETPort"}));
+    QCOMPARE(cfg.readInteger(QStringLiteral("Select"), QStringLiteral("SelectType"), 0), 13);
+    QCOMPARE(cfg.readInteger(QStringLiteral("Device"), QStringLiteral("IsVoltage1"), 0), 1);
+    QVERIFY(fx.exists(QStringLiteral("Language.ini")));
+    const TIniFile store(fx.path(QStringLiteral("ZeqIO")));
+    QCOMPARE(store.readString(QStringLiteral("dxBarComboBaud"), QStringLiteral("Text")), QStringLiteral("9600"));
+    QCOMPARE(store.readString(QStringLiteral("dxBarComboParity"), QStringLiteral("Text")), QStringLiteral("None"));
+}
+
+void TstFrmMain::storedKindOpensStraightAway() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=12\r\n[Device]\r\nDevId=17\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    bool asked = false;
+    answerDialog(&frm, [&asked](TFrmSelect *dlg) {
+        asked = true;
+        dlg->done(0);
+    });
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QVERIFY(!asked);
+    QCOMPARE(frm.windowTitle(), QStringLiteral("ZEQ-TR8-LC V%1").arg(fileVersionText(QStringLiteral(ZEQIO_VERSION))));
+    QCOMPARE(child<QLineEdit>(&frm, "cxTextEditUart")->text(), QStringLiteral("17"));
+    QVERIFY(child<QWidget>(&frm, "AbToggleSwitch8")->isEnabled());
+}
+
+void TstFrmMain::languageSwitchChangesOnlyTheListedCaptions() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n[System]\r\nLocale=2052\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QCOMPARE(child<QAction>(&frm, "ActionUseUart")->text(), QStringLiteral("通过串口操作"));
+    QCOMPARE(child<TBarField>(&frm, "dxBarComboBaud")->caption(), QStringLiteral("波特率"));
+    const QHash<QString, QString> before = captions(frm);
+
+    // "English" is the first entry of the language button's menu.
+    QMenu *menu = frm.languageMenu();
+    QVERIFY(menu->actions().size() >= 2);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("English"));
+    menu->actions().first()->trigger();
+    QCOMPARE(child<QToolButton>(&frm, "dxBarLargeButtonLang")->toolTip(), QStringLiteral("English (Original translation)"));
+    const QHash<QString, QString> after = captions(frm);
+
+    QSet<QString> listed;
+    for (const TCaptionEntry &e : mainCaptionEntries(11)) {
+        listed << e.control;
+        if (QObject *target = frm.captionTarget(e.control)) listed << target->objectName();
+    }
+    // The serial search button shows the caption of the action it carries.
+    listed << QStringLiteral("ActionUartSearch");
+    QStringList changed;
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value()) changed << it.key();
+    for (const QString &name : std::as_const(changed)) QVERIFY2(listed.contains(name), qPrintable(name));
+    QVERIFY(changed.size() > 60);
+    QCOMPARE(child<QAction>(&frm, "ActionUseUart")->text(), QStringLiteral("Operate By Serial Port"));
+    QCOMPARE(child<QToolButton>(&frm, "dxBarLargeButtonUseUart")->text(), QStringLiteral("Operate By Serial Port"));
+    QCOMPARE(child<TBarField>(&frm, "dxBarEditTcpSPort")->caption(), QStringLiteral("TCPS Port"));
+    QCOMPARE(child<QPushButton>(&frm, "cxButtonRestart")->text(), QStringLiteral("Restart "));
+    QCOMPARE(child<TToggleSwitch>(&frm, "dxToggleSwitch1")->caption(), QStringLiteral("Auto Refresh"));
+    QCOMPARE(child<QToolButton>(&frm, "dxBarButtonUartSearch")->text(), QStringLiteral("Search"));
+    // Captions outside the list stay as designed.
+    QCOMPARE(after.value(QStringLiteral("cxGroupBoxLog")), QStringLiteral("LOG"));
+    QCOMPARE(after.value(QStringLiteral("ActionUartStop")), QStringLiteral("停止"));
+}
+
+void TstFrmMain::modeButtonsSwitchTheDeviceStrip() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n[Device]\r\nDevId=5\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    TDeviceRoad &road = c.road();
+    const TDataBind *clock = c.registerMap().dataBind(TRegisterMap::KeyClock);
+    road.FQueue.push(makeRequest(*clock, 5, TOpera::Tread, false, false));
+    QTest::mouseClick(child<TToggleSwitch>(&frm, "dxToggleSwitch1"), Qt::LeftButton);
+    QVERIFY(road.tmrRefresh.isActive());
+
+    QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonUseUdp"), Qt::LeftButton);
+    QVERIFY(!processState().serialMode());
+    QVERIFY(road.FQueue.isEmpty());
+    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(!child<TToggleSwitch>(&frm, "dxToggleSwitch1")->isOn());
+    QVERIFY(child<QAction>(&frm, "ActionUseTcp")->isChecked());
+    QVERIFY(!child<QAction>(&frm, "ActionUseUart")->isChecked());
+    QVERIFY(child<QWidget>(&frm, "cxLookupUDPSearch")->isVisible());
+    QVERIFY(child<QWidget>(&frm, "cxButtonUDPSearch")->isVisible());
+    QVERIFY(!child<QWidget>(&frm, "cxTextEditUart")->isVisible());
+    QVERIFY(!child<QWidget>(&frm, "dxBarButtonUartSearch")->isVisible());
+    QVERIFY(!child<QWidget>(&frm, "dxBarLargeButtonUart")->isVisible());
+    QVERIFY(!child<QWidget>(&frm, "dxBarLargeButtonFwUp")->isVisible());
+    QVERIFY(child<QAction>(&frm, "ActionSearch")->isEnabled());
+    QVERIFY(!child<QAction>(&frm, "ActionUartSearch")->isEnabled());
+    QCOMPARE(child<TBarField>(&frm, "dxBarEditSearchWord")->text(), QStringLiteral("NET-IO"));
+    QCOMPARE(child<TBarField>(&frm, "dxBarEditSearchPort")->text(), QStringLiteral("48899"));
+    QCOMPARE(child<TBarField>(&frm, "dxBarEditTcpSPort")->text(), QStringLiteral("28899"));
+
+    road.FQueue.push(makeRequest(*clock, 5, TOpera::Tread, false, false));
+    QTest::mouseClick(child<TToggleSwitch>(&frm, "dxToggleSwitch1"), Qt::LeftButton);
+    QVERIFY(road.tmrRefresh.isActive());
+    QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonUseUart"), Qt::LeftButton);
+    QVERIFY(processState().serialMode());
+    QVERIFY(road.FQueue.isEmpty());
+    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(!child<QWidget>(&frm, "cxLookupUDPSearch")->isVisible());
+    QVERIFY(child<QWidget>(&frm, "dxBarLargeButtonUart")->isVisible());
+    QVERIFY(child<QWidget>(&frm, "dxBarLargeButtonFwUp")->isVisible());
+    // The address list takes the edit's place, showing the current address;
+    // a digit typed into it brings the edit back with that digit.
+    auto *list = child<QComboBox>(&frm, "cxLookupUartSearch");
+    QVERIFY(list->isVisible());
+    QCOMPARE(list->currentText(), QStringLiteral("5"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_7);
+    QVERIFY(child<QWidget>(&frm, "cxTextEditUart")->isVisible());
+    QCOMPARE(child<QLineEdit>(&frm, "cxTextEditUart")->text(), QStringLiteral("7"));
+    QCOMPARE(processState().currentDevId(), 7);
+}
+
+void TstFrmMain::logButtonKeepsTheWindowWidth() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=14\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    auto *button = child<QToolButton>(&frm, "cxButtonLog");
+    QCOMPARE(button->defaultAction(), frm.actions()->ActionShowLog);
+    const int logWidth = frm.logGroup()->width();
+    QCOMPARE(frm.width(), 1080);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(!frm.logGroup()->isVisible());
+    QCOMPARE(frm.width(), 1080 - logWidth);
+    QCOMPARE(button->defaultAction(), frm.actions()->ActionHideLog);
+    QCOMPARE(iniSys().SystemLogShow(), 1);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QVERIFY(frm.logGroup()->isVisible());
+    QCOMPARE(frm.width(), 1080);
+    QCOMPARE(frm.logGroup()->width(), logWidth);
+    QCOMPARE(button->defaultAction(), frm.actions()->ActionShowLog);
+    QCOMPARE(iniSys().SystemLogShow(), 0);
+}
+
+void TstFrmMain::pageButtonSwitchesPages() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    auto *button = child<QToolButton>(&frm, "cxButtonPage");
+    QCOMPARE(button->defaultAction(), frm.actions()->actionTab2);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(frm.pages()->currentWidget(), static_cast<QWidget *>(frm.paramPage()));
+    QCOMPARE(button->defaultAction(), frm.actions()->actionTab1);
+    // The button offers the other page only, not a menu of both.
+    QCOMPARE(button->actions().size(), 1);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(frm.pages()->currentWidget(), static_cast<QWidget *>(frm.ioPage()));
+}
+
+void TstFrmMain::pickingAFoundDeviceConnects() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n"));
+    loadStartupSettings();
+    QTcpServer controllerPort;
+    QVERIFY(controllerPort.listen(QHostAddress::LocalHost, 0));
+    processState().setTcpServerPort(controllerPort.serverPort());
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QCOMPARE(child<TBarField>(&frm, "dxBarEditTcpSPort")->text(), QString::number(controllerPort.serverPort()));
+    QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonUseUdp"), Qt::LeftButton);
+
+    TDevice dev;
+    dev.SetDsIp(QStringLiteral("127.0.0.1"));
+    dev.SetDsName(QStringLiteral("bench"));
+    dev.SetDsMac(QStringLiteral("0A0000000001"));
+    dev.SetDsVer(QStringLiteral("9"));
+    c.network().DoNewDev(&dev);
+    QCOMPARE(child<QLabel>(&frm, "cxLabel7")->text(), QStringLiteral("1"));
+
+    // The operator opens the list and clicks the row.
+    auto *box = child<TLookupBox>(&frm, "cxLookupUDPSearch");
+    box->showPopup();
+    QTableView *view = box->tableView();
+    QTRY_VERIFY(view->isVisible());
+    QCOMPARE(view->model()->columnCount(), 4);
+    const QRect cell = view->visualRect(view->model()->index(0, 1));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());
+    QTRY_VERIFY(c.tcp().isConnected());
+    QTRY_VERIFY(controllerPort.hasPendingConnections());
+    QCOMPARE(box->currentText(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(processState().currentDevId(), 9);
+    QCOMPARE(processState().currentDevIp(), QStringLiteral("127.0.0.1"));
+    QVERIFY(!child<QPushButton>(&frm, "cxBtnWebpage")->isHidden());
+
+    // " 清空搜索记录" empties the list and the box.
+    child<QAction>(&frm, "dxBarButton1")->trigger();
+    QCOMPARE(box->count(), 0);
+    QCOMPARE(box->currentText(), QString());
+    QCOMPARE(child<QLabel>(&frm, "cxLabel7")->text(), QStringLiteral("0"));
+}
+
+void TstFrmMain::productTypeButtonClosesForRestart() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButton3"), Qt::LeftButton);
+    QTRY_VERIFY(!frm.isVisible());
+    QVERIFY(c.restartRequested());
+    QCOMPARE(processState().productKind(), 0);
+}
+
+void TstFrmMain::logPanelShowsTheConsoles() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    auto *group = child<QGroupBox>(&frm, "cxGroupBoxLog");
+    QCOMPARE(group->title(), QStringLiteral("LOG"));
+    auto *view = group->findChild<TLogView *>();
+    QVERIFY(view);
+    QCOMPARE(view->model(), frm.logModel());
+    const int start = frm.logModel()->lineCount();
+
+    // The window's own console: head items line type, writer and time; messages at 12 points.
+    frm.logCtrl()->AddWarn(QStringLiteral("设备未连接，请先搜索设备"));
+    QTRY_COMPARE(view->model()->rowCount(), start + 2);
+    const QString head = view->model()->index(start, 0).data().toString();
+    QVERIFY2(QRegularExpression(QStringLiteral(R"(^>\[Warn\]\[\d\d:\d\d:\d\d:\d\d\d\]$)")).match(head).hasMatch(),
+             qPrintable(head));
+    const QModelIndex msg = view->model()->index(start + 1, 0);
+    QCOMPARE(msg.data(TLogModel::PointSizeRole).toInt(), 12);
+    QVERIFY(view->viewport()->rect().contains(view->visualRect(msg)));
+
+    // "固件升级" only says that it is not there yet; "清空" empties the view.
+    QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonFwUp"), Qt::LeftButton);
+    QCOMPARE(frm.logModel()->lineText(frm.logModel()->lineCount() - 1), TMainController::firmwareUnavailableText());
+    QTest::mouseClick(child<QPushButton>(&frm, "cxButton5"), Qt::LeftButton);
+    QTRY_COMPARE(view->model()->rowCount(), 0);
+}
+
+QTEST_MAIN(TstFrmMain)
+#include "tst_frm_main.moc"

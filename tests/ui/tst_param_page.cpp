@@ -1,0 +1,421 @@
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "control/control_bench.h"
+#include "control/grid_cell_rules.h"
+#include "ui/logic_panel.h"
+#include "ui/param_grid_item_model.h"
+#include "ui/param_grid_view.h"
+#include "ui/param_page.h"
+
+namespace {
+
+// Every line of the grid widget, depth first, as "caption|value" with the
+// category lines as "[caption]".
+QStringList shownLines(const QAbstractItemModel *m, const QModelIndex &parent = {}) {
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex caption = m->index(r, 0, parent);
+        const QString value = m->index(r, 1, parent).data().toString();
+        out << (caption.data(TParamGridItemModel::CategoryRole).toBool() ? '[' + caption.data().toString() + ']'
+                                                                          : caption.data().toString() + '|' + value);
+        out << shownLines(m, caption);
+    }
+    return out;
+}
+
+QStringList shownRowNames(const QAbstractItemModel *m, const QModelIndex &parent = {}) {
+    QStringList out;
+    for (int r = 0; r < m->rowCount(parent); ++r) {
+        const QModelIndex i = m->index(r, 0, parent);
+        if (!i.data(TParamGridItemModel::CategoryRole).toBool() &&
+            i.data(TParamGridItemModel::EditorRole).toInt() <= 0 && !out.contains(i.data(TParamGridItemModel::RowNameRole).toString()))
+            out << i.data(TParamGridItemModel::RowNameRole).toString();
+        out << shownRowNames(m, i);
+    }
+    out.removeDuplicates();
+    return out;
+}
+
+// Enter in an editor commits at the next turn of the event loop.
+void commit(QWidget *editor) {
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+// Opens the editor of a cell and returns it.
+template <typename T>
+T *openEditor(TParamGridView &view, const QModelIndex &index) {
+    view.setCurrentIndex(index);
+    view.edit(index);
+    return qobject_cast<T *>(view.indexWidget(index));
+}
+
+}  // namespace
+
+class TstParamPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void gridShowsTheRowsOfTheKind_data();
+    void gridShowsTheRowsOfTheKind();
+    void visibilityChangesFollow();
+    void categoriesExpandAndCollapse();
+    void multiCellRowsEditEachCell();
+    void parityCellOffersItsChoices();
+    void committedEditReachesTheModel();
+    void decodedValuesShow();
+    void secretsMaskedUntilRevealed();
+    void pageHoldsEveryControl();
+    void commandStripFollowsItsState();
+};
+
+void TstParamPage::gridShowsTheRowsOfTheKind_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("currentInputs");
+    QTest::addColumn<QStringList>("categories");
+    QTest::addColumn<QStringList>("present");
+    QTest::addColumn<QStringList>("absent");
+    QTest::newRow("TR8-LW") << 11 << false
+                            << QStringList{"[MCU]", "[Socket]", "[WiFi]", "[WAN/LAN]", "[高级]"}
+                            << QStringList{"cxMultiEditorRowwifissid", "cxMultiEditorRowtcpMonitor",
+                                           "cxMultiEditorRowDns1", "cxMultiEditorRow485Param"}
+                            << QStringList{"cxMultiEditorRowAPNaddr", "cxMultiEditorRowtemperatureCalibration",
+                                           "cxMultiEditorRowCalibrationV1"};
+    QTest::newRow("TR4-LC current") << 14 << true
+                                    << QStringList{"[MCU]", "[Socket]", "[APN]", "[校准]", "[高级]"}
+                                    << QStringList{"cxMultiEditorRowAPNcode", "cxMultiEditorRowtemperatureCalibration",
+                                                   "cxMultiEditorRowCalibrationA1", "cxMultiEditorRowCalibrationA2"}
+                                    << QStringList{"cxMultiEditorRowwifissid", "cxMultiEditorRowtcpMonitor",
+                                                   "cxMultiEditorRowWanIP", "cxMultiEditorRowCalibrationV1",
+                                                   "cxMultiEditorRowCalibrationV2"};
+}
+
+void TstParamPage::gridShowsTheRowsOfTheKind() {
+    QFETCH(int, kind);
+    QFETCH(bool, currentInputs);
+    QFETCH(QStringList, categories);
+    QFETCH(QStringList, present);
+    QFETCH(QStringList, absent);
+    ControlBench bench(kind, currentInputs);
+    TParamGridView view(&bench.grid);
+    const QAbstractItemModel *m = view.model();
+
+    QStringList cats;
+    for (int r = 0; r < m->rowCount(); ++r) cats << '[' + m->index(r, 0).data().toString() + ']';
+    QCOMPARE(cats, categories);
+
+    // Exactly the rows that exist for the kind, in grid order.
+    QStringList existing;
+    for (TParamGridRow *row : bench.grid.existingRows()) existing << row->objectName();
+    QCOMPARE(shownRowNames(m), existing);
+    const QStringList shown = shownRowNames(m);
+    for (const QString &name : present) QVERIFY2(shown.contains(name), qPrintable(name));
+    for (const QString &name : absent) QVERIFY2(!shown.contains(name), qPrintable(name));
+}
+
+void TstParamPage::visibilityChangesFollow() {
+    ControlBench bench(11);
+    TParamGridView view(&bench.grid);
+    const QAbstractItemModel *m = view.model();
+    const QString name = QStringLiteral("cxMultiEditorRowDevname");
+    QVERIFY(shownRowNames(m).contains(name));
+    // Visibility is set while the register map binds rows; the grid follows
+    // once the event loop turns.
+    bench.row("cxMultiEditorRowDevname")->setVisible(false);
+    QTRY_VERIFY(!shownRowNames(m).contains(name));
+    bench.grid.category(TParamGridCategory::CatWanLan)->setVisible(false);
+    QTRY_VERIFY(!shownRowNames(m).contains(QStringLiteral("cxMultiEditorRowWanIP")));
+    bench.row("cxMultiEditorRowDevname")->setVisible(true);
+    QTRY_VERIFY(shownRowNames(m).contains(name));
+}
+
+void TstParamPage::categoriesExpandAndCollapse() {
+    ControlBench bench(13);
+    TParamGridView view(&bench.grid);
+    view.show();
+    TParamGridItemModel *m = view.itemModel();
+    TParamGridCategory *more = bench.grid.category(TParamGridCategory::CatMore);
+    TParamGridCategory *mcu = bench.grid.category(TParamGridCategory::CatMCU);
+    QVERIFY(!view.isExpanded(m->categoryIndex(more)));
+    QVERIFY(view.isExpanded(m->categoryIndex(mcu)));
+    QVERIFY(!view.visualRect(m->rowIndex(bench.row("cxMultiEditorRowworkmodem"))).isValid());
+
+    // The operator's collapse is remembered in the grid model, and the model's flag shows.
+    view.collapse(m->categoryIndex(mcu));
+    QVERIFY(!mcu->isExpanded());
+    more->setExpanded(true);
+    QVERIFY(view.isExpanded(m->categoryIndex(more)));
+    QVERIFY(view.visualRect(m->rowIndex(bench.row("cxMultiEditorRowworkmodem"))).isValid());
+
+    // A rebuild keeps each category as the model has it.
+    m->reload();
+    QVERIFY(view.isExpanded(m->categoryIndex(more)));
+    QVERIFY(!view.isExpanded(m->categoryIndex(mcu)));
+}
+
+void TstParamPage::multiCellRowsEditEachCell() {
+    ControlBench bench(13);
+    TParamGridView view(&bench.grid);
+    view.show();
+    TParamGridItemModel *m = view.itemModel();
+    TParamGridRow *serial = bench.row("cxMultiEditorRow485Param");
+    const QModelIndex line = m->rowIndex(serial);
+    QCOMPARE(line.data().toString(), QStringLiteral("RS485波特率 / 校验位 / 数据位 / 停止位"));
+    QCOMPARE(m->rowCount(line), 4);
+    for (int e = 0; e < 4; ++e) {
+        QCOMPARE(m->index(e, 0, line).data().toString(), serial->caption(e));
+        QVERIFY(m->flags(m->index(e, 1, line)) & Qt::ItemIsEditable);
+    }
+    QVERIFY(!(m->flags(m->index(line.row(), 1, line.parent())) & Qt::ItemIsEditable));
+    QVERIFY(view.isExpanded(line));
+
+    QSignalSpy edited(&bench.grid, &TParamGridModel::cellEdited);
+    auto *edit = openEditor<QLineEdit>(view, m->cellIndex(serial, 2));
+    QVERIFY(edit);
+    edit->setText(QStringLiteral("7"));
+    commit(edit);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.at(0).at(1).toInt(), 2);
+    QCOMPARE(serial->cellTexts(), (QStringList{"", "", "7", ""}));
+
+    TParamGridRow *calibration = bench.row("cxMultiEditorRowtemperatureCalibration");
+    QCOMPARE(m->rowIndex(calibration).data().toString(), QStringLiteral("温度自校准  斜率 / 偏移"));
+    QCOMPARE(m->cellIndex(calibration, 1, 0).data().toString(), QStringLiteral("偏移"));
+}
+
+void TstParamPage::parityCellOffersItsChoices() {
+    ControlBench bench(11);
+    TParamGridView view(&bench.grid);
+    view.show();
+    TParamGridRow *serial = bench.row("cxMultiEditorRow485Param");
+    QSignalSpy edited(&bench.grid, &TParamGridModel::cellEdited);
+
+    auto *combo = openEditor<QComboBox>(view, view.itemModel()->cellIndex(serial, 1));
+    QVERIFY(combo);
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+    QCOMPARE(items, (QStringList{"NONE", "ODD", "EVEN"}));
+    QVERIFY(combo->isEditable());
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(serial->cellText(1), QStringLiteral("EVEN"));
+
+    // The controller also takes MARK and SPACE; typed, they are kept as typed.
+    combo = openEditor<QComboBox>(view, view.itemModel()->cellIndex(serial, 1));
+    QVERIFY(combo);
+    combo->lineEdit()->selectAll();
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("MARK"));
+    commit(combo->lineEdit());
+    QCOMPARE(edited.count(), 2);
+    QCOMPARE(serial->cellText(1), QStringLiteral("MARK"));
+    QCOMPARE(combo->count(), 3);
+
+    // Other cells are plain text.
+    QVERIFY(GridCellRules::cellChoices(serial->objectName(), 0).isEmpty());
+}
+
+void TstParamPage::committedEditReachesTheModel() {
+    ControlBench bench(11);
+    TParamGridView view(&bench.grid);
+    view.show();
+    TParamGridRow *name = bench.row("cxMultiEditorRowDevname");
+    QSignalSpy edited(&bench.grid, &TParamGridModel::cellEdited);
+
+    auto *edit = openEditor<QLineEdit>(view, view.itemModel()->cellIndex(name, 0));
+    QVERIFY(edit);
+    edit->insert(QStringLiteral("泵站"));
+    QTest::keyClicks(edit, QStringLiteral("-7"));
+    commit(edit);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(edited.at(0).at(0).value<TParamGridRow *>(), name);
+    QCOMPARE(edited.at(0).at(2).toString(), QStringLiteral("泵站-7"));
+
+    // Committing the value the cell already holds, or an untouched empty
+    // cell, is no change and starts no write.
+    edit = openEditor<QLineEdit>(view, view.itemModel()->cellIndex(name, 0));
+    QVERIFY(edit);
+    commit(edit);
+    edit = openEditor<QLineEdit>(view, view.itemModel()->cellIndex(bench.row("cxMultiEditorRowtcpcIP"), 0));
+    QVERIFY(edit);
+    commit(edit);
+    QCOMPARE(edited.count(), 1);
+
+    // Escape abandons the edit.
+    edit = openEditor<QLineEdit>(view, view.itemModel()->cellIndex(name, 0));
+    QVERIFY(edit);
+    QTest::keyClicks(edit, QStringLiteral("x"));
+    QTest::keyClick(edit, Qt::Key_Escape);
+    QCOMPARE(edited.count(), 1);
+    QCOMPARE(name->cellText(0), QStringLiteral("泵站-7"));
+}
+
+void TstParamPage::decodedValuesShow() {
+    ControlBench bench(13);
+    TParamGridView view(&bench.grid);
+    TParamGridItemModel *m = view.itemModel();
+    QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
+    bench.row("cxMultiEditorRowWanIP")->setCellText(0, QStringLiteral("192.168.1.50"));
+    TParamGridRow *serial = bench.row("cxMultiEditorRow485Param");
+    const QStringList settings{"9600", "EVEN", "8", "1"};
+    for (int e = 0; e < 4; ++e) serial->setCellText(e, settings[e]);
+    QVERIFY(changed.count() >= 5);
+    QVERIFY(shownLines(m).contains(QStringLiteral("WAN-IP|192.168.1.50")));
+    QCOMPARE(m->rowIndex(serial, 1).data().toString(), QStringLiteral("9600 / EVEN / 8 / 1"));
+    QCOMPARE(m->cellIndex(serial, 1).data().toString(), QStringLiteral("EVEN"));
+
+    // Captions come from the grid model (the language changes them).
+    bench.row("cxMultiEditorRowDevname")->setCaption(0, QStringLiteral("Device Name"));
+    QCOMPARE(m->rowIndex(bench.row("cxMultiEditorRowDevname")).data().toString(), QStringLiteral("Device Name"));
+    bench.grid.category(TParamGridCategory::CatMore)->setCaption(QStringLiteral("More "));
+    QCOMPARE(m->categoryIndex(bench.grid.category(TParamGridCategory::CatMore)).data().toString(),
+             QStringLiteral("More "));
+}
+
+void TstParamPage::secretsMaskedUntilRevealed() {
+    ControlBench bench(13);
+    TParamGridView view(&bench.grid);
+    view.show();
+    TParamGridItemModel *m = view.itemModel();
+    TParamGridRow *password = bench.row("cxMultiEditorRowpassword");
+    TParamGridRow *apPwd = bench.row("cxMultiEditorRowwifipwd");
+    password->setCellText(0, QStringLiteral("hunter2"));
+    apPwd->setCellText(0, QStringLiteral("12345678"));
+    bench.row("cxMultiEditorRowwifissid")->setCellText(0, QStringLiteral("ZEQ-AP"));
+
+    const QString lines = shownLines(m).join('\n');
+    QVERIFY(!lines.contains(QStringLiteral("hunter2")));
+    QVERIFY(!lines.contains(QStringLiteral("12345678")));
+    QVERIFY(lines.contains(QStringLiteral("ZEQ-AP")));
+    const QModelIndex cell = m->cellIndex(password, 0);
+    QCOMPARE(cell.data().toString(), QString(6, QChar(0x2022)));
+    QCOMPARE(cell.data(Qt::ToolTipRole).toString(), QString(6, QChar(0x2022)));
+    // The mask does not tell the length.
+    QCOMPARE(m->cellIndex(apPwd, 0).data().toString(), cell.data().toString());
+    // The grid model holds the clear text, which is what is written.
+    QCOMPARE(password->cellText(0), QStringLiteral("hunter2"));
+
+    // Typing into a masked cell is masked too.
+    auto *edit = openEditor<QLineEdit>(view, cell);
+    QVERIFY(edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Password);
+    QTest::keyClick(edit, Qt::Key_Escape);
+
+    // "显示密码" from the row's context menu shows this row only.
+    const QRect rect = view.visualRect(cell);
+    QVERIFY(rect.isValid());
+    bool triggered = false;
+    QTimer::singleShot(0, &view, [&] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QAction *reveal = menu ? menu->findChild<QAction *>(QStringLiteral("actionRevealSecret")) : nullptr;
+        if (reveal) {
+            triggered = reveal->text() == TParamGridView::revealText();
+            reveal->trigger();
+        }
+        if (menu) menu->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, rect.center(), view.viewport()->mapToGlobal(rect.center()));
+    QApplication::sendEvent(view.viewport(), &event);
+    QVERIFY(triggered);
+    QCOMPARE(cell.data().toString(), QStringLiteral("hunter2"));
+    QCOMPARE(m->cellIndex(apPwd, 0).data().toString(), QString(6, QChar(0x2022)));
+    edit = openEditor<QLineEdit>(view, cell);
+    QVERIFY(edit);
+    QCOMPARE(edit->echoMode(), QLineEdit::Normal);
+    QTest::keyClick(edit, Qt::Key_Escape);
+
+    view.setRevealed(password, false);
+    QCOMPARE(cell.data().toString(), QString(6, QChar(0x2022)));
+    // Only secret rows take a reveal.
+    view.setRevealed(bench.row("cxMultiEditorRowwifissid"), true);
+    QVERIFY(!view.isRevealed(bench.row("cxMultiEditorRowwifissid")));
+    // An empty secret shows as empty, not as dots.
+    QCOMPARE(m->cellIndex(bench.row("cxMultiEditorRowstapwd"), 0).data().toString(), QString());
+}
+
+void TstParamPage::pageHoldsEveryControl() {
+    ControlBench bench(13);
+    TParamPage page(&bench.grid, &bench.writer->commandStrip(), &bench.logic);
+    QCOMPARE(page.windowTitle(), QStringLiteral("参数配置"));
+    auto *group = page.findChild<QGroupBox *>(QStringLiteral("cxGroupBoxParams"));
+    QVERIFY(group);
+    QCOMPARE(group->title(), QStringLiteral("读写参数区"));
+    QVERIFY(group->findChild<TParamGridView *>(QStringLiteral("cxVerticalGridParams")));
+    const QList<std::pair<QString, QString>> buttons{{"cxButtonRestart", "重   启"},
+                                                     {"cxButtonRestore", "恢复默认设置"},
+                                                     {"cxButtonTiming", "校   时"},
+                                                     {"cxBtnWebpage", "内置网页"}};
+    for (const auto &[name, caption] : buttons) {
+        auto *b = page.findChild<QPushButton *>(name);
+        QVERIFY2(b, qPrintable(name));
+        QCOMPARE(b->text(), caption);
+    }
+    auto *clock = page.findChild<QLabel *>(QStringLiteral("cxLabelClock"));
+    QVERIFY(clock);
+    QCOMPARE(clock->text(), QStringLiteral("0"));
+    auto *condition = page.findChild<QCheckBox *>(QStringLiteral("cxCheckBoxCondition"));
+    QVERIFY(condition);
+    QCOMPARE(condition->text(), QStringLiteral("条件指令"));
+    auto *panel = page.findChild<TLogicPanel *>(QStringLiteral("cxGroupBoxCondition"));
+    QVERIFY(panel);
+
+    page.show();
+    QVERIFY(!page.findChild<QPushButton *>(QStringLiteral("cxBtnWebpage"))->isVisible());
+    QVERIFY(!panel->isVisible());
+    QVERIFY(!condition->isChecked());
+    QTest::mouseClick(condition, Qt::LeftButton, {}, QPoint(5, condition->height() / 2));
+    QVERIFY(condition->isChecked());
+    QVERIFY(bench.logic.isVisible());
+    QVERIFY(panel->isVisible());
+    QTest::mouseClick(condition, Qt::LeftButton, {}, QPoint(5, condition->height() / 2));
+    QVERIFY(!panel->isVisible());
+}
+
+void TstParamPage::commandStripFollowsItsState() {
+    ControlBench bench(11);
+    TParamPage page(&bench.grid, &bench.writer->commandStrip(), &bench.logic);
+    page.show();
+    TCommandStrip &strip = bench.writer->commandStrip();
+    auto *clock = page.findChild<QLabel *>(QStringLiteral("cxLabelClock"));
+    auto *webpage = page.findChild<QPushButton *>(QStringLiteral("cxBtnWebpage"));
+
+    // The decoder's clock reading shows beside the clock button.
+    strip.setClockText(QStringLiteral("2024-05-17 09:30:00 5"));
+    QCOMPARE(clock->text(), QStringLiteral("2024-05-17 09:30:00 5"));
+
+    // A device looked up on the network offers its web page.
+    Q_EMIT bench.tcp.deviceLookedUp(QStringLiteral("192.168.1.50"));
+    QVERIFY(webpage->isVisible());
+
+    // The buttons reach the handlers: with no port open each logs the
+    // readiness warning and queues nothing.
+    for (const char *name : {"cxButtonRestart", "cxButtonRestore", "cxButtonTiming"})
+        QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
+    QCOMPARE(bench.serialWarnings(), (QStringList{"串口未打开", "串口未打开", "串口未打开"}));
+    QVERIFY(bench.road->FQueue.isEmpty());
+
+    // The web page of a device IP is handed to the window to open; nothing is
+    // sent. (A strip of its own, so that no browser is started.)
+    TCommandStrip unshown(*bench.road);
+    QSignalSpy open(&unshown, &TCommandStrip::openUrlRequested);
+    unshown.cxBtnWebpageClick();
+    QCOMPARE(open.count(), 0);
+    QCOMPARE(bench.mainWarnings().size(), 1);
+    processState().setCurrentDevIp(QStringLiteral("192.168.1.50"));
+    unshown.cxBtnWebpageClick();
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).toString(), QStringLiteral("http://192.168.1.50"));
+    QVERIFY(bench.road->FQueue.isEmpty());
+}
+
+QTEST_MAIN(TstParamPage)
+#include "tst_param_page.moc"
