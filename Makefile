@@ -41,7 +41,8 @@ screenshots: release
 # libFuzzer targets, built with clang; ZEQIO_FUZZ_SECONDS sets how long each runs.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEQIO_FUZZ=ON -DZEQIO_SANITIZE=ON
-	cmake --build build/fuzz -j $(JOBS) --target fuzz-discovery_answer_fuzz
+	cmake --build build/fuzz -j $(JOBS) --target fuzz-discovery_answer_fuzz fuzz-modbus_response_fuzz \
+	  fuzz-settings_file_fuzz
 
 clean:
 	rm -rf build

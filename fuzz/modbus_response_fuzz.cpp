@@ -1,0 +1,176 @@
+// Received blocks, fed to the frame parser and from there to the response
+// decoder while a request waits at the head of the queue. The first input byte
+// picks the waiting request's data type (and whether it is a write, whether the
+// serial search runs, the label language and the product kind); the rest is the
+// block. The block is also sent with a correct CRC appended, so the CRC gate
+// does not hide the decoder, and every record is decoded once more with the
+// function code the request expects, so every data type's display path sees
+// data of any length. Nothing may crash or read out of bounds, and an answer
+// always takes the waiting request out.
+#include <QCoreApplication>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/log_model.h"
+#include "base/process_state.h"
+#include "base/resource_strings.h"
+#include "link/comm_ctrl.h"
+#include "link/modbus_frame.h"
+#include "link/tcp_link.h"
+#include "registers/data_bind.h"
+#include "registers/device_road.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "registers/response_decoder.h"
+#include "registers/search_results.h"
+
+#define FUZZ_CHECK(cond)                                                                  \
+    do {                                                                                  \
+        if (!(cond)) {                                                                    \
+            std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
+            std::abort();                                                                 \
+        }                                                                                 \
+    } while (0)
+
+namespace {
+
+constexpr int kTypeCount = 20;  // TDtaType::Tstring .. TDtaType::TTCPPort
+
+// A device road as the main window holds it, for one product kind, and the
+// bindings of its register map sorted by data type.
+struct Road {
+    TLogModel serialLog;
+    TLogModel mainLog;
+    TRichEditCtrl mainConsole{&mainLog, QString()};
+    TCommCtrl comm;
+    TTcpLink tcp;
+    TParamGridModel grid;
+    TRegisterMap map;
+    std::unique_ptr<TDeviceRoad> road;
+    const int kind;
+    std::array<std::vector<const TDataBind *>, kTypeCount> byType;
+    // Types no binding of the map has still reach the decoder.
+    std::vector<std::unique_ptr<TDataBind>> extra;
+
+    explicit Road(int k) : kind(k) {
+        processState().reset();
+        processState().setProductKind(kind);
+        map.build(kind, TAnalogOptions::fromProcessState(), grid);
+        comm.CreatLogCtrl(&serialLog);
+        tcp.setLogCtrl(&mainConsole);
+        road = std::make_unique<TDeviceRoad>(comm, tcp, map, grid);
+        road->setMainLogCtrl(&mainConsole);
+        for (const auto &b : map.FBindQueue) byType[int(b->DataType)].push_back(b.get());
+        for (const auto &[key, b] : map.FDataDictionary) byType[int(b->DataType)].push_back(b.get());
+        for (int t = 0; t < kTypeCount; ++t) {
+            if (!byType[t].empty()) continue;
+            auto b = std::make_unique<TDataBind>();
+            b->FunCodeR = 3;
+            b->FunCodeW = 16;
+            b->Len = 2;
+            b->DataType = TDtaType(t);
+            byType[t].push_back(b.get());
+            extra.push_back(std::move(b));
+        }
+    }
+
+    void clearLogs() {
+        serialLog.clear();
+        mainLog.clear();
+        road->searchResults().clear();
+    }
+};
+
+struct Harness {
+    int argc = 1;
+    char name[16] = "fuzz";
+    char *argv[2] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    std::unique_ptr<Road> analog;
+    std::unique_ptr<Road> eight;
+    int runs = 0;
+
+    Harness() {
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        analog = std::make_unique<Road>(TProcessState::KindTR4LW);
+        eight = std::make_unique<Road>(TProcessState::KindTR8LW);
+    }
+};
+
+void checkRecord(const std::optional<TrModbusRtuRcv> &rcv, const QByteArray &block) {
+    const qsizetype n = block.size();
+    FUZZ_CHECK(n >= 5);
+    FUZZ_CHECK(rcv->DevId == quint8(block[0]));
+    FUZZ_CHECK(rcv->FunCode == quint8(block[1]));
+    FUZZ_CHECK(rcv->Len == quint8((n - 5) & 0xFF));
+    FUZZ_CHECK(rcv->Value == block.mid(3, n - 5));
+    const quint16 crc = CRCCheck(block, int(n - 2));
+    FUZZ_CHECK(quint8(block[n - 2]) == (crc & 0xFF) && quint8(block[n - 1]) == (crc >> 8));
+}
+
+// One answer while a request made from `binding` waits at the head.
+void decode(Road &r, const TDataBind &binding, bool write, const QByteArray &frame, TrModbusRtuRcv rcv,
+            bool matchFunCode) {
+    auto req = makeRequest(binding, 1, write ? TOpera::TWrite : TOpera::Tread, false, true);
+    if (write) req->ToSendBuf = frame;
+    req->Status = TOrderStatus::osWaitResult;
+    if (matchFunCode) rcv.FunCode = write && binding.FunCodeW ? binding.FunCodeW : binding.FunCodeR;
+    r.road->FQueue.push(std::move(req));
+    // The search's answers leave the queue alone (and its last one ends the search).
+    const bool search = processState().linkMode() == TProcessState::LinkSearch;
+    r.road->decoder().ReceiveDataAndShow(nullptr, rcv);
+    if (!search) FUZZ_CHECK(r.road->FQueue.isEmpty());
+    r.road->clearQueue();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static Harness h;
+    if (size == 0) return 0;
+    const int type = data[0] % kTypeCount;
+    const int flags = data[0] / kTypeCount;
+    const bool write = flags & 1;
+    const bool search = flags & 2;
+    const bool chinese = flags & 4;
+    Road &r = (flags & 8) ? *h.eight : *h.analog;
+    const QByteArray block(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
+
+    TResourceStrings::instance().setActiveLocale(chinese ? 2052 : 0);
+    processState().setProductKind(r.kind);
+
+    std::vector<TrModbusRtuRcv> records;
+    if (const auto rcv = parseRtuResponse(block)) {
+        checkRecord(rcv, block);
+        records.push_back(*rcv);
+    }
+    const QByteArray framed = appendCrc(block);
+    const auto rcv = parseRtuResponse(framed);
+    FUZZ_CHECK(rcv.has_value() == (framed.size() >= 5));
+    if (rcv) {
+        checkRecord(rcv, framed);
+        records.push_back(*rcv);
+    }
+
+    for (const TrModbusRtuRcv &record : records) {
+        for (const TDataBind *binding : r.byType[type]) {
+            for (const bool match : {false, true}) {
+                // The mode is set anew for every answer, as the search's last one ends the search.
+                processState().setLinkMode(search ? TProcessState::LinkSearch : TProcessState::LinkModbus);
+                decode(r, *binding, write, block, record, match);
+            }
+        }
+    }
+
+    if (++h.runs % 1024 == 0) {
+        h.analog->clearLogs();
+        h.eight->clearLogs();
+    }
+    return 0;
+}
