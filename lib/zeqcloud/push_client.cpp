@@ -285,13 +285,13 @@ int TPushClient::Unsubscribe(const std::string &devId) {
 
 int TPushClient::PublishSet(const std::string &devId, const std::string &slaveIndex, const std::string &pointId,
                             const std::string &value) {
-    if (!IsTopicLevel(devId)) return ZEQ_ERR_INVALID;
+    if (!IsTopicLevel(devId) || !IsTopicLevel(m_account)) return ZEQ_ERR_INVALID;
     std::lock_guard lock(m_mutex);
     if (!m_mosq) return ZEQ_ERR_NOT_INITIALISED;
     if (!m_accepted) return ZEQ_ERR_NOT_CONNECTED;
-    const std::string payload = SetRequestJson(m_account, ++m_requestCounter, slaveIndex, pointId, value);
+    const std::string payload = SetRequestJson(++m_requestCounter, slaveIndex, pointId, value);
     int mid = 0;
-    const int rc = mosquitto_publish(m_mosq, &mid, SetTopic(devId).c_str(), int(payload.size()), payload.data(),
+    const int rc = mosquitto_publish(m_mosq, &mid, SetTopic(devId, m_account).c_str(), int(payload.size()), payload.data(),
                                      kQos, false);
     if (rc != MOSQ_ERR_SUCCESS) return rc == MOSQ_ERR_NO_CONN ? ZEQ_ERR_NOT_CONNECTED : ZEQ_ERR_SEND;
     return mid;

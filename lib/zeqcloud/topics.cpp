@@ -21,7 +21,9 @@ bool IsTopicLevel(std::string_view text) {
 
 std::string DataTopic(std::string_view devId) { return std::string(kDevPrefix) + std::string(devId) + "/data"; }
 std::string StatusTopic(std::string_view devId) { return std::string(kDevPrefix) + std::string(devId) + "/status"; }
-std::string SetTopic(std::string_view devId) { return std::string(kDevPrefix) + std::string(devId) + "/set"; }
+std::string SetTopic(std::string_view devId, std::string_view account) {
+    return std::string(kDevPrefix) + std::string(devId) + "/set/" + std::string(account);
+}
 std::string ReplyFilter(std::string_view account) {
     return std::string(kUserPrefix) + std::string(account) + std::string(kReplyLevel) + "+";
 }
@@ -78,9 +80,9 @@ std::string JsonString(std::string_view utf8) {
     return out;
 }
 
-std::string SetRequestJson(std::string_view account, int requestId, std::string_view slaveIndex,
-                           std::string_view pointId, std::string_view value) {
-    return "{\"account\":" + JsonString(account) + ",\"requestId\":" + std::to_string(requestId) +
+std::string SetRequestJson(int requestId, std::string_view slaveIndex, std::string_view pointId,
+                           std::string_view value) {
+    return "{\"requestId\":" + std::to_string(requestId) +
            ",\"slaveIndex\":" + JsonString(slaveIndex) + ",\"pointId\":" + JsonString(pointId) +
            ",\"value\":" + JsonString(value) + "}";
 }

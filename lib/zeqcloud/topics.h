@@ -18,7 +18,7 @@ bool IsTopicLevel(std::string_view text);
 
 std::string DataTopic(std::string_view devId);
 std::string StatusTopic(std::string_view devId);
-std::string SetTopic(std::string_view devId);
+std::string SetTopic(std::string_view devId, std::string_view account);
 std::string ReplyFilter(std::string_view account);
 
 // Which handler a received message is for; answers addressed to another
@@ -28,7 +28,7 @@ TPushTopic ClassifyTopic(std::string_view topic, std::string_view account);
 // A JSON string literal, quotes included.
 std::string JsonString(std::string_view utf8);
 
-std::string SetRequestJson(std::string_view account, int requestId, std::string_view slaveIndex,
+std::string SetRequestJson(int requestId, std::string_view slaveIndex,
                            std::string_view pointId, std::string_view value);
 
 }  // namespace zeqcloud

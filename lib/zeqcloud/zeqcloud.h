@@ -36,9 +36,11 @@
  *   zeq/dev/<devId>/status        cloud -> client, on-line/off-line push:
  *       {"deviceId":"<devId>","onlineStatus":1}     (1 on-line, 0 off-line)
  *       delivered to the device-status handler.
- *   zeq/dev/<devId>/set           client -> cloud, set a data point:
- *       {"account":"<account>","requestId":<number counted up per set request>,
+ *   zeq/dev/<devId>/set/<account> client -> cloud, set a data point:
+ *       {"requestId":<number counted up per set request>,
  *        "slaveIndex":"1","pointId":"5","value":"1"}
+ *       (the broker lets an account publish only under its own name, so the
+ *       cloud knows who asks)
  *   zeq/user/<account>/reply/<devId>   cloud -> client, answer to a set:
  *       {"requestId":<id of the set>,"deviceId":"<devId>","slaveIndex":"1",
  *        "pointId":"5","value":"1","status":0,"message":"ok"}
