@@ -2,13 +2,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
 class QNetworkAccessManager;
-class QNetworkReply;
 
 // The JSON POST to the cloud (PostJson): one request at a time, the body as
 // given, no header of our own, cookies kept, redirects followed, 60 s for the
