@@ -1,0 +1,72 @@
+#include "cloud/cloud_rest.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+
+TCloudRest::TCloudRest(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {
+    // Session cookies of the cloud travel back with the next call.
+    m_nam->cookieJar();
+}
+
+TCloudRest::~TCloudRest() { abort(); }
+
+bool TCloudRest::setCaFile(const QString &path) {
+    m_extraCa = QSslCertificate::fromPath(path, QSsl::Pem);
+    return !m_extraCa.isEmpty();
+}
+
+bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
+    if (m_reply) return false;
+    QUrl url = m_base;
+    url.setPath(url.path() + path);
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setTransferTimeout(m_timeoutMs);
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    if (!m_extraCa.isEmpty()) tls.addCaCertificates(m_extraCa);
+    request.setSslConfiguration(tls);
+
+    m_path = path;
+    m_sslReasons.clear();
+    m_reply = m_nam->post(request, body);
+    // The errors are only collected for the report; they are never ignored.
+    connect(m_reply, &QNetworkReply::sslErrors, this, [this](const QList<QSslError> &errors) {
+        QStringList reasons;
+        for (const QSslError &e : errors) reasons.append(e.errorString());
+        m_sslReasons = reasons.join(QStringLiteral("; "));
+    });
+    connect(m_reply, &QNetworkReply::finished, this, &TCloudRest::finished);
+    return true;
+}
+
+void TCloudRest::abort() {
+    if (!m_reply) return;
+    QNetworkReply *r = m_reply;
+    m_reply = nullptr;
+    r->disconnect(this);
+    r->abort();
+    r->deleteLater();
+}
+
+void TCloudRest::finished() {
+    QNetworkReply *r = m_reply;
+    if (!r) return;
+    m_reply = nullptr;
+    r->deleteLater();
+    const QString path = m_path;
+    const bool httpAnswer = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (r->error() == QNetworkReply::NoError || (httpAnswer && r->error() > QNetworkReply::UnknownProxyError)) {
+        Q_EMIT answered(path, QString::fromUtf8(r->readAll()));
+        return;
+    }
+    QString reason = r->error() == QNetworkReply::OperationCanceledError
+                         ? QStringLiteral("no answer within %1 s").arg(m_timeoutMs / 1000.0)
+                         : r->errorString();
+    if (!m_sslReasons.isEmpty() && !reason.contains(m_sslReasons)) reason += QStringLiteral(" (") + m_sslReasons + u')';
+    const QUrl url = r->url();
+    Q_EMIT failed(path, url.host() + (url.port() > 0 ? QStringLiteral(":%1").arg(url.port()) : QString()), reason);
+}

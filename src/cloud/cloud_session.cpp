@@ -1,0 +1,281 @@
+#include "cloud/cloud_session.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "cloud/cloud_answers.h"
+#include "cloud/cloud_push.h"
+#include "cloud/cloud_texts.h"
+#include "cloud/cloud_values.h"
+
+TCloudSession::TCloudSession(TCloudPush *push, QObject *parent) : QObject(parent), m_push(push) {
+    connect(&m_rest, &TCloudRest::answered, this, &TCloudSession::answered);
+    connect(&m_rest, &TCloudRest::failed, this, &TCloudSession::failed);
+    Timer1.setInterval(1000);
+    connect(&Timer1, &QTimer::timeout, this, &TCloudSession::Timer1Timer);
+    Timer1.start();
+    Timer1Timer();
+    if (!m_push) return;
+    connect(m_push, &TCloudPush::connAck, this,
+            [this](int code, const QString &d) { AddLine(CloudText::ConnAck(code, d)); });
+    connect(m_push, &TCloudPush::subscribeAck, this,
+            [this](int id, const QString &f, const QString &w, const QString &r) {
+                AddLine(CloudText::SubscribeAck(id, f, w, r));
+            });
+    connect(m_push, &TCloudPush::unSubscribeAck, this,
+            [this](int id, const QString &f, const QString &w) { AddLine(CloudText::UnSubscribeAck(id, f, w)); });
+    connect(m_push, &TCloudPush::pubAck, this, [this](int id) { AddLine(CloudText::PubAck(id)); });
+    connect(m_push, &TCloudPush::operationResponse, this, [this](int id, const QString &dev, const QString &json) {
+        AddLine(CloudText::OperationResponse(id, dev, json));
+    });
+    connect(m_push, &TCloudPush::devStatusPush, this, [this](int id, const QString &dev, const QString &json) {
+        AddLine(CloudText::DevStatusPush(id, dev, json));
+    });
+    connect(m_push, &TCloudPush::dataPointPush, this, &TCloudSession::DataPointPush);
+}
+
+TCloudSession::~TCloudSession() {
+    m_rest.abort();
+}
+
+void TCloudSession::AddLine(const QString &text) {
+    for (const QString &line : text.split(QStringLiteral("\r\n"))) {
+        m_log.append(line);
+        Q_EMIT lineAdded(line);
+    }
+}
+
+void TCloudSession::FormShow() { m_devList = std::make_unique<TCloudDevList>(); }
+
+void TCloudSession::FormClose() { m_devList.reset(); }
+
+void TCloudSession::Timer1Timer() {
+    const bool previous = Aipage != 1;
+    const bool next = Aipage != AiTotalpages;
+    const QString page = QString::number(Aipage);
+    if (previous == m_previousEnabled && next == m_nextEnabled && page == m_pageText) return;
+    m_previousEnabled = previous;
+    m_nextEnabled = next;
+    m_pageText = page;
+    Q_EMIT pagingChanged();
+}
+
+void TCloudSession::setStep(TStep step) {
+    const bool was = busy();
+    m_step = step;
+    if (was != busy()) Q_EMIT busyChanged(busy());
+    if (was && !busy()) Q_EMIT operationDone();
+}
+
+void TCloudSession::post(TStep step, const QString &path, const QByteArray &body) {
+    setStep(step);
+    m_rest.PostJson(path, body);
+}
+
+void TCloudSession::connectPush() {
+    if (!m_push) return;
+    if (m_push->Init(m_pushHost, PushPort, PushSecurity)) {
+        AddLine(CloudText::InitOk());
+        m_push->RegisterHandlers();
+    }
+}
+
+bool TCloudSession::cxButtonEnterClick(const QString &user, const QString &password) {
+    if (busy()) return false;
+    // A page whose devices had no rows is cleared as well, or its devices
+    // would be listed twice.
+    if (m_panel.RowCount() > 0 || !m_devRows.isEmpty()) ClearPage();
+    connectPush();
+    if (m_push && m_push->Connect(user, password)) AddLine(CloudText::ConnectStarted());
+    post(TStep::SignIn, CloudRest::LoginPath(), CloudRest::LoginBody(user, password));
+    return true;
+}
+
+bool TCloudSession::changePage(int page) {
+    if (busy()) return false;
+    ClearPage();
+    Aipage = page;
+    RequestDevs();
+    return true;
+}
+
+bool TCloudSession::cxButtonNextClick() { return changePage(Aipage + 1); }
+
+bool TCloudSession::cxButtonPreviousClick() { return changePage(Aipage - 1); }
+
+bool TCloudSession::cbbPageCloseUp(int index) {
+    if (index < 0 || index + 1 == Aipage) return false;
+    return changePage(index + 1);
+}
+
+void TCloudSession::RequestDevs() { post(TStep::Devs, CloudRest::DevsPath(), CloudRest::DevsBody(AsToken, Aipage)); }
+
+void TCloudSession::RequestDataPointInfo() {
+    post(TStep::DataPoints, CloudRest::DataPointInfoPath(), CloudRest::DataPointInfoBody(AJaDevIds, AsToken));
+}
+
+void TCloudSession::answered(const QString &, const QString &text) {
+    switch (m_step) {
+    case TStep::Idle: return;
+    case TStep::SignIn: {
+        const CloudAnswer::TLogin login = CloudAnswer::ReadLogin(text);
+        if (!login.accepted) {
+            AddLine(CloudText::SignInRefused());
+            setStep(TStep::Idle);
+            return;
+        }
+        if (login.token) AsToken = *login.token;
+        Aipage = 1;
+        RequestDevs();
+        return;
+    }
+    case TStep::Devs:
+        ReadDevs(text);
+        RequestDataPointInfo();
+        return;
+    case TStep::DataPoints: {
+        QList<CloudRest::TDevDataId> ids;
+        if (!ReadDataPointInfo(text, &ids)) {
+            setStep(TStep::Idle);
+            return;
+        }
+        post(TStep::LastValues, CloudRest::LastDataPath(), CloudRest::LastDataBody(ids, AsToken));
+        return;
+    }
+    case TStep::LastValues:
+        ReadLastValues(text);
+        setStep(TStep::Idle);
+        return;
+    }
+}
+
+void TCloudSession::failed(const QString &, const QString &host, const QString &reason) {
+    setStep(TStep::Idle);
+    const QString report = CloudText::RequestFailed(host, reason);
+    AddLine(report);
+    Q_EMIT errorReport(report);
+}
+
+void TCloudSession::ReadDevs(const QString &text) {
+    AJaDevIds = QStringList();
+    const CloudAnswer::TDevPage page = CloudAnswer::ReadDevs(text);
+    if (page.total) {
+        AiTotalpages = CloudRest::PageCount(*page.total);
+        m_pages.clear();
+        for (int i = 1; i <= AiTotalpages; ++i) m_pages.append(QString::number(i));
+        Q_EMIT pagesChanged();
+    }
+    for (const CloudAnswer::TDevEntry &d : page.devs) {
+        AJaDevIds.append(d.devid);
+        if (m_devList) m_devList->Add(d.devid, d.name, quint8(d.onlineStatus));
+        m_devRows.append({d.onlineStatus, d.name, d.devid});
+    }
+    if (!page.devs.isEmpty()) Q_EMIT devRowsChanged();
+}
+
+bool TCloudSession::ReadDataPointInfo(const QString &text, QList<CloudRest::TDevDataId> *lastIds) {
+    using CloudAnswer::Integer;
+    const auto answer = CloudAnswer::Accepted(text);
+    const QJsonArray data = answer ? answer->value(QStringLiteral("data")).toArray() : QJsonArray();
+    for (const QJsonValue &e : data) {
+        const QJsonObject element = e.toObject();
+        const QJsonValue devIdValue = element.value(QStringLiteral("deviceId"));
+        if (!devIdValue.isString()) continue;
+        const QString devId = devIdValue.toString();
+        TCloudDev *dev = m_devList ? m_devList->FindDev(devId) : nullptr;
+        if (!dev) continue;
+        SubscribeDev(devId);
+        const QJsonArray slaves = element.value(QStringLiteral("slaves")).toArray();
+        for (qsizetype i = 0; i < slaves.size(); ++i) {
+            const QJsonObject s = slaves[i].toObject();
+            const QJsonValue slaveName = s.value(QStringLiteral("slaveName"));
+            const QJsonValue slaveIndex = s.value(QStringLiteral("slaveIndex"));
+            const QJsonValue descriptions = s.value(QStringLiteral("iotDataDescription"));
+            if (!slaveName.isString() || !slaveIndex.isString() || !descriptions.isArray()) continue;
+            TSlave *slave = dev->AddSlave(slaveIndex.toString(), slaveName.toString());
+            const QJsonArray points = descriptions.toArray();
+            for (qsizetype j = 0; j < points.size(); ++j) {
+                const QJsonObject p = points[j].toObject();
+                const QJsonValue name = p.value(QStringLiteral("name"));
+                const auto type = Integer(p.value(QStringLiteral("type")), INT32_MIN, INT32_MAX);
+                const auto id = Integer(p.value(QStringLiteral("id")), INT32_MIN, INT32_MAX);
+                const QJsonValue cmd = p.value(QStringLiteral("iotModbusDataCmd"));
+                if (!name.isString() || !type || !id || !cmd.isObject()) continue;
+                const QString unit = p.value(QStringLiteral("unit")).toString();
+                const auto writeRead = Integer(cmd.toObject().value(QStringLiteral("writeRead")), INT32_MIN, INT32_MAX);
+                if (writeRead) {
+                    slave->AddPoint(name.toString(), unit, qint32(*id), quint8(*type), quint8(*writeRead));
+                    QString refused;
+                    if ((i == 0 && j == 0 && !m_panel.AddTitleFrame(devId, dev->DevName, &refused)) ||
+                        !m_panel.AddPointFrame(*type, *writeRead, qint32(*id), devId, slave->SlaveIndex,
+                                               slave->SlaveName, name.toString(), unit, &refused)) {
+                        // The rows made so far stay; the last values are not asked for.
+                        const QString report = CloudText::DuplicateRow(refused);
+                        AddLine(report);
+                        Q_EMIT errorReport(report);
+                        return false;
+                    }
+                }
+                if (lastIds) lastIds->append({devId, slave->SlaveIndex, QString::number(*id)});
+            }
+        }
+    }
+    return true;
+}
+
+void TCloudSession::ReadLastValues(const QString &text) {
+    for (const CloudAnswer::TLastValue &v : CloudAnswer::ReadLastValues(text))
+        m_panel.SetValue(CloudValue::RowKey(v.deviceId, v.slaveIndex, v.dataPointId), v.value,
+                         [](const QString &t) { return std::optional<bool>(CloudValue::LastValueOn(t)); });
+}
+
+void TCloudSession::DataPointPush(int msgId, const QString &devId, const QString &json) {
+    AddLine(CloudText::DataPointPush(msgId, devId, json));
+    const auto points = CloudValue::ReadPush(json);
+    if (!points) return;
+    for (const CloudValue::TPushPoint &p : *points) {
+        if (p.complete) AddLine(CloudText::DataPointParsed(p.slaveIndex, p.pointId, p.value));
+        m_panel.SetValue(CloudValue::RowKey(devId, p.slaveIndex, p.pointId), p.value, &CloudValue::PushValueOn);
+    }
+}
+
+void TCloudSession::SubscribeDev(const QString &devId) {
+    if (!m_push) return;
+    const int id = m_push->SubscribeDev(devId);
+    AddLine(id < 0 ? CloudText::SubscribeFailed() : CloudText::SubscribeStarted(id));
+}
+
+void TCloudSession::UnSubscribeDevs() {
+    if (!m_push) return;
+    for (const TDevRow &r : m_devRows) {
+        const int id = m_push->UnSubscribeDev(r.id);
+        AddLine(id < 0 ? CloudText::UnSubscribeFailed() : CloudText::UnSubscribeStarted(id));
+    }
+}
+
+void TCloudSession::ClearPage() {
+    UnSubscribeDevs();
+    if (!m_devRows.isEmpty()) {
+        m_devRows.clear();
+        Q_EMIT devRowsChanged();
+    }
+    m_panel.Clear();
+}
+
+void TCloudSession::SwitchConfirmed(const QString &rowName) {
+    TCloudRow *row = m_panel.RowByName(rowName);
+    if (!row || row->kind != TCloudRow::Switch) return;
+    const bool on = !row->on;
+    m_panel.SetOn(row, on);
+    if (m_push)
+        m_push->PublishSetSlaveDataPoint(row->FDevId, row->FSlaveIndex, row->FPointId,
+                                         on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void TCloudSession::EditDone(const QString &rowName, const QString &text) {
+    TCloudRow *row = m_panel.RowByName(rowName);
+    if (!row || row->kind != TCloudRow::Edit) return;
+    m_panel.SetText(row, text);
+    if (m_push) m_push->PublishSetSlaveDataPoint(row->FDevId, row->FSlaveIndex, row->FPointId, text);
+}

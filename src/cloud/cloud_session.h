@@ -1,0 +1,130 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+#include "cloud/cloud_bodies.h"
+#include "cloud/cloud_panel.h"
+#include "cloud/cloud_records.h"
+#include "cloud/cloud_rest.h"
+
+class TCloudPush;
+
+// The cloud window's logic: sign-in, the device pages, the data points with
+// their last values, the push service's handlers and the operator's changes of
+// writable points. The window (TFrmCloud) shows this state and forwards the
+// operator's actions. REST calls do not block: while one operation (a sign-in
+// or a page change with all its calls) is under way, no other is taken.
+class TCloudSession : public QObject {
+    Q_OBJECT
+public:
+    // One row of the device list (`cxListViewDev`).
+    struct TDevRow {
+        quint16 status = 0;
+        QString name;
+        QString id;
+        bool operator==(const TDevRow &) const = default;
+    };
+    static constexpr int PushPort = 1883;
+    static constexpr int PushSecurity = 2;  // TLS, the broker's certificate verified
+
+    // `push` may be null: then nothing reaches the push service.
+    explicit TCloudSession(TCloudPush *push, QObject *parent = nullptr);
+    ~TCloudSession() override;
+
+    TCloudRest &rest() { return m_rest; }
+    TCloudPanel &panel() { return m_panel; }
+    TCloudPush *push() const { return m_push; }
+    void setPushHost(const QString &host) { m_pushHost = host; }
+    QString pushHost() const { return m_pushHost; }
+
+    // Window state.
+    QString AsToken;
+    QStringList AJaDevIds;
+    int Aipage = 1;
+    int AiTotalpages = 1;
+    QTimer Timer1;
+    // Null while the window is not shown.
+    TCloudDevList *FDevList() const { return m_devList.get(); }
+
+    bool busy() const { return m_step != TStep::Idle; }
+    const QList<TDevRow> &devRows() const { return m_devRows; }
+    // The page box's entries "1" ... AiTotalpages.
+    const QStringList &pages() const { return m_pages; }
+    // What Timer1 last showed.
+    bool previousEnabled() const { return m_previousEnabled; }
+    bool nextEnabled() const { return m_nextEnabled; }
+    QString pageText() const { return m_pageText; }
+    // Every line of the window's log view, in order.
+    const QStringList &logLines() const { return m_log; }
+
+    void FormShow();
+    void FormClose();
+    // "登录". False when another operation is under way.
+    bool cxButtonEnterClick(const QString &user, const QString &password);
+    // "下一页", "上一页" and a choice in the page box (its entry's position).
+    bool cxButtonNextClick();
+    bool cxButtonPreviousClick();
+    bool cbbPageCloseUp(int index);
+    void Timer1Timer();
+
+    // The operator confirmed flipping a switch row: it flips and publishes
+    // "1" or "0". Rows are named, as a row may be gone once a dialog returns.
+    void SwitchConfirmed(const QString &rowName);
+    // The edit dialog's result (the unchanged text when cancelled) is shown
+    // and published.
+    void EditDone(const QString &rowName, const QString &text);
+
+    // The cloud window's add-line operation: "\r\n" starts a new line.
+    void AddLine(const QString &text);
+
+    // The answer readers, each for one call's answer; public for the fuzz
+    // target. ReadDataPointInfo returns false when a duplicate row stopped it.
+    void ReadDevs(const QString &text);
+    bool ReadDataPointInfo(const QString &text, QList<CloudRest::TDevDataId> *lastIds);
+    void ReadLastValues(const QString &text);
+    void DataPointPush(int msgId, const QString &devId, const QString &json);
+
+Q_SIGNALS:
+    void lineAdded(const QString &line);
+    // The application's error report: a failed call or a reading stopped.
+    void errorReport(const QString &text);
+    void busyChanged(bool busy);
+    void devRowsChanged();
+    void pagesChanged();
+    void pagingChanged();
+    // An operation's calls are all done (or it ended early).
+    void operationDone();
+
+private:
+    enum class TStep { Idle, SignIn, Devs, DataPoints, LastValues };
+
+    void ClearPage();
+    void SubscribeDev(const QString &devId);
+    void UnSubscribeDevs();
+    void RequestDevs();
+    void RequestDataPointInfo();
+    bool changePage(int page);
+    void post(TStep step, const QString &path, const QByteArray &body);
+    void setStep(TStep step);
+    void answered(const QString &path, const QString &text);
+    void failed(const QString &path, const QString &host, const QString &reason);
+    void connectPush();
+
+    TCloudPush *m_push;
+    TCloudRest m_rest;
+    TCloudPanel m_panel;
+    std::unique_ptr<TCloudDevList> m_devList;
+    QString m_pushHost;
+    TStep m_step = TStep::Idle;
+    QList<TDevRow> m_devRows;
+    QStringList m_pages;
+    QStringList m_log;
+    bool m_previousEnabled = false;
+    bool m_nextEnabled = false;
+    QString m_pageText;
+};

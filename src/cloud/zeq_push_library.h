@@ -1,0 +1,29 @@
+#pragma once
+#include "cloud/cloud_push.h"
+
+// The push service through libzeqcloud. The library calls its handlers on its
+// own network thread; each call is copied and queued onto the thread this
+// object lives on, so the signals arrive there in the library's order. Only
+// one instance may exist, as the library keeps one set of handlers.
+class TZeqPushLibrary : public TCloudPush {
+    Q_OBJECT
+public:
+    explicit TZeqPushLibrary(QObject *parent = nullptr);
+    // Disconnects cleanly: handler calls still on the way are dropped.
+    ~TZeqPushLibrary() override;
+
+    // Authorities trusted besides the system's, from the next Connect on.
+    void setCaFile(const QString &path);
+
+    bool Init(const QString &host, int port, int security) override;
+    void RegisterHandlers() override;
+    bool Connect(const QString &user, const QString &password) override;
+    int SubscribeDev(const QString &devId) override;
+    int UnSubscribeDev(const QString &devId) override;
+    void PublishSetSlaveDataPoint(const QString &devId, const QString &slaveIndex, const QString &pointId,
+                                  const QString &value) override;
+
+Q_SIGNALS:
+    // The library's own progress and failure lines.
+    void libraryLog(int level, const QString &text);
+};
