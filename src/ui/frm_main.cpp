@@ -43,6 +43,9 @@
 #include "ui/param_grid_view.h"
 #include "ui/param_page.h"
 #include "ui/tcp_port_key_filter.h"
+#include "ui/log_view_tools.h"
+#include "ui/profile_tools.h"
+#include "ui/trend_tools.h"
 
 namespace {
 using TPortAction = TMainWindowState::TPortAction;
@@ -183,6 +186,9 @@ QWidget *TFrmMain::createToolBar() {
     m_query = largeButton(QStringLiteral("dxBarLargeButtonQuery"), QStringLiteral("读取参数"), QStyle::SP_BrowserReload);
     connect(m_query, &QToolButton::clicked, &c, [&c] { c.road().dxBarLargeButtonQueryClick(); });
     row->addWidget(m_query);
+    m_profiles = new TProfileTools(c, this);
+    row->addWidget(m_profiles->saveButton());
+    row->addWidget(m_profiles->loadButton());
 
     m_fwUp = largeButton(QStringLiteral("dxBarLargeButtonFwUp"), QStringLiteral("固件升级"), QStyle::SP_ArrowUp);
     connect(m_fwUp, &QToolButton::clicked, &c, [&c] { c.dxBarLargeButtonFwUpClick(); });
@@ -337,6 +343,8 @@ QWidget *TFrmMain::createPages() {
     m_paramPage = new TParamPage(&c.grid(), &c.writer().commandStrip(), &c.logic(), m_pages);
     m_pages->addWidget(m_ioPage);
     m_pages->addWidget(m_paramPage);
+    m_trend = new TTrendTools(c, this);
+    m_ioPage->addHeaderWidget(m_trend->button());
     connect(m_ioPage, &TIoPage::switchPressRequested, &c, [&c](int n) { c.writer().AbToggleSwitch1MouseDown(n); });
     return m_pages;
 }
@@ -350,6 +358,8 @@ QGroupBox *TFrmMain::createLogPanel() {
     m_logView->setObjectName(QStringLiteral("cxRichEditLog"));
     m_logView->setLogModel(&m_ctl->logModel());
     box->addWidget(m_logView, 1);
+    m_logTools = new TLogViewTools(m_logView, m_logGroup);
+    box->addWidget(m_logTools);
     m_console = new TConsoleStrip(&m_ctl->console(), m_logGroup);
     box->addWidget(m_console);
     m_progress = new QProgressBar(m_logGroup);

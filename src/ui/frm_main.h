@@ -18,10 +18,13 @@ class TIoPage;
 class TLanguageMenu;
 class TLogModel;
 class TLogView;
+class TLogViewTools;
 class TLookupBox;
 class TMainActions;
 class TMainController;
 class TParamPage;
+class TProfileTools;
+class TTrendTools;
 class TRichEditCtrl;
 
 // The main window: tool bar, device strip, the two pages and the "LOG" panel.
@@ -46,6 +49,9 @@ public:
     QMenu *portMenu() const { return m_portMenu; }
     QMenu *searchMenu() const { return m_searchMenu; }
     QMenu *languageMenu() const { return m_langMenu; }
+    TProfileTools *profiles() const { return m_profiles; }
+    TLogViewTools *logTools() const { return m_logTools; }
+    TTrendTools *trend() const { return m_trend; }
 
     // The object whose caption the language switch sets for a control name.
     QObject *captionTarget(const QString &control) const;
@@ -105,6 +111,9 @@ private:
     TLogView *m_logView = nullptr;
     TConsoleStrip *m_console = nullptr;
     QProgressBar *m_progress = nullptr;
+    TProfileTools *m_profiles = nullptr;
+    TLogViewTools *m_logTools = nullptr;
+    TTrendTools *m_trend = nullptr;
 
     QString m_shownUartText;
     QString m_shownUdpText;

@@ -10,6 +10,8 @@
 #include "ui/thermometer_widget.h"
 #include "ui/toggle_switch.h"
 
+void TIoPage::addHeaderWidget(QWidget *widget) { m_header->addWidget(widget); }
+
 TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("TIoPage"));
     setWindowTitle(pageCaption());
@@ -17,7 +19,7 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     auto *page = new QVBoxLayout(this);
 
     // Header: device name, versions, auto refresh.
-    auto *header = new QHBoxLayout;
+    auto *header = m_header = new QHBoxLayout;
     m_name = new QLabel(this);
     m_name->setObjectName(QStringLiteral("cxLabel3"));
     m_softwareVersion = new QLabel(this);

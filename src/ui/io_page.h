@@ -20,6 +20,8 @@ public:
 
     static QString pageCaption() { return QStringLiteral("数据操控"); }
     TIoPanelState *state() const { return m_state; }
+    // A control of the window's own beside the auto-refresh switch.
+    void addHeaderWidget(QWidget *widget);
 
 Q_SIGNALS:
     // The operator pressed output switch n (1..8); the wiring builds the write.
@@ -33,6 +35,7 @@ private:
     void showAutoRefresh();
 
     TIoPanelState *m_state;
+    class QHBoxLayout *m_header = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_softwareVersion = nullptr;
     QLabel *m_hardwareVersion = nullptr;

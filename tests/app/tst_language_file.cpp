@@ -142,9 +142,10 @@ private Q_SLOTS:
         QCOMPARE(t.languages.size(), 1);
         const TLanguage &zh = t.languages[0];
         QCOMPARE(zh.locale(), 2052);
-        QCOMPARE(zh.count(), 174);
         const TResourceStrings &reg = TResourceStrings::instance();
-        QCOMPARE(reg.names().size(), 167);
+        // The 167 names of the registry and seven extras, then the tool's own texts.
+        QVERIFY(reg.names().size() >= 167);
+        QCOMPARE(zh.count(), 174 + (reg.names().size() - 167));
         for (const QString &name : reg.names()) QVERIFY2(zh.contains(name), qPrintable(name));
         const QStringList extras{QStringLiteral("resCptcxCateAPNParams"), QStringLiteral("resCptcxCateOther"),
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),

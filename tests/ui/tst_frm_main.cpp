@@ -190,6 +190,11 @@ void TstFrmMain::languageSwitchChangesOnlyTheListedCaptions() {
     }
     // The serial search button shows the caption of the action it carries.
     listed << QStringLiteral("ActionUartSearch");
+    // The tool's own controls (parameter profiles, log view tools, trend) follow the language too.
+    for (const char *own : {"dxBarLargeButtonProfileSave", "dxBarLargeButtonProfileLoad", "cxButtonTrend",
+                            "ActionLogCopy", "ActionLogSelectAll", "ActionLogFind", "ActionLogFindNext",
+                            "ActionLogFindPrevious", "ActionLogSave", "ActionLogClear"})
+        listed << QString::fromLatin1(own);
     QStringList changed;
     for (auto it = after.cbegin(); it != after.cend(); ++it)
         if (before.value(it.key()) != it.value()) changed << it.key();

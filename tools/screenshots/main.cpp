@@ -18,6 +18,7 @@
 #include "app/network_mode.h"
 #include "ui/frm_main.h"
 #include "ui/frm_select.h"
+#include "tool_windows.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -98,6 +99,8 @@ int main(int argc, char **argv) {
             controller.logic().cxCheckBoxConditionClick(true);
             settle();
             ok &= save(&window, dir, base + QStringLiteral("-params"), out);
+            // parameter profiles and the live trend
+            if (kind == 13 || kind == 14) ok &= shootToolWindows(window, dir, base, out);
             if (kind == 11) {
                 controller.actionTab1();
                 controller.network().ActionUseTcpExecute();

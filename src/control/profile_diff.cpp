@@ -1,0 +1,140 @@
+#include "control/profile_diff.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/process_state.h"
+#include "base/resource_strings.h"
+#include "control/grid_cell_rules.h"
+#include "registers/data_bind.h"
+#include "registers/param_grid.h"
+
+bool isGuardedProfileRow(const QString &rowName) {
+    return rowName == QLatin1String("cxMultiEditorRowmodbusaddr") || rowName == QLatin1String("cxMultiEditorRow485Param");
+}
+
+TParamProfile profileFromGrid(const TParamGridModel &grid, int productKind, const TAnalogOptions &analog,
+                              const QString &softwareVersion, const QString &hardwareVersion, bool includeSecrets) {
+    TParamProfile p;
+    p.productKind = productKind;
+    p.analog = analog;
+    p.softwareVersion = softwareVersion;
+    p.hardwareVersion = hardwareVersion;
+    p.secretsIncluded = includeSecrets;
+    for (const TParamGridRow *row : grid.existingRows()) {
+        if (!includeSecrets && GridCellRules::isSecretRow(row->objectName())) continue;
+        bool read = true;
+        for (int e = 0; e < row->editorCount(); ++e) read = read && row->cellValue(e).has_value();
+        if (!read) continue;
+        p.rows.append({row->binding()->StartAddr, row->objectName(), row->cellTexts()});
+    }
+    return p;
+}
+
+QString versionOfLabel(const QString &labelText) {
+    const qsizetype colon = labelText.lastIndexOf(QLatin1Char(':'));
+    const QString version = labelText.mid(colon + 1).trimmed();
+    return version.startsWith(QLatin1Char('V')) ? version : QString();
+}
+
+TEncodeResult encodeProfileRow(const TDataBind &binding, quint8 devId, const QStringList &values) {
+    TWriteTarget target;
+    target.DevId = devId;
+    target.FunCodeW = binding.FunCodeW;
+    target.StartAddr = binding.StartAddr;
+    target.Len = binding.Len;
+    target.DataType = binding.DataType;
+    TCellValues cells;
+    for (const QString &v : values) cells.append(v);
+    // The encoder tests the edited cell only; a profile row is tested cell by
+    // cell, so a calibration offset above 65535 is refused like its slope.
+    TEncodeResult first;
+    for (int e = 0; e < cells.size(); ++e) {
+        TEncodeResult r = encodeGridWrite(target, cells, e);
+        if (!r.ok()) return r;
+        if (e == 0) first = r;
+    }
+    return first;
+}
+
+QString profileRefusalReason(const TEncodeResult &result) {
+    const QString warning = result.warning();
+    return warning.isEmpty() ? resStr(QStringLiteral("resProfileNoValue")) : warning;
+}
+
+QString profileRowCaption(const TParamGridRow *row) {
+    if (!row) return {};
+    const QString caption = row->caption(0).trimmed();
+    return caption.isEmpty() ? row->objectName() : caption;
+}
+
+TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &grid, int productKind) {
+    TProfileDiff diff;
+    if (profile.productKind != productKind) {
+        const QString theirs = TProcessState::kindName(profile.productKind);
+        diff.refusal = resStr(QStringLiteral("resProfileOtherKind"))
+                           .arg(theirs.isEmpty() ? QString::number(profile.productKind) : theirs,
+                                TProcessState::kindName(productKind));
+        return diff;
+    }
+    for (const TProfileRow &fileRow : profile.rows) {
+        TParamGridRow *row = nullptr;
+        for (TParamGridRow *r : grid.existingRows())
+            if (r->binding()->StartAddr == fileRow.address) row = r;
+        if (!row) {
+            diff.messages.append(resStr(QStringLiteral("resProfileUnknownRow")).arg(fileRow.address));
+            continue;
+        }
+        if (fileRow.values.size() != row->editorCount()) {
+            diff.messages.append(resStr(QStringLiteral("resProfileBadRow")).arg(fileRow.address));
+            continue;
+        }
+        TProfileDiffEntry e;
+        e.row = row;
+        e.rowName = row->objectName();
+        e.address = fileRow.address;
+        e.file = fileRow.values;
+        bool read = true;
+        for (int i = 0; i < row->editorCount(); ++i) read = read && row->cellValue(i).has_value();
+        if (read) e.controller = row->cellTexts();
+        if (read && e.controller == e.file) continue;
+        e.guarded = isGuardedProfileRow(e.rowName);
+        const TEncodeResult encoded = encodeProfileRow(*row->binding(), 1, e.file);
+        e.refused = !encoded.ok();
+        if (e.refused)
+            diff.messages.append(resStr(QStringLiteral("resProfileRefused"))
+                                     .arg(profileRowCaption(row), e.file.join(QStringLiteral(" / ")),
+                                          profileRefusalReason(encoded)));
+        e.ticked = !e.guarded && !e.refused;
+        diff.entries.append(e);
+    }
+    return diff;
+}
+
+TProfileDiff loadProfileDiff(const QString &path, const TParamGridModel &grid, int productKind) {
+    TProfileDiff diff;
+    if (productKind == TProcessState::KindNone) {
+        diff.refusal = resStr(QStringLiteral("resProfileNoKind"));
+        return diff;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        diff.refusal = resStr(QStringLiteral("resProfileOpenFailed")).arg(path, file.errorString());
+        return diff;
+    }
+    const QString name = QFileInfo(path).fileName();
+    // A profile is a few kilobytes; a file far larger is not one.
+    constexpr qint64 kMaxProfileBytes = 4 << 20;
+    const TProfileReadResult read =
+        file.size() > kMaxProfileBytes ? TProfileReadResult{} : profileFromJson(file.readAll());
+    if (!read.profile) {
+        diff.refusal = resStr(QStringLiteral("resProfileNotProfile")).arg(name);
+        return diff;
+    }
+    diff = diffProfile(*read.profile, grid, productKind);
+    if (!diff.refusal.isEmpty()) return diff;
+    for (int address : read.badRows)
+        diff.messages.append(resStr(QStringLiteral("resProfileBadRow"))
+                                 .arg(address < 0 ? QStringLiteral("?") : QString::number(address)));
+    return diff;
+}

@@ -1,0 +1,71 @@
+#include "ui/profile_tools.h"
+
+#include <QFileDialog>
+#include <QStyle>
+#include <QToolButton>
+
+#include "app/main_controller.h"
+#include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
+#include "control/profile_session.h"
+#include "ui/profile_dialogs.h"
+
+namespace {
+
+QToolButton *toolButton(QWidget *window, const QString &name, QStyle::StandardPixmap icon) {
+    auto *b = new QToolButton;
+    b->setObjectName(name);
+    b->setIcon(window->style()->standardIcon(icon));
+    b->setIconSize(QSize(32, 32));
+    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    b->setAutoRaise(true);
+    b->setMinimumWidth(76);
+    return b;
+}
+
+}  // namespace
+
+TProfileTools::TProfileTools(TMainController &controller, QWidget *window)
+    : QObject(window),
+      m_ctl(controller),
+      m_window(window),
+      m_session(std::make_unique<TProfileSession>(controller.road(), controller.grid(), controller.ioPanel())),
+      m_saveButton(toolButton(window, QStringLiteral("dxBarLargeButtonProfileSave"), QStyle::SP_DialogSaveButton)),
+      m_loadButton(toolButton(window, QStringLiteral("dxBarLargeButtonProfileLoad"), QStyle::SP_DialogOpenButton)) {
+    connect(m_saveButton, &QToolButton::clicked, this, &TProfileTools::saveProfile);
+    connect(m_loadButton, &QToolButton::clicked, this, &TProfileTools::loadProfile);
+    connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, &TProfileTools::retranslate);
+    retranslate();
+}
+
+TProfileTools::~TProfileTools() = default;
+
+void TProfileTools::retranslate() {
+    m_saveButton->setText(resStr(QStringLiteral("resCptProfileSave")));
+    m_loadButton->setText(resStr(QStringLiteral("resCptProfileLoad")));
+}
+
+void TProfileTools::saveProfile() {
+    TProfileSaveDialog dialog(m_window);
+    const bool accepted = runSaveDialog ? runSaveDialog(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!accepted || dialog.path().isEmpty()) return;
+    const TProfileSession::TSaveResult result = m_session->save(dialog.path(), dialog.includeSecrets());
+    if (TRichEditCtrl *log = m_ctl.logCtrl()) {
+        if (result.ok) log->AddOk(result.message);
+        else log->AddWarn(result.message);
+    }
+}
+
+void TProfileTools::loadProfile() {
+    const QString path = askLoadPath ? askLoadPath()
+                                     : QFileDialog::getOpenFileName(m_window, m_loadButton->text(), QString(),
+                                                                    resStr(QStringLiteral("resCptProfileFileFilter")));
+    if (!path.isEmpty()) showDiff(path);
+}
+
+TProfileDiffDialog *TProfileTools::showDiff(const QString &path) {
+    auto *dialog = new TProfileDiffDialog(*m_session, m_session->load(path), m_window);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    return dialog;
+}

@@ -1,0 +1,138 @@
+#include "ui/trend_widget.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineSeries>
+#include <QMessageBox>
+#include <QToolButton>
+#include <QValueAxis>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/resource_strings.h"
+#include "control/trend_model.h"
+
+TTrendWidget::TTrendWidget(TTrendModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model), m_chart(new QChart), m_view(new QChartView(m_chart, this)) {
+    setObjectName(QStringLiteral("FrmTrend"));
+    resize(760, 420);
+    auto *box = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    m_pause = new QToolButton(this);
+    m_pause->setObjectName(QStringLiteral("btnTrendPause"));
+    m_pause->setCheckable(true);
+    m_export = new QToolButton(this);
+    m_export->setObjectName(QStringLiteral("btnTrendExport"));
+    bar->addWidget(m_pause);
+    bar->addWidget(m_export);
+    bar->addStretch(1);
+    box->addLayout(bar);
+    m_view->setObjectName(QStringLiteral("chvTrend"));
+    m_view->setRenderHint(QPainter::Antialiasing);
+    box->addWidget(m_view, 1);
+
+    connect(m_pause, &QToolButton::toggled, model, &TTrendModel::setPaused);
+    connect(m_export, &QToolButton::clicked, this, &TTrendWidget::exportCsv);
+    connect(model, &TTrendModel::seriesChanged, this, &TTrendWidget::rebuild);
+    connect(model, &TTrendModel::pointsChanged, this, &TTrendWidget::showPoints);
+    connect(model, &TTrendModel::pausedChanged, this, &TTrendWidget::showPaused);
+    connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, &TTrendWidget::retranslate);
+    rebuild();
+    showPaused();
+}
+
+void TTrendWidget::retranslate() {
+    setWindowTitle(resStr(QStringLiteral("resCptTrend")));
+    m_export->setText(resStr(QStringLiteral("resCptTrendExport")));
+    showPaused();
+    const auto lines = m_chart->series();
+    for (qsizetype i = 0; i < lines.size() && size_t(i) < m_model->series().size(); ++i) {
+        const TTrendSeries &s = m_model->series()[size_t(i)];
+        lines[i]->setName(QStringLiteral("%1 (%2)").arg(s.caption(), s.unit));
+    }
+    for (QAbstractAxis *axis : m_chart->axes(Qt::Horizontal)) axis->setTitleText(resStr(QStringLiteral("resCptTrendTime")));
+}
+
+void TTrendWidget::showPaused() {
+    m_pause->setChecked(m_model->isPaused());
+    m_pause->setText(resStr(m_model->isPaused() ? QStringLiteral("resCptTrendResume") : QStringLiteral("resCptTrendPause")));
+}
+
+void TTrendWidget::rebuild() {
+    m_chart->removeAllSeries();
+    for (QAbstractAxis *axis : m_chart->axes()) {
+        m_chart->removeAxis(axis);
+        delete axis;
+    }
+    auto *time = new QDateTimeAxis;
+    time->setFormat(QStringLiteral("HH:mm:ss"));
+    time->setTickCount(6);
+    m_chart->addAxis(time, Qt::AlignBottom);
+    // One value axis per unit: temperatures and voltages do not share a scale.
+    QHash<QString, QValueAxis *> axes;
+    for (const TTrendSeries &s : m_model->series()) {
+        auto *line = new QLineSeries;
+        m_chart->addSeries(line);
+        QValueAxis *&axis = axes[s.unit];
+        if (!axis) {
+            axis = new QValueAxis;
+            axis->setTitleText(s.unit);
+            axis->setLabelFormat(QStringLiteral("%.1f"));
+            m_chart->addAxis(axis, axes.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
+        }
+        line->attachAxis(time);
+        line->attachAxis(axis);
+    }
+    retranslate();
+    showPoints();
+}
+
+void TTrendWidget::showPoints() {
+    const auto lines = m_chart->series();
+    qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+    QHash<QAbstractAxis *, std::pair<double, double>> ranges;
+    for (qsizetype i = 0; i < lines.size() && size_t(i) < m_model->series().size(); ++i) {
+        const TTrendSeries &s = m_model->series()[size_t(i)];
+        auto *line = static_cast<QLineSeries *>(lines[i]);
+        QList<QPointF> points;
+        points.reserve(qsizetype(s.points.size()));
+        for (const TTrendPoint &p : s.points) {
+            points.append(QPointF(double(p.ms), p.value));
+            first = std::min(first, p.ms);
+            last = std::max(last, p.ms);
+            QAbstractAxis *axis = line->attachedAxes().size() > 1 ? line->attachedAxes()[1] : nullptr;
+            auto it = ranges.find(axis);
+            if (it == ranges.end()) ranges.insert(axis, {p.value, p.value});
+            else it->first = std::min(it->first, p.value), it->second = std::max(it->second, p.value);
+        }
+        line->replace(points);
+    }
+    const auto horizontal = m_chart->axes(Qt::Horizontal);
+    if (!horizontal.isEmpty()) {
+        if (first > last) first = last = QDateTime::currentMSecsSinceEpoch();
+        // At least a minute wide, so the first points do not fill the whole width.
+        horizontal.first()->setRange(QDateTime::fromMSecsSinceEpoch(std::min(first, last - 60000)),
+                                     QDateTime::fromMSecsSinceEpoch(last));
+    }
+    for (auto it = ranges.begin(); it != ranges.end(); ++it) {
+        if (!it.key()) continue;
+        const double span = std::max(it->second - it->first, 1.0);
+        it.key()->setRange(std::floor(it->first - span * 0.1), std::ceil(it->second + span * 0.1));
+    }
+}
+
+void TTrendWidget::exportCsv() {
+    const QString path = askExportPath ? askExportPath()
+                                       : QFileDialog::getSaveFileName(this, m_export->text(), QString(),
+                                                                      resStr(QStringLiteral("resCptTrendFileFilter")));
+    if (path.isEmpty()) return;
+    const QString error = m_model->saveCsv(path);
+    if (!error.isEmpty())
+        QMessageBox::warning(this, m_export->text(), resStr(QStringLiteral("resTrendExportFailed")).arg(path, error));
+}

@@ -1,0 +1,126 @@
+// Profile files the tool must not write from: each case gives its message and
+// leaves the rows it concerns out of what would be written.
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "base/process_state.h"
+#include "control/profile_diff.h"
+#include "control/profile_file.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+
+namespace {
+
+// A minimal profile of kind 13 with one row, as the tool writes it.
+QByteArray profileJson(int kind, const QString &rowsJson) {
+    return QStringLiteral(R"({"format": "ZeqIO parameter profile", "formatVersion": 1, "productKind": %1,
+                             "rows": [%2]})")
+        .arg(kind)
+        .arg(rowsJson)
+        .toUtf8();
+}
+
+}  // namespace
+
+class TstProfileRefusals : public QObject {
+    Q_OBJECT
+
+private:
+    TParamGridModel grid;
+    TRegisterMap map;
+
+private Q_SLOTS:
+    void init() {
+        processState().reset();
+        processState().setProductKind(13);
+        map.build(13, TAnalogOptions{}, grid);
+        // What a read of the controller showed.
+        grid.row(QStringLiteral("cxMultiEditorRowtcpcPort"))->setCellText(0, QStringLiteral("8234"));
+        grid.row(QStringLiteral("cxMultiEditorRowWanIP"))->setCellText(0, QStringLiteral("192.168.1.50"));
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("refusal");     // the whole file refused
+        QTest::addColumn<QStringList>("messages");  // rows left out
+        QTest::addColumn<QStringList>("ticked");    // rows that would be written
+
+        const QString port = QStringLiteral(R"({"register": 4213, "row": "cxMultiEditorRowtcpcPort", "values": ["502"]})");
+        QTest::newRow("good row") << profileJson(13, port) << QString() << QStringList{}
+                                  << QStringList{"cxMultiEditorRowtcpcPort"};
+        QTest::newRow("other kind") << profileJson(11, port)
+                                    << "The profile is for TR8-LW, this controller is TR4-LW: nothing is written."
+                                    << QStringList{} << QStringList{};
+        QTest::newRow("unknown kind") << profileJson(99, port)
+                                      << "The profile is for 99, this controller is TR4-LW: nothing is written."
+                                      << QStringList{} << QStringList{};
+        QTest::newRow("malformed json") << QByteArray(R"({"format": "ZeqIO parameter profile", "rows": [)")
+                                        << "p.json is not a parameter profile." << QStringList{} << QStringList{};
+        QTest::newRow("json of another shape") << QByteArray(R"({"name": "pump", "rows": []})")
+                                               << "p.json is not a parameter profile." << QStringList{}
+                                               << QStringList{};
+        QTest::newRow("later format")
+            << QByteArray(R"({"format": "ZeqIO parameter profile", "formatVersion": 2, "productKind": 13, "rows": []})")
+            << "p.json is not a parameter profile." << QStringList{} << QStringList{};
+        // The APN rows exist for the cellular kinds only.
+        QTest::newRow("unknown row")
+            << profileJson(13, port + QStringLiteral(R"(, {"register": 4096, "values": ["CMNET"]})")) << QString()
+            << QStringList{"The row at register 4096 is not a parameter of this controller: it is not written."}
+            << QStringList{"cxMultiEditorRowtcpcPort"};
+        QTest::newRow("row without values")
+            << profileJson(13, port + QStringLiteral(R"(, {"register": 4171, "values": [1, 2]})")) << QString()
+            << QStringList{"The row at register 4171 has no readable values: it is not written."}
+            << QStringList{"cxMultiEditorRowtcpcPort"};
+        QTest::newRow("wrong cell count")
+            << profileJson(13, QStringLiteral(R"({"register": 174, "values": ["9600", "NONE"]})")) << QString()
+            << QStringList{"The row at register 174 has no readable values: it is not written."} << QStringList{};
+        // The address row differs, but is written only when ticked by hand;
+        // a row equal to what was read is not listed at all.
+        QTest::newRow("guarded row listed unticked")
+            << profileJson(13, port + QStringLiteral(R"(, {"register": 177, "values": ["9"]},
+                                                        {"register": 4171, "values": ["192.168.1.50"]})"))
+            << QString() << QStringList{} << QStringList{"cxMultiEditorRowtcpcPort"};
+        QTest::newRow("encoder refuses an address")
+            << profileJson(13, QStringLiteral(R"({"register": 4171, "values": ["192.168.1"]})")) << QString()
+            << QStringList{"WAN-IP: \"192.168.1\" cannot be written (数据格式错误，请重新输入！)."} << QStringList{};
+        QTest::newRow("encoder refuses a number")
+            << profileJson(13, QStringLiteral(R"({"register": 4213, "values": ["80a"]})")) << QString()
+            << QStringList{"tcpc远程连接端口(1-65535): \"80a\" cannot be written (输入的字符不合理！)."}
+            << QStringList{};
+        QTest::newRow("calibration offset above 65535")
+            << profileJson(13, QStringLiteral(R"({"register": 199, "values": ["1000", "70000"]})")) << QString()
+            << QStringList{"电压1自校准  斜率: \"1000 / 70000\" cannot be written (empty or above 65535)."}
+            << QStringList{};
+    }
+
+    void refusals() {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, messages);
+        QFETCH(QStringList, ticked);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(file);
+        f.close();
+
+        const TProfileDiff diff = loadProfileDiff(path, grid, 13);
+        QCOMPARE(diff.refusal, refusal);
+        QStringList allMessages = diff.messages;
+        QCOMPARE(allMessages, messages);
+        QStringList tickedRows;
+        for (const TProfileDiffEntry &e : diff.entries)
+            if (e.ticked) tickedRows << e.rowName;
+        QCOMPARE(tickedRows, ticked);
+        if (!refusal.isEmpty()) QVERIFY(diff.entries.isEmpty());
+        for (const TProfileDiffEntry &e : diff.entries) {
+            QCOMPARE(e.guarded, e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr"));
+            QVERIFY(e.file != e.controller);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TstProfileRefusals)
+#include "tst_profile_refusals.moc"
