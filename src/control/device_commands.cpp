@@ -1,5 +1,6 @@
 #include "control/device_commands.h"
 
+#include "base/ipv4_text.h"
 #include "link/modbus_frame.h"
 
 namespace DeviceCommands {
@@ -31,26 +32,16 @@ QByteArray clockFrame(quint8 devId, const QDateTime &local) {
     return writeRegistersFrame(devId, ClockRegister, clockData(local));
 }
 
-bool isDottedIpv4(const QString &text) {
-    const QStringList parts = text.split(u'.');
-    if (parts.size() != 4) return false;
-    for (const QString &p : parts) {
-        if (p.isEmpty() || p.size() > 3) return false;
-        for (QChar c : p)
-            if (c < u'0' || c > u'9') return false;
-        if (p.toInt() > 255) return false;
-    }
-    return true;
-}
-
 TWebPageTarget webPageTarget(const QString &deviceIp) {
     TWebPageTarget target;
     if (deviceIp.isEmpty()) {
         target.error = QStringLiteral("未选择网络设备，请先搜索并选择设备");
-    } else if (!isDottedIpv4(deviceIp)) {
-        target.error = QStringLiteral("设备IP地址无效：%1").arg(deviceIp);
+    } else if (const auto address = parseIpv4(deviceIp)) {
+        // A browser reads a field with a leading zero as octal: the address
+        // goes out without them.
+        target.url = QStringLiteral("http://") + ipv4Text(*address);
     } else {
-        target.url = QStringLiteral("http://") + deviceIp;
+        target.error = QStringLiteral("设备IP地址无效：%1").arg(deviceIp);
     }
     return target;
 }

@@ -33,7 +33,4 @@ struct TWebPageTarget {
 };
 TWebPageTarget webPageTarget(const QString &deviceIp);
 
-// True for four decimal fields 0-255 separated by dots, nothing else.
-bool isDottedIpv4(const QString &text);
-
 }  // namespace DeviceCommands

@@ -1,5 +1,6 @@
 #include "control/write_encoder.h"
 
+#include "base/ipv4_text.h"
 #include "control/number_text.h"
 
 namespace {
@@ -20,28 +21,6 @@ void putWord(QByteArray &frame, int offset, qint64 value) {
 std::optional<QString> cellAt(const TCellValues &cells, int index) {
     if (index < 0 || index >= cells.size()) return std::nullopt;
     return cells[index];
-}
-
-// The fields of an address text: split at each '.', a blank also ends a field,
-// blanks around fields are skipped, and a trailing '.' leaves an empty field.
-QStringList addressFields(const QString &text) {
-    QStringList fields;
-    qsizetype p = 0;
-    const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype i) { return text[i].unicode() <= u' '; };
-    while (p < n && isBlank(p)) ++p;
-    while (p < n) {
-        const qsizetype start = p;
-        while (p < n && !isBlank(p) && text[p] != u'.') ++p;
-        fields << text.mid(start, p - start);
-        while (p < n && isBlank(p)) ++p;
-        if (p < n && text[p] == u'.') {
-            if (p + 1 == n) fields << QString();
-            ++p;
-            while (p < n && isBlank(p)) ++p;
-        }
-    }
-    return fields;
 }
 
 TEncodeResult encodeString(QByteArray &frame, const TWriteTarget &t, const TCellValues &cells, int edited) {
@@ -72,14 +51,11 @@ TEncodeResult encodeWord(QByteArray &frame, const TWriteTarget &t, const TCellVa
 TEncodeResult encodeIp(QByteArray &frame, const TCellValues &cells, int edited) {
     const auto cell = cellAt(cells, edited);
     if (!cell) return giveUp(TEncodeResult::Silent);
-    const QStringList fields = addressFields(*cell);
-    if (fields.size() < 4) return giveUp(TEncodeResult::FormatWarning);
-    for (int i = 0; i < 4; ++i) {
-        const auto value = parseWholeNumber(fields[i]);
-        if (!value) return giveUp(TEncodeResult::ConversionFailure);
-        // No 0-255 check: 300 goes out as its low byte, 2C.
-        frame[7 + i] = char(quint8(*value & 0xFF));
-    }
+    const TIpv4Text ip = readIpv4Text(*cell);
+    if (ip.status == TIpv4Text::TooFewFields) return giveUp(TEncodeResult::FormatWarning);
+    if (ip.status == TIpv4Text::NotANumber) return giveUp(TEncodeResult::ConversionFailure);
+    // No 0-255 check: 300 goes out as its low byte, 2C.
+    for (int i = 0; i < 4; ++i) frame[7 + i] = char(quint8(ip.fields[size_t(i)] & 0xFF));
     TEncodeResult r;
     r.outcome = TEncodeResult::Ok;
     r.Frame = frame;

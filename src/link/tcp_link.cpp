@@ -2,6 +2,7 @@
 
 #include <QHostAddress>
 
+#include "base/ipv4_text.h"
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/pumped_wait.h"
@@ -10,13 +11,6 @@ namespace {
 
 // WSAEADDRNOTAVAIL: what a connection to no address at all gives.
 constexpr int kNoAddressCode = 10049;
-
-bool isDottedIpv4(const QString &text) {
-    QHostAddress a;
-    // QHostAddress also takes forms such as "1" or "0x7f.1"; the link opens
-    // the four-field form the lookup box and the settings carry, nothing else.
-    return text.count(QLatin1Char('.')) == 3 && a.setAddress(text) && a.protocol() == QAbstractSocket::IPv4Protocol;
-}
 
 }  // namespace
 
@@ -50,12 +44,15 @@ bool TTcpLink::Open(const QString &address, quint16 port) {
     if (FSocket.state() != QAbstractSocket::UnconnectedState) Close();
     FAddress = address;
     FPort = port;
-    if (!isDottedIpv4(address)) {
+    // Only the four-field decimal form the lookup box and the settings carry;
+    // QHostAddress would read "010" as octal and take forms such as "1".
+    const auto ip = parseIpv4(address);
+    if (!ip) {
         ClientSocket1Error(kNoAddressCode);
         return false;
     }
     setState(TState::Connecting);
-    FSocket.connectToHost(QHostAddress(address), port);
+    FSocket.connectToHost(QHostAddress(*ip), port);
     return true;
 }
 

@@ -243,12 +243,13 @@ void TDeviceRoad::tmrRefreshTimer() {
 }
 
 void TDeviceRoad::ActionUartSearch() {
-    Q_EMIT deviceCountTextChanged(QStringLiteral("0"));
-    Q_EMIT addressListShown();
+    // A search that cannot start leaves the address box and the count as they were.
     if (!FComm.OpenStatus()) {
         warn(serialLogCtrl(), kPortNotOpen);
         return;
     }
+    Q_EMIT deviceCountTextChanged(QStringLiteral("0"));
+    Q_EMIT addressListShown();
     FSearchResults->clear();
     clearQueue();
     TProcessState &ps = processState();

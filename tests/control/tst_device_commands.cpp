@@ -70,6 +70,10 @@ void TstDeviceCommands::webPage_data() {
     QTest::newRow("host name") << "controller.local" << "";
     QTest::newRow("trailing path") << "10.0.0.1/admin" << "";
     QTest::newRow("blank inside") << "10.0.0. 1" << "";
+    // Zeros kept by the controller are decimal, and the browser gets none.
+    QTest::newRow("zeros kept") << "192.168.001.010" << "http://192.168.1.10";
+    QTest::newRow("08 and 09") << "010.008.009.000" << "http://10.8.9.0";
+    QTest::newRow("hexadecimal field") << "0x0A.0.0.1" << "";
 }
 
 void TstDeviceCommands::webPage() {

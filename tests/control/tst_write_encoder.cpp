@@ -77,6 +77,10 @@ void TstWriteEncoder::encodes_data() {
                                           << QByteArray("0A000007");
     QTest::newRow("ip trailing dot") << T::Tip << 4164 << 2 << QStringList{"10.0.0."} << 0 << R::ConversionFailure
                                      << none;
+    QTest::newRow("ip zeros kept, decimal") << T::Tip << 4171 << 2 << QStringList{"192.168.001.010"} << 0 << R::Ok
+                                            << QByteArray("C0A8010A");
+    QTest::newRow("ip 08 and 09 are decimal") << T::Tip << 4171 << 2 << QStringList{"10.08.09.019"} << 0 << R::Ok
+                                              << QByteArray("0A080913");
     QTest::newRow("ip empty text") << T::Tip << 4164 << 2 << QStringList{""} << 0 << R::FormatWarning << none;
     QTest::newRow("ip never filled") << T::Tip << 4164 << 2 << QStringList{"~"} << 0 << R::Silent << none;
 

@@ -78,6 +78,8 @@ private Q_SLOTS:
     void addressThatIsNoIpv4IsRefused_data();
     void addressThatIsNoIpv4IsRefused();
     void connectForReadRefusesWithoutDevice();
+    void zerosKeptAreDecimal_data();
+    void zerosKeptAreDecimal();
     void connectForReadLooksTheDeviceUp_data();
     void connectForReadLooksTheDeviceUp();
     void connectForCheckLooksUpOnlyWhenStillUnconnected();
@@ -199,6 +201,27 @@ void TstTcpLink::addressThatIsNoIpv4IsRefused() {
     QCOMPARE(gone.count(), 1);
     QCOMPARE(messages(b.log, ltWarn), QStringList{"错误:10049"});
     QCOMPARE(b.link.state(), TTcpLink::TState::Closed);
+}
+
+void TstTcpLink::zerosKeptAreDecimal_data() {
+    QTest::addColumn<QString>("address");
+    // The controller listens on 127.0.0.10; read as octal, "010" would be 127.0.0.8.
+    QTest::newRow("plain") << "127.0.0.10";
+    QTest::newRow("zeros kept") << "127.000.000.010";
+    QTest::newRow("one field padded") << "127.0.0.010";
+}
+
+void TstTcpLink::zerosKeptAreDecimal() {
+    QFETCH(QString, address);
+    QTcpServer controller;
+    QVERIFY(controller.listen(QHostAddress(QStringLiteral("127.0.0.10"))));
+    Bench b;
+    QSignalSpy up(&b.link, &TTcpLink::connectedChanged);
+    QVERIFY(b.link.Open(address, controller.serverPort()));
+    QVERIFY(b.link.isConnected() || up.wait(5000));
+    QVERIFY(controller.hasPendingConnections() || controller.waitForNewConnection(5000));
+    QCOMPARE(b.link.ClientSocket1().peerAddress(), QHostAddress(QStringLiteral("127.0.0.10")));
+    QCOMPARE(messages(b.log, ltWarn), QStringList());
 }
 
 void TstTcpLink::connectForReadRefusesWithoutDevice() {

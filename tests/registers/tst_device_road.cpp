@@ -347,9 +347,12 @@ void TstDeviceRoad::serialSearchNeedsThePort() {
     RoadFixture f(TProcessState::KindTR4LW);
     processState().setCurrentDevId(5);
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
+    QSignalSpy listShown(f.road.get(), &TDeviceRoad::addressListShown);
     f.road->ActionUartSearch();
     QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
-    QCOMPARE(count.count(), 1);
+    // The typed address and the count stay as they were.
+    QCOMPARE(count.count(), 0);
+    QCOMPARE(listShown.count(), 0);
     QVERIFY(f.queue().isEmpty());
     QCOMPARE(processState().currentDevId(), 5);
     QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
