@@ -1,14 +1,25 @@
 # zeqio_core_library(<name> DEPS <libs...>)
 # Builds every .cpp of the calling folder into a static library. Core libraries
 # link QtCore, QtNetwork and QtSerialPort only; the ui folder adds QtWidgets.
+#
+# A library sees only its own folder and, through the libraries it links, the
+# folders of the layers below it: each folder of src/ is published under an
+# include root of its own (build/layers/<folder>/<folder> -> src/<folder>), so
+# "registers/x.h" is not found from a file of link/.
 function(zeqio_core_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(NOT sources)
     set(sources ${CMAKE_SOURCE_DIR}/cmake/empty.cpp)
   endif()
+  get_filename_component(layer ${CMAKE_CURRENT_SOURCE_DIR} NAME)
+  set(root ${CMAKE_BINARY_DIR}/layers/${layer})
+  file(MAKE_DIRECTORY ${root})
+  if(NOT EXISTS ${root}/${layer})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR} ${root}/${layer} SYMBOLIC)
+  endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
 endfunction()
 

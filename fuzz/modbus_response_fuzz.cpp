@@ -1,12 +1,11 @@
 // Received blocks, fed to the frame parser and from there to the response
-// decoder while a request waits at the head of the queue. The first input byte
-// picks the waiting request's data type (and whether it is a write, whether the
-// serial search runs, the label language and the product kind); the rest is the
-// block. The block is also sent with a correct CRC appended, so the CRC gate
-// does not hide the decoder, and every record is decoded once more with the
-// function code the request expects, so every data type's display path sees
-// data of any length. Nothing may crash or read out of bounds, and an answer
-// always takes the waiting request out.
+// decoder, paired with a request. The first input byte picks the request's
+// data type (and whether it is a write, whether the block is taken as a
+// serial search answer, the label language and the product kind); the rest is
+// the block. The block is also sent with a correct CRC appended, so the CRC
+// gate does not hide the decoder, and every record is decoded once more with
+// the function code the request expects, so every data type's display path
+// sees data of any length. Nothing may crash or read out of bounds.
 #include <QCoreApplication>
 
 #include <array>
@@ -17,18 +16,13 @@
 #include <optional>
 #include <vector>
 
-#include "base/log_model.h"
 #include "base/process_state.h"
 #include "base/resource_strings.h"
-#include "link/comm_ctrl.h"
 #include "link/modbus_frame.h"
-#include "link/tcp_link.h"
 #include "registers/data_bind.h"
-#include "registers/device_road.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 #include "registers/response_decoder.h"
-#include "registers/search_results.h"
 
 #include "fuzz_check.h"
 
@@ -36,17 +30,12 @@ namespace {
 
 constexpr int kTypeCount = 20;  // TDtaType::Tstring .. TDtaType::TTCPPort
 
-// A device road as the main window holds it, for one product kind, and the
-// bindings of its register map sorted by data type.
+// The grid and register map of one product kind with a decoder, and the
+// bindings of the map sorted by data type.
 struct Road {
-    TLogModel serialLog;
-    TLogModel mainLog;
-    TRichEditCtrl mainConsole{&mainLog, QString()};
-    TCommCtrl comm;
-    TTcpLink tcp;
     TParamGridModel grid;
     TRegisterMap map;
-    std::unique_ptr<TDeviceRoad> road;
+    TResponseDecoder decoder;
     const int kind;
     std::array<std::vector<const TDataBind *>, kTypeCount> byType;
     // Types no binding of the map has still reach the decoder.
@@ -56,28 +45,18 @@ struct Road {
         processState().reset();
         processState().setProductKind(kind);
         map.build(kind, TAnalogOptions::fromProcessState(), grid);
-        comm.CreatLogCtrl(&serialLog);
-        tcp.setLogCtrl(&mainConsole);
-        road = std::make_unique<TDeviceRoad>(comm, tcp, map, grid);
-        road->setMainLogCtrl(&mainConsole);
         for (const auto &b : map.FBindQueue) byType[int(b->DataType)].push_back(b.get());
         for (const auto &[key, b] : map.FDataDictionary) byType[int(b->DataType)].push_back(b.get());
         for (int t = 0; t < kTypeCount; ++t) {
             if (!byType[t].empty()) continue;
             auto b = std::make_unique<TDataBind>();
-            b->FunCodeR = 3;
-            b->FunCodeW = 16;
+            b->FunCodeR = FcReadHoldingRegisters;
+            b->FunCodeW = FcWriteMultipleRegisters;
             b->Len = 2;
             b->DataType = TDtaType(t);
             byType[t].push_back(b.get());
             extra.push_back(std::move(b));
         }
-    }
-
-    void clearLogs() {
-        serialLog.clear();
-        mainLog.clear();
-        road->searchResults().clear();
     }
 };
 
@@ -88,7 +67,6 @@ struct Harness {
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<Road> analog;
     std::unique_ptr<Road> eight;
-    int runs = 0;
 
     Harness() {
         if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -108,19 +86,20 @@ void checkRecord(const std::optional<TrModbusRtuRcv> &rcv, const QByteArray &blo
     FUZZ_CHECK(quint8(block[n - 2]) == (crc & 0xFF) && quint8(block[n - 1]) == (crc >> 8));
 }
 
-// One answer while a request made from `binding` waits at the head.
-void decode(Road &r, const TDataBind &binding, bool write, const QByteArray &frame, TrModbusRtuRcv rcv,
+// One answer to a request made from `binding`, or to the serial search.
+void decode(Road &r, const TDataBind &binding, bool write, bool search, const QByteArray &frame, TrModbusRtuRcv rcv,
             bool matchFunCode) {
+    if (search) {
+        if (const auto answer = TResponseDecoder::searchAnswer(rcv)) {
+            FUZZ_CHECK(answer->devId == rcv.DevId);
+            FUZZ_CHECK(rcv.Value.size() == 32);
+        }
+        return;
+    }
     auto req = makeRequest(binding, 1, write ? TOpera::TWrite : TOpera::Tread, false, true);
     if (write) req->ToSendBuf = frame;
-    req->Status = TOrderStatus::osWaitResult;
     if (matchFunCode) rcv.FunCode = write && binding.FunCodeW ? binding.FunCodeW : binding.FunCodeR;
-    r.road->FQueue.push(std::move(req));
-    // The search's answers leave the queue alone (and its last one ends the search).
-    const bool search = processState().linkMode() == TProcessState::LinkSearch;
-    r.road->decoder().ReceiveDataAndShow(nullptr, rcv);
-    if (!search) FUZZ_CHECK(r.road->FQueue.isEmpty());
-    r.road->clearQueue();
+    if (TResponseDecoder::answers(*req, rcv)) r.decoder.show(*req, rcv);
 }
 
 }  // namespace
@@ -154,17 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     for (const TrModbusRtuRcv &record : records) {
         for (const TDataBind *binding : r.byType[type]) {
-            for (const bool match : {false, true}) {
-                // The mode is set anew for every answer, as the search's last one ends the search.
-                processState().setLinkMode(search ? TProcessState::LinkSearch : TProcessState::LinkModbus);
-                decode(r, *binding, write, block, record, match);
-            }
+            for (const bool match : {false, true}) decode(r, *binding, write, search, block, record, match);
         }
-    }
-
-    if (++h.runs % 1024 == 0) {
-        h.analog->clearLogs();
-        h.eight->clearLogs();
     }
     return 0;
 }

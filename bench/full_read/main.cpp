@@ -69,8 +69,8 @@ bool runCase(bool serial, int baud) {
     total.start();
     road.QueryData(1);
     qint64 wireBytes = 0;
-    for (int i = 0; i < road.FQueue.count(); ++i) wireBytes += 8 + answerBytes(*road.FQueue.at(i));
-    if (!runUntil([&road] { return road.FQueue.isEmpty(); }, 120000)) {
+    for (int i = 0; i < road.queue().count(); ++i) wireBytes += 8 + answerBytes(*road.queue().at(i));
+    if (!runUntil([&road] { return road.queue().isEmpty(); }, 120000)) {
         std::fprintf(stderr, "bench_full_read: the read did not finish\n");
         return false;
     }

@@ -59,7 +59,7 @@ TMainController::TMainController(QObject *parent)
       FWriter(std::make_unique<TControlWriter>(*FRoad, *FGrid, *FIoPanel, *FLogic, *FConsole)),
       FDevAddr(std::make_unique<TDevAddrField>(processState())),
       FFound(std::make_unique<TFoundDevicesModel>()),
-      FNetwork(std::make_unique<TNetworkMode>(*FRoad, *FUdpSvr, *FFound, *FState, *FIoPanel,
+      FNetwork(std::make_unique<TNetworkMode>(*FRoad, *MyComm, *FTcp, *FUdpSvr, *FFound, *FState, *FIoPanel,
                                               FWriter->commandStrip())) {
     // The window listens to language changes from its construction on.
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, &TMainController::TranslationChanged);
@@ -70,7 +70,7 @@ TMainController::TMainController(QObject *parent)
 
     TDeviceRoad &road = *FRoad;
     connect(&road, &TDeviceRoad::progressVisibleChanged, FState.get(), &TMainWindowState::setProgressVisible);
-    connect(&road.decoder(), &TResponseDecoder::progressChanged, FState.get(), &TMainWindowState::setProgress);
+    connect(&road, &TDeviceRoad::progressChanged, FState.get(), &TMainWindowState::setProgress);
     connect(&road.decoder(), &TResponseDecoder::tcpServerPortShown, FNetwork.get(),
             [this] { FNetwork->showTcpServerPort(); });
     connect(&road, &TDeviceRoad::deviceCountTextChanged, FState.get(), &TMainWindowState::setCountText);
@@ -119,16 +119,16 @@ void TMainController::restoreProperties() {
     FState->setLogPanelWidth(width >= kMinLogWidth && width <= kMaxLogWidth ? width
                                                                              : TMainWindowState::DesignedLogWidth);
     const int send = FStore->intValue(kTimerSend, kInterval, TDeviceRoad::FirstSendIntervalMs);
-    FRoad->TimerSend.setInterval(send > 0 ? send : TDeviceRoad::FirstSendIntervalMs);
+    FRoad->setSendInterval(send > 0 ? send : TDeviceRoad::FirstSendIntervalMs);
     const int refresh = FStore->intValue(kRefresh, kInterval, TDeviceRoad::RefreshIntervalMs);
-    FRoad->tmrRefresh.setInterval(refresh > 0 ? refresh : TDeviceRoad::RefreshIntervalMs);
+    FRoad->setRefreshInterval(refresh > 0 ? refresh : TDeviceRoad::RefreshIntervalMs);
 }
 
 void TMainController::storeProperties() {
     FSerial->store(*FStore);
     FStore->setValue(kLogGroup, kWidth, FState->logPanelWidth());
-    FStore->setValue(kTimerSend, kInterval, FRoad->TimerSend.interval());
-    FStore->setValue(kRefresh, kInterval, FRoad->tmrRefresh.interval());
+    FStore->setValue(kTimerSend, kInterval, FRoad->sendTimer().interval());
+    FStore->setValue(kRefresh, kInterval, FRoad->refreshTimer().interval());
 }
 
 void TMainController::FormCreate() {
@@ -137,16 +137,11 @@ void TMainController::FormCreate() {
     // The property store brings its values back before the window's own start-up.
     restoreProperties();
 
-    FRoad->resetTimeOutCount();
     TProcessState &ps = processState();
     ps.setSerialMode(true);
     ps.setLinkMode(TProcessState::LinkModbus);
     FState->setUseUartEnabled(true);
-    FState->setSerialChecked(true);
-    FState->setSerialStripVisible(true);
-    FState->setNetworkStripVisible(false);
-    FState->setUartSearchEnabled(true);
-    FState->setUdpSearchEnabled(false);
+    FState->showSerialMode(true);
 
     // `make run` names the simulator's terminal when no port was ever chosen.
     FSerial->restore(*FStore, qEnvironmentVariable("ZEQIO_DEFAULT_PORT"));
@@ -212,9 +207,7 @@ void TMainController::FormClose() {
 void TMainController::FormDestroy() {
     if (FDestroyed || !FCreated) return;
     FDestroyed = true;
-    FRoad->TimerSend.stop();
-    FRoad->tmrRefresh.stop();
-    FRoad->clearQueue();
+    FRoad->shutDown();
     if (MyComm->OpenStatus()) MyComm->Close();
     storeProperties();
     FStore->store();
@@ -228,15 +221,9 @@ void TMainController::stopAutoRefresh() {
 void TMainController::ActionUseUart() {
     TProcessState &ps = processState();
     ps.setSerialMode(true);
-    FState->setSerialChecked(true);
-    FState->setUartSearchEnabled(true);
-    FState->setUdpSearchEnabled(false);
-    FState->setPortButtonVisible(true);
+    FState->showSerialMode(true);
     FDevAddr->showLookup();
     FState->setUartLookupText(QString::number(ps.currentDevId()));
-    FState->setNetworkStripVisible(false);
-    FState->setSerialStripVisible(true);
-    FState->setFwButtonVisible(true);
     FState->setCountText(QString::number(serialResults().rowCount()));
     FRoad->clearQueue();
     stopAutoRefresh();

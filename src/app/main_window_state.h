@@ -58,6 +58,12 @@ public:
     QString udpLookupText() const { return m_udpLookupText; }
     void setUdpLookupText(const QString &v) { set(m_udpLookupText, v); }
 
+    // Serial mode or network mode: which strip, which search and which
+    // serial-only buttons are there. The network search stays disabled while
+    // `networkSearchBusy`. Leaving serial mode leaves the port closed, so the
+    // port button offers opening again.
+    void showSerialMode(bool serial, bool networkSearchBusy = false);
+
     TPage page() const { return m_page; }
     void setPage(TPage v) { set(m_page, v); }
 

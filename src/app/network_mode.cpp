@@ -16,10 +16,12 @@
 #include "link/tcp_port_edit.h"
 #include "registers/device_road.h"
 
-TNetworkMode::TNetworkMode(TDeviceRoad &road, TUdpTrx &trx, TFoundDevicesModel &found, TMainWindowState &state,
+TNetworkMode::TNetworkMode(TDeviceRoad &road, TCommCtrl &comm, TTcpLink &tcp, TUdpTrx &trx, TFoundDevicesModel &found, TMainWindowState &state,
                            TIoPanelState &ioPanel, TCommandStrip &strip, QObject *parent)
     : QObject(parent),
       FRoad(road),
+      FComm(comm),
+      FTcp(tcp),
       FTrx(trx),
       FFound(found),
       FState(state),
@@ -69,19 +71,12 @@ void TNetworkMode::dxBarEditTcpSPortPropertiesChange(const QString &text) {
 void TNetworkMode::ActionUseTcpExecute() {
     TProcessState &ps = processState();
     ps.setSerialMode(false);
-    FState.setSerialChecked(false);
-    FState.setUartSearchEnabled(false);
-    FState.setUdpSearchEnabled(!m_searching);
-    FState.setSerialStripVisible(false);
-    FState.setFwButtonVisible(false);
-    FState.setNetworkStripVisible(true);
+    FState.showSerialMode(false, m_searching);
     FState.setCountText(QString::number(FFound.count()));
     FRoad.clearQueue();
     FRoad.setAutoRefresh(false);
     FIoPanel.setAutoRefresh(false);
-    if (FRoad.comm().OpenStatus()) FRoad.comm().Close();
-    FState.setPortAction(TMainWindowState::TPortAction::UartOpen);
-    FState.setPortButtonVisible(false);
+    if (FComm.OpenStatus()) FComm.Close();
 
     const quint16 port = searchPortFromText(m_searchPort);
     const TrUdpTrxParam param{m_searchWord, port, port};
@@ -121,7 +116,7 @@ void TNetworkMode::cxLookupUDPSearchPropertiesChange(const QString &text) {
         ps.setCurrentDevIp(text);
         FStrip.setWebpageVisible(true);
     }
-    FRoad.tcp().PickDevice(text);
+    FTcp.PickDevice(text);
 }
 
 void TNetworkMode::DoNewDev(TDevice *ADev) {

@@ -2,12 +2,14 @@
 #include <QObject>
 #include <QString>
 
+class TCommCtrl;
 class TCommandStrip;
 class TDevice;
 class TDeviceRoad;
 class TFoundDevicesModel;
 class TIoPanelState;
 class TMainWindowState;
+class TTcpLink;
 class TUdpTrx;
 
 // The main window's network mode: switching to it, searching the local network,
@@ -18,7 +20,7 @@ public:
     // How long a search waits for answers before the search action is enabled again.
     static constexpr int SearchWaitMs = 500;
 
-    TNetworkMode(TDeviceRoad &road, TUdpTrx &trx, TFoundDevicesModel &found, TMainWindowState &state,
+    TNetworkMode(TDeviceRoad &road, TCommCtrl &comm, TTcpLink &tcp, TUdpTrx &trx, TFoundDevicesModel &found, TMainWindowState &state,
                  TIoPanelState &ioPanel, TCommandStrip &strip, QObject *parent = nullptr);
 
     // The search menu's edits. The search word and port are not remembered:
@@ -58,6 +60,8 @@ private:
     void clearFound();
 
     TDeviceRoad &FRoad;
+    TCommCtrl &FComm;
+    TTcpLink &FTcp;
     TUdpTrx &FTrx;
     TFoundDevicesModel &FFound;
     TMainWindowState &FState;

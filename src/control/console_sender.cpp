@@ -1,13 +1,8 @@
 #include "control/console_sender.h"
 
-#include "base/process_state.h"
-#include "base/rich_edit_ctrl.h"
 #include "control/console_route.h"
 #include "control/manual_console.h"
-#include "link/comm_ctrl.h"
-#include "link/modbus_frame.h"
-#include "link/pumped_wait.h"
-#include "link/tcp_link.h"
+#include "link/modbus_link.h"
 #include "registers/device_road.h"
 
 TConsoleSender::TConsoleSender(TDeviceRoad &road, TManualConsole &console, QObject *parent)
@@ -18,18 +13,8 @@ TConsoleSender::TConsoleSender(TDeviceRoad &road, TManualConsole &console, QObje
 }
 
 bool TConsoleSender::SendConsoleFrame(const QString &hexText, const QByteArray &bytes) {
-    if (processState().serialMode()) {
-        // The serial link builds the same bytes from the text and logs them itself.
-        return FRoad.comm().SendReadUartParam(hexText);
-    }
-    TTcpLink &tcp = FRoad.tcp();
-    if (!tcp.isConnected() && !tcp.ConnectForConsole()) return false;
-    // Give a connection just made, and any answer still on its way, time to
-    // arrive before the frame goes out.
-    pumpedWait(SettleWaitMs);
-    // A socket that is still not connected takes nothing; logging the frame as
-    // transmitted then would tell the operator it went out.
-    if (!tcp.Send(bytes)) return false;
-    if (TRichEditCtrl *log = FRoad.mainLogCtrl()) log->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
-    return true;
+    Q_UNUSED(hexText);
+    TModbusLink &link = FRoad.link();
+    if (link.makeReady(TModbusLink::TPurpose::Console) != TModbusLink::TReadiness::Ready) return false;
+    return link.sendFrame(bytes);
 }

@@ -7,15 +7,11 @@ class TDeviceRoad;
 class TManualConsole;
 
 // Sends what the manual frame console built straight to the active link,
-// outside the send queue: the serial link's hex-text send, or the TCP
-// connection (connected on demand) with a transmitted line in the window's
-// console.
+// outside the send queue; the link gets ready for the console (on the network
+// it connects on demand and lets the connection settle) and logs the frame.
 class TConsoleSender : public QObject {
     Q_OBJECT
 public:
-    // How long the console waits, events still dispatched, before it sends on TCP.
-    static constexpr int SettleWaitMs = 300;
-
     TConsoleSender(TDeviceRoad &road, TManualConsole &console, QObject *parent = nullptr);
 
     // `hexText` is the cleaned box text, `bytes` the frame it stands for (CRC

@@ -1,6 +1,5 @@
 #include "control/control_writer.h"
 
-#include "link/tcp_link.h"
 #include "registers/device_road.h"
 #include "registers/response_decoder.h"
 
@@ -15,7 +14,7 @@ TControlWriter::TControlWriter(TDeviceRoad &road, TParamGridModel &grid, TIoPane
     TCommandStrip *strip = FStrip.get();
     connect(&road.decoder(), &TResponseDecoder::clockRead, strip, &TCommandStrip::setClockText);
     // A device found by its address is a network device whose page can be opened.
-    connect(&road.tcp(), &TTcpLink::deviceLookedUp, strip, [strip] { strip->setWebpageVisible(true); });
+    connect(&road, &TDeviceRoad::deviceLookedUp, strip, [strip] { strip->setWebpageVisible(true); });
 }
 
 TControlWriter::~TControlWriter() = default;

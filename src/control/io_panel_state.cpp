@@ -2,6 +2,7 @@
 
 #include "base/process_state.h"
 #include "link/modbus_frame.h"
+#include "registers/register_map.h"
 
 namespace {
 bool validPoint(int n) { return n >= 1 && n <= TIoPanelState::PointCount; }
@@ -196,15 +197,15 @@ void TIoPanelState::setIndicatorRaw(TIndicatorId id, quint16 raw) {
 
 bool TIoPanelState::showAnalogBlock(quint16 startAddr, quint16 first, quint16 second) {
     switch (startAddr) {
-    case 80:
+    case TRegisterMap::KeyTemperatures:
         setIndicatorRaw(AbThermometer4, first);
         setIndicatorRaw(AbThermometer3, second);
         return true;
-    case 88:
+    case TRegisterMap::KeyVoltages:
         setIndicatorRaw(Ab120Meter1, first);
         setIndicatorRaw(Ab120Meter4, second);
         return true;
-    case 96:
+    case TRegisterMap::KeyCurrents:
         setIndicatorRaw(Ab120Meter5, first);
         setIndicatorRaw(Ab120Meter8, second);
         return true;
@@ -214,17 +215,16 @@ bool TIoPanelState::showAnalogBlock(quint16 startAddr, quint16 first, quint16 se
 }
 
 bool TIoPanelState::settleSwitchOnEcho(const QByteArray &toSendBuf, quint8 responseFunCode) {
-    if (toSendBuf.size() < 5) return false;
-    const int n = quint8(toSendBuf[3]) + 1;
-    if (!validPoint(n)) return false;
-    setSwitchOn(n, !(toSendBuf[4] == 0 && responseFunCode == 5));
+    const std::optional<TCoilSwitch> sw = coilSwitchOfFrame(toSendBuf);
+    if (!sw || !validPoint(sw->output)) return false;
+    setSwitchOn(sw->output, sw->on || responseFunCode != FcWriteSingleCoil);
     return true;
 }
 
 bool TIoPanelState::settleSwitchOnTimeout(const QByteArray &toSendBuf) {
-    if (toSendBuf.size() < 5) return false;
-    const int n = quint8(toSendBuf[3]) + 1;
-    if (!validPoint(n)) return false;
-    setSwitchOn(n, toSendBuf[4] == 0);
+    const std::optional<TCoilSwitch> sw = coilSwitchOfFrame(toSendBuf);
+    if (!sw || !validPoint(sw->output)) return false;
+    // Back to what the switch showed before the press.
+    setSwitchOn(sw->output, !sw->on);
     return true;
 }

@@ -41,7 +41,7 @@ QSerialPort::StopBits toQt(TStopBits s) {
 
 }  // namespace
 
-TCommCtrl::TCommCtrl(QObject *parent) : QObject(parent) {
+TCommCtrl::TCommCtrl(QObject *parent) : TModbusLink(parent) {
     connect(&FPort, &QSerialPort::readyRead, this, &TCommCtrl::onReadyRead);
     connect(&FPort, &QSerialPort::errorOccurred, this, &TCommCtrl::onError);
     connect(&FAssembler, &TBlockAssembler::block, this, &TCommCtrl::onBlock);
@@ -171,6 +171,12 @@ void TCommCtrl::setState(TState s) {
     Q_EMIT openStatusChanged(s == TState::Open);
 }
 
+TModbusLink::TReadiness TCommCtrl::makeReady(TPurpose purpose) {
+    if (OpenStatus() || purpose == TPurpose::Console) return TReadiness::Ready;
+    if (FLogCtrl) FLogCtrl->AddWarn(portNotOpenText());
+    return TReadiness::Refused;
+}
+
 bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) {
     const QByteArray bytes(pDataToWrite, dwSizeofDataToWrite);
     const bool accepted = OpenStatus() && !bytes.isEmpty() && FPort.write(bytes) == bytes.size();
@@ -265,4 +271,5 @@ void TCommCtrl::dropLostPort(const QString &reason) {
         FLogCtrl->Whois.clear();
     }
     Q_EMIT portLost();
+    Q_EMIT linkLost();
 }

@@ -9,13 +9,14 @@
 #include "base/rich_edit_ctrl.h"
 #include "link/block_assembler.h"
 #include "link/modbus_frame.h"
+#include "link/modbus_link.h"
 #include "link/serial_settings.h"
 
 // The serial link: one serial port, opened with the operator's settings, over
 // which RTU frames go out and received blocks come back. What a received block
 // means depends on the link mode: Modbus answers (modes 0 and 1), the
 // bootloader's dialogue (2 and 4) or the XModem transfer (3).
-class TCommCtrl : public QObject {
+class TCommCtrl : public TModbusLink {
     Q_OBJECT
 public:
     enum class TState { Closed, Open };
@@ -29,7 +30,14 @@ public:
     // The link's console; none until CreatLogCtrl. A new one replaces (and
     // frees) the previous one. The console writes into `view`.
     TRichEditCtrl *CreatLogCtrl(TLogModel *view);
-    TRichEditCtrl *LogCtrl() const { return FLogCtrl; }
+    TRichEditCtrl *LogCtrl() const override { return FLogCtrl; }
+
+    // Ready when the port is open; otherwise "串口未打开". The console needs
+    // no check: a send on a closed port says "Send failure !" itself.
+    TReadiness makeReady(TPurpose purpose) override;
+    bool sendRequest(const QByteArray &frame) override { return SendUartParam(frame); }
+    bool sendFrame(const QByteArray &bytes) override { return SendBuf(bytes); }
+    static QString portNotOpenText() { return QStringLiteral("串口未打开"); }
 
     // The present settings; they take effect at the next open.
     QString CommName() const { return FCommName; }
@@ -81,7 +89,6 @@ public:
     static QString openFailureHint(QSerialPort::SerialPortError error, const QString &systemText);
 
 Q_SIGNALS:
-    void OnRcvModbus(const TrModbusRtuRcv &rcv);
     void OnRcvXModem(const QByteArray &bytes);
     // Every block as the line handed it over, before the link mode decides
     // what it is.

@@ -122,6 +122,24 @@ QString trimchar(const QString &S, const QString &ch) {
     return out;
 }
 
+std::optional<quint8> frameFunCode(const QByteArray &frame) {
+    if (frame.size() < 2) return std::nullopt;
+    return quint8(frame[1]);
+}
+
+std::optional<TCoilSwitch> coilSwitchOfFrame(const QByteArray &frame) {
+    // Device, function, coil (2 bytes), 0xFF or 0x00, 0x00: the output is the
+    // low byte of the coil number plus one.
+    if (frame.size() < 5) return std::nullopt;
+    return TCoilSwitch{quint8(frame[3]) + 1, frame[4] != 0};
+}
+
+std::optional<quint16> firstWrittenRegister(const QByteArray &frame) {
+    // Device, function, start (2), count (2), byte count, then the data.
+    if (frame.size() < 9) return std::nullopt;
+    return quint16(quint8(frame[7]) << 8 | quint8(frame[8]));
+}
+
 QByteArray readFrame(quint8 devId, quint8 funCode, quint16 start, quint16 count) {
     QByteArray frame;
     frame.reserve(6);
@@ -137,7 +155,7 @@ QByteArray writeCoilFrame(quint8 devId, quint16 coil, bool on) {
     QByteArray frame;
     frame.reserve(6);
     frame.append(char(devId));
-    frame.append(char(5));
+    frame.append(char(FcWriteSingleCoil));
     appendWord(frame, coil);
     frame.append(char(on ? 0xFF : 0x00));
     frame.append(char(0x00));
@@ -148,7 +166,7 @@ QByteArray writeRegisterFrame(quint8 devId, quint16 reg, quint16 value) {
     QByteArray frame;
     frame.reserve(6);
     frame.append(char(devId));
-    frame.append(char(6));
+    frame.append(char(FcWriteSingleRegister));
     appendWord(frame, reg);
     appendWord(frame, value);
     return frame;
@@ -163,7 +181,7 @@ QByteArray writeRegistersFrame(quint8 devId, quint16 start, const QByteArray &da
     QByteArray frame;
     frame.reserve(7 + payload.size());
     frame.append(char(devId));
-    frame.append(char(16));
+    frame.append(char(FcWriteMultipleRegisters));
     appendWord(frame, start);
     appendWord(frame, registers);
     frame.append(char((2 * registers) & 0xFF));

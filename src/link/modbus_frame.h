@@ -3,6 +3,22 @@
 #include <QString>
 #include <optional>
 
+// The Modbus function codes the tool uses, as they stand in byte 1 of a frame.
+enum TFunCode : quint8 {
+    FcReadCoils = 1,
+    FcReadDiscreteInputs = 2,
+    FcReadHoldingRegisters = 3,
+    FcWriteSingleCoil = 5,
+    FcWriteSingleRegister = 6,
+    FcWriteMultipleRegisters = 16,
+};
+// An exception answer keeps the request's function code with this bit set.
+inline constexpr quint8 FcExceptionBit = 0x80;
+
+inline bool isReadFunCode(int funCode) {
+    return funCode == FcReadCoils || funCode == FcReadDiscreteInputs || funCode == FcReadHoldingRegisters;
+}
+
 // Names the fields of a request header.
 struct TrModbusRtuSend {
     qint32 i = 0;
@@ -45,6 +61,19 @@ QString BufToAscStr(const QByteArray &bytes);
 std::optional<QByteArray> HexStrToBuf(const QString &text);
 // S with every occurrence of ch removed.
 QString trimchar(const QString &S, const QString &ch);
+
+// Fields read from a request frame (without CRC); nothing when the frame is
+// too short to hold them.
+// Byte 1.
+std::optional<quint8> frameFunCode(const QByteArray &frame);
+// A write of one coil (function 5): the output number (coil + 1) and whether it switches on.
+struct TCoilSwitch {
+    int output = 0;
+    bool on = false;
+};
+std::optional<TCoilSwitch> coilSwitchOfFrame(const QByteArray &frame);
+// The first register value of a multiple-register write (bytes 7 and 8).
+std::optional<quint16> firstWrittenRegister(const QByteArray &frame);
 
 // Frame builders (without CRC).
 QByteArray readFrame(quint8 devId, quint8 funCode, quint16 start, quint16 count);

@@ -14,7 +14,7 @@ constexpr int kNoAddressCode = 10049;
 
 }  // namespace
 
-TTcpLink::TTcpLink(QObject *parent) : QObject(parent) {
+TTcpLink::TTcpLink(QObject *parent) : TModbusLink(parent) {
     FSocket.setObjectName(QStringLiteral("ClientSocket1"));
     connect(&FSocket, &QTcpSocket::connected, this, &TTcpLink::ClientSocket1Connect);
     connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
@@ -65,6 +65,40 @@ void TTcpLink::Close() {
     ClientSocket1Disconnect();
 }
 
+TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
+    switch (purpose) {
+    case TPurpose::Read:
+        return isConnected() || ConnectForRead() ? TReadiness::Ready : TReadiness::Refused;
+    case TPurpose::Check:
+        return isConnected() || ConnectForCheck() ? TReadiness::Ready : TReadiness::Refused;
+    case TPurpose::Refresh:
+        if (isConnected()) return TReadiness::Ready;
+        // The tick only connects; the next one reads.
+        ConnectForRefresh();
+        return TReadiness::Pending;
+    case TPurpose::Console:
+        if (!isConnected() && !ConnectForConsole()) return TReadiness::Refused;
+        pumpedWait(SettleWaitMs);
+        return TReadiness::Ready;
+    }
+    return TReadiness::Refused;
+}
+
+bool TTcpLink::sendRequest(const QByteArray &frame) {
+    const QByteArray bytes = appendCrc(frame);
+    const bool sent = Send(bytes);
+    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    return sent;
+}
+
+bool TTcpLink::sendFrame(const QByteArray &bytes) {
+    // A socket that is still not connected takes nothing; logging the frame as
+    // transmitted then would tell the operator it went out.
+    if (!Send(bytes)) return false;
+    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    return true;
+}
+
 bool TTcpLink::Send(const QByteArray &bytes) {
     if (FSocket.state() != QAbstractSocket::ConnectedState) return false;
     return FSocket.write(bytes) == bytes.size();
@@ -79,6 +113,7 @@ void TTcpLink::ClientSocket1Disconnect() {
     FKept = 0;
     setState(TState::Closed);
     Q_EMIT Disconnected();
+    Q_EMIT linkLost();
 }
 
 void TTcpLink::onSocketError(QAbstractSocket::SocketError error) {

@@ -10,24 +10,37 @@
 
 #include "base/rich_edit_ctrl.h"
 #include "link/modbus_frame.h"
+#include "link/modbus_link.h"
 
 // The network link: one TCP connection to a controller's server port carrying
 // plain RTU frames, CRC included (no Modbus/TCP header). It logs into the main
 // window's console and hands answers up in the same record as the serial link.
-class TTcpLink : public QObject {
+class TTcpLink : public TModbusLink {
     Q_OBJECT
 public:
     enum class TState { Closed, Connecting, Connected };
 
     // How long connect on demand and picking a device wait for the connection.
     static constexpr int ConnectWaitMs = 300;
+    // How long the console waits, events still dispatched, before it sends:
+    // a connection just made, and any answer still on its way, arrive first.
+    static constexpr int SettleWaitMs = 300;
 
     explicit TTcpLink(QObject *parent = nullptr);
     ~TTcpLink() override;
 
     // The main window's console: connection hints, errors, frames.
     void setLogCtrl(TRichEditCtrl *ctrl) { FLogCtrl = ctrl; }
-    TRichEditCtrl *LogCtrl() const { return FLogCtrl; }
+    TRichEditCtrl *LogCtrl() const override { return FLogCtrl; }
+
+    // Connect on demand in the variant of the purpose. The console then
+    // always waits SettleWaitMs more before it sends.
+    TReadiness makeReady(TPurpose purpose) override;
+    // The frame with its CRC, logged as transmitted in every case: a frame the
+    // socket did not take runs into its request's time-out.
+    bool sendRequest(const QByteArray &frame) override;
+    // Logged only when the socket took the bytes.
+    bool sendFrame(const QByteArray &bytes) override;
 
     // The text of the found-devices lookup box (cxLookupUDPSearch).
     void setLookupText(std::function<QString()> text) { FLookupText = std::move(text); }
@@ -75,12 +88,9 @@ public:
     static QString notConnectedText() { return QStringLiteral("设备未连接，请先搜索设备"); }
 
 Q_SIGNALS:
-    void OnRcvModbus(const TrModbusRtuRcv &rcv);
     // The connection is gone or the attempt given up: pending requests are void.
     void Disconnected();
     void connectedChanged(bool connected);
-    // A look-up found the device: its web page can be offered.
-    void deviceLookedUp(const QString &ip);
 
 private:
     void ClientSocket1Connect();

@@ -2,9 +2,7 @@
 
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
-#include "link/comm_ctrl.h"
 #include "link/modbus_frame.h"
-#include "link/tcp_link.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 #include "registers/response_decoder.h"
@@ -13,7 +11,6 @@
 
 namespace {
 
-const QString kPortNotOpen = QStringLiteral("串口未打开");
 const QString kNoDeviceForWrite = QStringLiteral("Please select device ID first.");
 const QString kNoDeviceForRead = QStringLiteral("请先选择设备ID");
 const QString kNoDeviceForRefresh = QStringLiteral("请选择设备ID");
@@ -28,7 +25,7 @@ void warn(TRichEditCtrl *log, const QString &text) {
 TDataBind searchTemplate(quint16 address) {
     TDataBind t;
     t.DevId = quint8(address);
-    t.FunCodeR = 3;
+    t.FunCodeR = FcReadHoldingRegisters;
     t.StartAddr = TRegisterMap::KeyDeviceName;
     t.Len = 16;
     t.DataType = TDtaType::Tdata;
@@ -37,13 +34,14 @@ TDataBind searchTemplate(quint16 address) {
 
 }  // namespace
 
-TDeviceRoad::TDeviceRoad(TCommCtrl &comm, TTcpLink &tcp, TRegisterMap &map, TParamGridModel &grid, QObject *parent)
+TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap &map, TParamGridModel &grid,
+                         QObject *parent)
     : QObject(parent),
-      FComm(comm),
-      FTcp(tcp),
+      FSerial(serial),
+      FNetwork(network),
       FMap(map),
       FGrid(grid),
-      FDecoder(std::make_unique<TResponseDecoder>(*this)),
+      FDecoder(std::make_unique<TResponseDecoder>()),
       FSearchResults(std::make_unique<TSearchResultsModel>()) {
     TimerSend.setObjectName(QStringLiteral("TimerSend"));
     tmrRefresh.setObjectName(QStringLiteral("tmrRefresh"));
@@ -52,25 +50,33 @@ TDeviceRoad::TDeviceRoad(TCommCtrl &comm, TTcpLink &tcp, TRegisterMap &map, TPar
     tmrRefresh.setInterval(RefreshIntervalMs);
     TimerSend.setInterval(FirstSendIntervalMs);
     TimerSend.start();
-
-    connect(&comm, &TCommCtrl::OnRcvModbus, this,
-            [this](const TrModbusRtuRcv &rcv) { FDecoder->ReceiveDataAndShow(&FComm, rcv); });
-    connect(&tcp, &TTcpLink::OnRcvModbus, this,
-            [this](const TrModbusRtuRcv &rcv) { FDecoder->ReceiveDataAndShow(&FTcp, rcv); });
-    // Whatever waits for an answer on a link that is gone waits in vain.
-    connect(&tcp, &TTcpLink::Disconnected, this, &TDeviceRoad::clearQueue);
-    connect(&comm, &TCommCtrl::portLost, this, &TDeviceRoad::clearQueue);
+    listenTo(serial);
+    listenTo(network);
 }
 
 TDeviceRoad::~TDeviceRoad() = default;
 
-TRichEditCtrl *TDeviceRoad::serialLogCtrl() const { return FComm.LogCtrl(); }
-
-TRichEditCtrl *TDeviceRoad::modeLogCtrl() const {
-    return processState().serialMode() ? serialLogCtrl() : FMainLog.data();
+void TDeviceRoad::listenTo(TModbusLink &link) {
+    connect(&link, &TModbusLink::OnRcvModbus, this,
+            [this, &link](const TrModbusRtuRcv &rcv) { ReceiveDataAndShow(&link, rcv); });
+    // Whatever waits for an answer on a link that is gone waits in vain.
+    connect(&link, &TModbusLink::linkLost, this, &TDeviceRoad::clearQueue);
+    connect(&link, &TModbusLink::deviceLookedUp, this, &TDeviceRoad::deviceLookedUp);
 }
 
+TModbusLink &TDeviceRoad::link() const { return processState().serialMode() ? FSerial : FNetwork; }
+
+TRichEditCtrl *TDeviceRoad::serialLogCtrl() const { return FSerial.LogCtrl(); }
+
+TRichEditCtrl *TDeviceRoad::modeLogCtrl() const { return link().LogCtrl(); }
+
 void TDeviceRoad::clearQueue() { FQueue.clear(); }
+
+void TDeviceRoad::shutDown() {
+    TimerSend.stop();
+    tmrRefresh.stop();
+    clearQueue();
+}
 
 void TDeviceRoad::setProgressVisible(bool visible) {
     if (FProgressVisible == visible) return;
@@ -87,14 +93,7 @@ void TDeviceRoad::setSearchRunning(bool running) {
 bool TDeviceRoad::CheckSendReady() {
     TProcessState &ps = processState();
     ps.setLinkMode(TProcessState::LinkModbus);
-    if (ps.serialMode()) {
-        if (!FComm.OpenStatus()) {
-            warn(serialLogCtrl(), kPortNotOpen);
-            return false;
-        }
-    } else if (!FTcp.isConnected() && !FTcp.ConnectForCheck()) {
-        return false;
-    }
+    if (link().makeReady(TModbusLink::TPurpose::Check) == TModbusLink::TReadiness::Refused) return false;
     if (ps.currentDevId() == 0) {
         warn(serialLogCtrl(), kNoDeviceForWrite);
         return false;
@@ -116,13 +115,13 @@ void TDeviceRoad::TimerSendTimer() {
         return;
     }
     const TProcessState &ps = processState();
-    const int funCode = head->ToSendBuf.size() > 1 ? quint8(head->ToSendBuf[1]) : 0;
+    const int funCode = frameFunCode(head->ToSendBuf).value_or(0);
     TimerSend.setInterval(sendIntervalMs(ps.serialMode(), ps.linkMode(), funCode, head->Len, sendStepBaud(FBaudText)));
 
     switch (ps.linkMode()) {
     case TProcessState::LinkSearch: {
         // The search sends and forgets: answers are taken as they come.
-        FComm.SendUartParam(head->ToSendBuf);
+        FSerial.sendRequest(head->ToSendBuf);
         const bool last = head->DevId == TRegisterMap::kSearchLast;
         FQueue.takeHead();
         if (last) setSearchRunning(false);
@@ -130,7 +129,10 @@ void TDeviceRoad::TimerSendTimer() {
     }
     case TProcessState::LinkModbus:
         if (head->Status == TOrderStatus::osUnExecuted) {
-            sendHead(*head);
+            // A frame the link does not take needs nothing more: its request
+            // runs into its time-out.
+            link().sendRequest(head->ToSendBuf);
+            head->Status = TOrderStatus::osWaitResult;
         } else if (head->Status == TOrderStatus::osWaitResult) {
             if (++head->FailCount >= TimeOutTicks) timeOut(FQueue.takeHead());
         }
@@ -141,25 +143,13 @@ void TDeviceRoad::TimerSendTimer() {
     }
 }
 
-void TDeviceRoad::sendHead(TDataBind &head) {
-    if (processState().serialMode()) {
-        FComm.SendUartParam(head.ToSendBuf);
-    } else {
-        // A frame the socket does not take needs nothing more: its request
-        // runs into its time-out.
-        const QByteArray frame = appendCrc(head.ToSendBuf);
-        FTcp.Send(frame);
-        if (FMainLog) FMainLog->AddTx(BufToHexStr(frame, QStringLiteral(" ")), haUnknow);
-    }
-    head.Status = TOrderStatus::osWaitResult;
-}
-
 void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
     warn(modeLogCtrl(), kTimeOut + BufToHexStr(request->ToSendBuf, QStringLiteral(" ")));
     // Only a write of an output moved its switch. A read of the outputs has
     // the same write code in its binding, but setting a switch back for it
     // would show a state nobody asked for.
-    if (request->Opera == TOpera::TWrite && request->FunCodeW == 5) Q_EMIT switchTimedOut(request->ToSendBuf);
+    if (request->Opera == TOpera::TWrite && request->FunCodeW == FcWriteSingleCoil)
+        Q_EMIT switchTimedOut(request->ToSendBuf);
     request.reset();
     if (++FTimeOutCount > MaxTimeOutsInARow) {
         // The device is gone: stop talking to it. The auto-refresh switch keeps
@@ -170,16 +160,59 @@ void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
     }
 }
 
+void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData) {
+    Q_UNUSED(Sender);
+    if (processState().linkMode() == TProcessState::LinkSearch) {
+        searchAnswer(AData);
+        return;
+    }
+    if (FQueue.isEmpty()) return;
+    // Any frame is a sign of life.
+    FTimeOutCount = 0;
+    const TDataBind *head = FQueue.head();
+    // Only an answer to the request in flight counts; before anything was
+    // sent it belongs to nobody.
+    if (head->Status != TOrderStatus::osWaitResult) return;
+
+    if (!TResponseDecoder::answers(*head, AData)) {
+        // An exception answer ends here too. The next request goes out at the
+        // next tick, not at once.
+        warn(modeLogCtrl(), TResponseDecoder::dataErrorText());
+        FQueue.takeHead();
+        return;
+    }
+
+    if (head->Opera != TOpera::TWrite) {
+        if (const std::optional<int> p =
+                TResponseDecoder::progress(fullReadAnswerCount(processState().productKind()), FQueue.count()))
+            Q_EMIT progressChanged(*p);
+    }
+    // Out of the queue before anything is shown: whatever a listener does,
+    // the answered request is done with, also when showing fails.
+    const std::unique_ptr<TDataBind> done = FQueue.takeHead();
+    if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
+    FDecoder->show(*done, AData);
+    TimerSendTimer();
+}
+
+void TDeviceRoad::searchAnswer(const TrModbusRtuRcv &AData) {
+    const std::optional<TResponseDecoder::TSearchAnswer> answer = TResponseDecoder::searchAnswer(AData);
+    if (!answer) return;
+    const TSearchResultsModel::TRow *current = FSearchResults->currentRow();
+    if (!current || current->DevID != answer->devId) {
+        FSearchResults->append(answer->devId, answer->name);
+        Q_EMIT deviceCountTextChanged(QString::number(FSearchResults->rowCount()));
+    }
+    if (answer->devId == TRegisterMap::kSearchLast) processState().setLinkMode(TProcessState::LinkModbus);
+}
+
 void TDeviceRoad::dxBarLargeButtonQueryClick() {
     if (processState().serialMode()) UartQueryData();
     else TCPQueryData();
 }
 
 void TDeviceRoad::UartQueryData() {
-    if (!FComm.OpenStatus()) {
-        warn(serialLogCtrl(), kPortNotOpen);
-        return;
-    }
+    if (FSerial.makeReady(TModbusLink::TPurpose::Read) == TModbusLink::TReadiness::Refused) return;
     const int devId = processState().currentDevId();
     if (devId == 0) {
         warn(serialLogCtrl(), kNoDeviceForRead);
@@ -189,7 +222,8 @@ void TDeviceRoad::UartQueryData() {
 }
 
 void TDeviceRoad::TCPQueryData() {
-    if (!FTcp.isConnected() && !FTcp.ConnectForRead()) return;
+    // The network reads also the device address 0, as it has always done.
+    if (FNetwork.makeReady(TModbusLink::TPurpose::Read) == TModbusLink::TReadiness::Refused) return;
     QueryData(processState().currentDevId());
 }
 
@@ -215,25 +249,27 @@ void TDeviceRoad::setAutoRefresh(bool on) {
     else tmrRefresh.stop();
 }
 
+void TDeviceRoad::switchAutoRefreshOff() {
+    tmrRefresh.stop();
+    Q_EMIT autoRefreshSwitchedOff();
+}
+
 void TDeviceRoad::tmrRefreshTimer() {
     TProcessState &ps = processState();
     ps.setLinkMode(TProcessState::LinkModbus);
-    if (ps.serialMode() && !FComm.OpenStatus()) {
-        warn(serialLogCtrl(), kPortNotOpen);
-        tmrRefresh.stop();
-        Q_EMIT autoRefreshSwitchedOff();
+    switch (link().makeReady(TModbusLink::TPurpose::Refresh)) {
+    case TModbusLink::TReadiness::Refused:
+        switchAutoRefreshOff();
         return;
-    }
-    if (!ps.serialMode() && !FTcp.isConnected()) {
-        // The tick only connects; the next one reads.
-        FTcp.ConnectForRefresh();
+    case TModbusLink::TReadiness::Pending:
         return;
+    case TModbusLink::TReadiness::Ready:
+        break;
     }
     const int devId = ps.currentDevId();
     if (devId == 0) {
         warn(serialLogCtrl(), kNoDeviceForRefresh);
-        tmrRefresh.stop();
-        Q_EMIT autoRefreshSwitchedOff();
+        switchAutoRefreshOff();
         return;
     }
     // A tick that finds requests still queued adds none: refresh reads never pile up.
@@ -244,10 +280,7 @@ void TDeviceRoad::tmrRefreshTimer() {
 
 void TDeviceRoad::ActionUartSearch() {
     // A search that cannot start leaves the address box and the count as they were.
-    if (!FComm.OpenStatus()) {
-        warn(serialLogCtrl(), kPortNotOpen);
-        return;
-    }
+    if (FSerial.makeReady(TModbusLink::TPurpose::Read) == TModbusLink::TReadiness::Refused) return;
     Q_EMIT deviceCountTextChanged(QStringLiteral("0"));
     Q_EMIT addressListShown();
     FSearchResults->clear();
@@ -266,6 +299,12 @@ void TDeviceRoad::ActionUartStop() {
     clearQueue();
     processState().setLinkMode(TProcessState::LinkModbus);
     setSearchRunning(false);
+}
+
+void TDeviceRoad::enqueueRead(const TDataBind &binding, bool copyRow) {
+    const int devId = processState().currentDevId();
+    queueRead(binding, devId, quint8(devId & 0xFF), false, copyRow);
+    TimerSendTimer();
 }
 
 void TDeviceRoad::enqueueWrite(const TDataBind &binding, const QByteArray &frame, bool copyRow) {

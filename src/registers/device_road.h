@@ -7,10 +7,9 @@
 #include <memory>
 
 #include "base/rich_edit_ctrl.h"
+#include "link/modbus_link.h"
 #include "registers/send_queue.h"
 
-class TCommCtrl;
-class TTcpLink;
 class TParamGridModel;
 class TParamGridRow;
 class TRegisterMap;
@@ -18,10 +17,12 @@ class TResponseDecoder;
 class TSearchResultsModel;
 
 // The road every Modbus request of the main window takes: the send queue with
-// its send timer and time-outs, the read command, auto refresh and the serial
-// address search. Exactly one request is in flight at a time; the decoder
-// (decoder()) takes the head out when its answer arrives and runs the send
-// step for the next one.
+// its send timer and time-outs, the pairing of each answer with the request
+// in flight, the read command, auto refresh and the serial address search.
+// Exactly one request is in flight at a time; when its answer arrives
+// (ReceiveDataAndShow) the road takes it out, has the decoder show it and
+// runs the send step for the next one. Requests go over the active link: the
+// serial link in serial mode, the network link otherwise.
 class TDeviceRoad : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +33,7 @@ public:
     static constexpr int FirstSendIntervalMs = 10;
     static constexpr int RefreshIntervalMs = 1000;
 
-    TDeviceRoad(TCommCtrl &comm, TTcpLink &tcp, TRegisterMap &map, TParamGridModel &grid,
+    TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap &map, TParamGridModel &grid,
                 QObject *parent = nullptr);
     ~TDeviceRoad() override;
 
@@ -44,30 +45,44 @@ public:
     void setBaudText(const QString &text) { FBaudText = text; }
     QString baudText() const { return FBaudText; }
 
-    TSendQueue FQueue;
-    // Always running; its interval is set anew by every send step.
-    QTimer TimerSend;
-    // Runs while auto refresh is on.
-    QTimer tmrRefresh;
-
-    TCommCtrl &comm() const { return FComm; }
-    TTcpLink &tcp() const { return FTcp; }
+    // The link requests go over now, by the serial mode.
+    TModbusLink &link() const;
+    TModbusLink &serialLink() const { return FSerial; }
+    TModbusLink &networkLink() const { return FNetwork; }
     TRegisterMap &registerMap() const { return FMap; }
     TResponseDecoder &decoder() const { return *FDecoder; }
     // ClientDataSet1: the serial search's results.
     TSearchResultsModel &searchResults() const { return *FSearchResults; }
 
-    // Time-outs since the last frame that reached the decoder.
+    // The queue as it stands (FQueue), to look at; only the road changes it.
+    const TSendQueue &queue() const { return FQueue; }
+    // TimerSend (always running; its interval is set anew by every send step)
+    // and tmrRefresh (running while auto refresh is on), to look at.
+    const QTimer &sendTimer() const { return TimerSend; }
+    const QTimer &refreshTimer() const { return tmrRefresh; }
+    // Intervals as the property store remembers them.
+    void setSendInterval(int ms) { TimerSend.setInterval(ms); }
+    void setRefreshInterval(int ms) { tmrRefresh.setInterval(ms); }
+    // The window closes: no timer runs any more and the queue is dropped.
+    void shutDown();
+
+    // Time-outs since the last frame that reached the road while a request was queued.
     int timeOutCount() const { return FTimeOutCount; }
-    void resetTimeOutCount() { FTimeOutCount = 0; }
 
     // The send-readiness check every writer runs first: a link is usable and
     // a device address is chosen. False: the reason has been logged.
     bool CheckSendReady();
 
     // One run of the send step (the send timer's tick; producers and the
-    // decoder call it directly too, and every run counts as a tick).
+    // road itself after an answer call it directly too, and every run counts
+    // as a tick).
     void TimerSendTimer();
+
+    // The one entry for answers from either link: pairs the answer with the
+    // request in flight, has the decoder show it, takes the request out and
+    // runs the send step; serves the serial search while it runs. Sender is
+    // not used.
+    void ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData);
 
     // "读取参数"
     void dxBarLargeButtonQueryClick();
@@ -87,6 +102,9 @@ public:
     void ActionUartStop();
     bool searchRunning() const { return FSearchRunning; }
 
+    // Queues a read of one binding for the current device address (its grid
+    // row when `copyRow`) and runs the send step.
+    void enqueueRead(const TDataBind &binding, bool copyRow);
     // Queues a write (after the caller's readiness check): a request made from
     // `binding` with the current device address, `frame` as its prepared frame
     // (no CRC), its grid row when `copyRow`; then runs the send step.
@@ -99,8 +117,8 @@ public:
     // Drops every request without a word (mode switch, port closed, link gone).
     void clearQueue();
 
-    // Where a warning goes: the serial link's console in serial mode, the
-    // window's in network mode.
+    // Where a warning goes: the active link's console (the serial link's in
+    // serial mode, the window's in network mode).
     TRichEditCtrl *modeLogCtrl() const;
     TRichEditCtrl *serialLogCtrl() const;
     TRichEditCtrl *mainLogCtrl() const { return FMainLog; }
@@ -109,6 +127,8 @@ Q_SIGNALS:
     // The read progress bar is shown while a read is queued and hidden when
     // the queue has run empty.
     void progressVisibleChanged(bool visible);
+    // The read progress in percent after a read's answer.
+    void progressChanged(int percent);
     // An output switching got no answer: the switch goes back to what it showed.
     void switchTimedOut(const QByteArray &toSendBuf);
     // Auto refresh could not go on: the switch "自动刷新" goes off.
@@ -121,21 +141,28 @@ Q_SIGNALS:
     // A search started: the device strip shows the address list instead of the
     // address edit, and the list's text is cleared.
     void addressListShown();
+    // A link found its device by address: the device's web page can be offered.
+    void deviceLookedUp(const QString &ip);
 
 private:
     void timeOut(std::unique_ptr<TDataBind> request);
-    void sendHead(TDataBind &head);
+    void searchAnswer(const TrModbusRtuRcv &AData);
     void setSearchRunning(bool running);
     void setProgressVisible(bool visible);
+    void switchAutoRefreshOff();
     void queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow);
+    void listenTo(TModbusLink &link);
 
-    TCommCtrl &FComm;
-    TTcpLink &FTcp;
+    TModbusLink &FSerial;
+    TModbusLink &FNetwork;
     TRegisterMap &FMap;
     TParamGridModel &FGrid;
     QPointer<TRichEditCtrl> FMainLog;
     std::unique_ptr<TResponseDecoder> FDecoder;
     std::unique_ptr<TSearchResultsModel> FSearchResults;
+    TSendQueue FQueue;
+    QTimer TimerSend;
+    QTimer tmrRefresh;
     QString FBaudText = QStringLiteral("9600");
     int FTimeOutCount = 0;
     bool FSearchRunning = false;

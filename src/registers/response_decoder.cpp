@@ -4,11 +4,9 @@
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "registers/data_bind.h"
-#include "registers/device_road.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 #include "registers/register_text.h"
-#include "registers/search_results.h"
 
 namespace {
 
@@ -24,70 +22,33 @@ void setCell(TParamGridRow *row, int editor, const QString &text) {
 
 }  // namespace
 
-TResponseDecoder::TResponseDecoder(TDeviceRoad &road, QObject *parent) : QObject(parent), FRoad(road) {}
+TResponseDecoder::TResponseDecoder(QObject *parent) : QObject(parent) {}
 
 std::optional<int> TResponseDecoder::progress(int expected, int queued) {
     if (expected <= 0) return std::nullopt;
     return (expected - queued + 1) * 100 / expected;
 }
 
-void TResponseDecoder::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData) {
-    Q_UNUSED(Sender);
-    if (processState().linkMode() == TProcessState::LinkSearch) {
-        searchAnswer(AData);
-        return;
-    }
-    TSendQueue &queue = FRoad.FQueue;
-    if (queue.isEmpty()) return;
-    FRoad.resetTimeOutCount();
-    TDataBind *head = queue.head();
-    // Only an answer to the request in flight counts; before anything was
-    // sent it belongs to nobody.
-    if (head->Status != TOrderStatus::osWaitResult) return;
-
-    if (AData.FunCode != head->FunCodeR && AData.FunCode != head->FunCodeW) {
-        // An exception answer ends here too. The next request goes out at the
-        // next tick, not at once.
-        if (TRichEditCtrl *log = FRoad.modeLogCtrl()) log->AddWarn(dataErrorText());
-        queue.takeHead();
-        return;
-    }
-
-    if (head->Opera == TOpera::TWrite) {
-        showWrite(*head, AData);
-        head->Status = TOrderStatus::osSuccess;
-        queue.takeHead();
-        FRoad.TimerSendTimer();
-        return;
-    }
-
-    if (const std::optional<int> p = progress(fullReadAnswerCount(processState().productKind()), queue.count()))
-        Q_EMIT progressChanged(*p);
-    // Out of the queue before anything is shown: whatever a listener does,
-    // the answered request is done with, also when showing fails.
-    const std::unique_ptr<TDataBind> done = queue.takeHead();
-    showRead(*done, AData.Value);
-    FRoad.TimerSendTimer();
+bool TResponseDecoder::answers(const TDataBind &request, const TrModbusRtuRcv &answer) {
+    return answer.FunCode == request.FunCodeR || answer.FunCode == request.FunCodeW;
 }
 
-void TResponseDecoder::searchAnswer(const TrModbusRtuRcv &AData) {
-    if (AData.FunCode != 3 || AData.Len != kSearchAnswerLen) return;
-    TSearchResultsModel &results = FRoad.searchResults();
-    const QString name = RegisterText::utf8Field(AData.Value).value_or(QString());
-    const TSearchResultsModel::TRow *current = results.currentRow();
-    if (!current || current->DevID != AData.DevId) {
-        results.append(AData.DevId, name);
-        Q_EMIT FRoad.deviceCountTextChanged(QString::number(results.rowCount()));
-    }
-    if (AData.DevId == TRegisterMap::kSearchLast) processState().setLinkMode(TProcessState::LinkModbus);
+void TResponseDecoder::show(const TDataBind &request, const TrModbusRtuRcv &answer) {
+    if (request.Opera == TOpera::TWrite) showWrite(request, answer);
+    else showRead(request, answer.Value);
+}
+
+std::optional<TResponseDecoder::TSearchAnswer> TResponseDecoder::searchAnswer(const TrModbusRtuRcv &answer) {
+    if (answer.FunCode != FcReadHoldingRegisters || answer.Len != kSearchAnswerLen) return std::nullopt;
+    return TSearchAnswer{answer.DevId, RegisterText::utf8Field(answer.Value).value_or(QString())};
 }
 
 void TResponseDecoder::showWrite(const TDataBind &head, const TrModbusRtuRcv &AData) {
-    if (head.FunCodeW == 5) Q_EMIT switchEchoed(head.ToSendBuf, AData.FunCode);
+    if (head.FunCodeW == FcWriteSingleCoil) Q_EMIT switchEchoed(head.ToSendBuf, AData.FunCode);
     // The port just written, taken from the frame: the echo of a register
     // write does not carry the value.
-    if (head.DataType == TDtaType::TTCPPort && head.ToSendBuf.size() >= 9)
-        setTcpServerPort(quint16(quint8(head.ToSendBuf[7]) << 8 | quint8(head.ToSendBuf[8])));
+    if (head.DataType == TDtaType::TTCPPort)
+        if (const std::optional<quint16> port = firstWrittenRegister(head.ToSendBuf)) setTcpServerPort(*port);
 }
 
 void TResponseDecoder::setTcpServerPort(quint16 port) {

@@ -7,32 +7,41 @@
 #include "link/modbus_frame.h"
 
 class TDataBind;
-class TDeviceRoad;
 
-// ReceiveDataAndShow: the one entry through which answers from either link
-// reach the window. It pairs an answer with the request waiting at the head
-// of the queue, shows its value by the request's data type, takes the request
-// out and runs the send step. Grid cells it fills itself; everything the
-// control layer shows (lamps, switches, meters, logic rows, labels) it
-// announces by signal.
+// Turns one (request, answer) pair into what the operator sees, by the
+// request's data type. Pairing an answer with its request, and what happens
+// to the queue then, is the road's work (TDeviceRoad::ReceiveDataAndShow).
+// Grid cells it fills itself; everything the control layer shows (lamps,
+// switches, meters, logic rows, labels) it announces by signal.
 class TResponseDecoder : public QObject {
     Q_OBJECT
 public:
-    explicit TResponseDecoder(TDeviceRoad &road, QObject *parent = nullptr);
+    explicit TResponseDecoder(QObject *parent = nullptr);
 
-    // Sender is not used.
-    void ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData);
+    // Whether the answer belongs to the request: its function code is the
+    // request's read or write code. An exception answer never does, and the
+    // device address is not compared.
+    static bool answers(const TDataBind &request, const TrModbusRtuRcv &answer);
+    // A matching answer shown: a write's effects, or a read's value.
+    void show(const TDataBind &request, const TrModbusRtuRcv &answer);
+
+    // An answer to the serial address search: the device name read from the
+    // answering address (empty when not UTF-8). Nothing for any other frame.
+    struct TSearchAnswer {
+        int devId = 0;
+        QString name;
+    };
+    static std::optional<TSearchAnswer> searchAnswer(const TrModbusRtuRcv &answer);
 
     // The read progress in percent after an answer, with `expected` answers
     // to a full read and `queued` requests in the queue (the head included):
     // (expected - queued + 1) * 100 div expected. Nothing without an expected
-    // count (no product kind).
+    // count.
     static std::optional<int> progress(int expected, int queued);
 
     static QString dataErrorText() { return QStringLiteral("数据异常"); }
 
 Q_SIGNALS:
-    void progressChanged(int percent);
     // Input lamps 1..8: lamp i+1 lit exactly when bit i is set.
     void inputsRead(quint8 bits);
     // Output switches 1..count take bit i-1 (showing never writes).
@@ -55,10 +64,7 @@ Q_SIGNALS:
     void tcpServerPortShown(quint16 port);
 
 private:
-    void searchAnswer(const TrModbusRtuRcv &AData);
     void showWrite(const TDataBind &head, const TrModbusRtuRcv &AData);
     void showRead(const TDataBind &head, const QByteArray &v);
     void setTcpServerPort(quint16 port);
-
-    TDeviceRoad &FRoad;
 };

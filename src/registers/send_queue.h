@@ -14,7 +14,8 @@ public:
 
     void push(std::unique_ptr<TDataBind> request);
     // The request at the head, left in the queue; nullptr when empty.
-    TDataBind *head() const { return m_items.empty() ? nullptr : m_items.front().get(); }
+    TDataBind *head() { return m_items.empty() ? nullptr : m_items.front().get(); }
+    const TDataBind *head() const { return m_items.empty() ? nullptr : m_items.front().get(); }
     // The request at position i (0 is the head); nullptr out of range.
     const TDataBind *at(int i) const;
     std::unique_ptr<TDataBind> takeHead();

@@ -245,8 +245,8 @@ void TstMainController::rememberedValuesComeBack() {
     QCOMPARE(s.items(TSerialFields::Baud).first(), QStringLiteral("300"));
     QCOMPARE(s.items(TSerialFields::Baud).last(), QStringLiteral("230400"));
     QCOMPARE(c.state().logPanelWidth(), 300);
-    QCOMPARE(c.road().TimerSend.interval(), 2101);
-    QCOMPARE(c.road().tmrRefresh.interval(), 1000);
+    QCOMPARE(c.road().sendTimer().interval(), 2101);
+    QCOMPARE(c.road().refreshTimer().interval(), 1000);
     QCOMPARE(c.road().baudText(), QStringLiteral("19200"));
 }
 
@@ -344,16 +344,16 @@ void TstMainController::modeSwitchEmptiesQueueAndStopsRefresh() {
     const TDataBind *clock = c.registerMap().dataBind(TRegisterMap::KeyClock);
     QVERIFY(clock);
     auto fill = [&] {
-        for (int i = 0; i < 3; ++i) road.FQueue.push(makeRequest(*clock, 3, TOpera::Tread, false, false));
+        for (int i = 0; i < 3; ++i) road.enqueueRead(*clock, false);
         c.ioPanel().setAutoRefresh(true);
-        QVERIFY(road.tmrRefresh.isActive());
+        QVERIFY(road.refreshTimer().isActive());
     };
 
     fill();
     c.network().ActionUseTcpExecute();
     QVERIFY(!processState().serialMode());
-    QVERIFY(road.FQueue.isEmpty());
-    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(road.queue().isEmpty());
+    QVERIFY(!road.refreshTimer().isActive());
     QVERIFY(!c.ioPanel().autoRefresh());
     const TMainWindowState &st = c.state();
     QVERIFY(!st.serialChecked());
@@ -364,8 +364,8 @@ void TstMainController::modeSwitchEmptiesQueueAndStopsRefresh() {
     fill();
     c.ActionUseUart();
     QVERIFY(processState().serialMode());
-    QVERIFY(road.FQueue.isEmpty());
-    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(road.queue().isEmpty());
+    QVERIFY(!road.refreshTimer().isActive());
     QVERIFY(!c.ioPanel().autoRefresh());
     QVERIFY(st.serialChecked());
     QVERIFY(!st.networkStripVisible() && st.serialStripVisible());
@@ -432,13 +432,13 @@ void TstMainController::openPortWithBaudTextFallback() {
     QCOMPARE(processState().currentDevId(), 0);
 
     const TDataBind *clock = c.registerMap().dataBind(TRegisterMap::KeyClock);
-    c.road().FQueue.push(makeRequest(*clock, 1, TOpera::Tread, false, false));
+    c.road().enqueueRead(*clock, false);
     QSignalSpy dropDown(&c, &TMainController::portDropDownCloseRequested);
     c.ActionUartClose();
     QVERIFY(!c.comm().OpenStatus());
     QCOMPARE(c.state().portAction(), TMainWindowState::TPortAction::UartOpen);
     QCOMPARE(dropDown.count(), 1);
-    QVERIFY(c.road().FQueue.isEmpty());
+    QVERIFY(c.road().queue().isEmpty());
 
     // A port that does not open leaves the button as it was.
     s.setText(TSerialFields::CommName, fx.path(QStringLiteral("no-such-port")));

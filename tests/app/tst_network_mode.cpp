@@ -76,8 +76,8 @@ void TstNetworkMode::searchPickAndRead() {
         // "读取参数" goes over the connection.
         TParamGridRow *name = c.grid().row(QStringLiteral("cxMultiEditorRowDevname"));
         c.road().dxBarLargeButtonQueryClick();
-        QVERIFY(!c.road().FQueue.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT(c.road().FQueue.isEmpty(), 30000);
+        QVERIFY(!c.road().queue().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(c.road().queue().isEmpty(), 30000);
         QCOMPARE(name->cellText(0), QStringLiteral("hall"));
         QVERIFY(c.ioPanel().deviceNameText().endsWith(QStringLiteral("hall")));
         QVERIFY(!c.grid().row(QStringLiteral("cxMultiEditorRowtcpMonitor"))->cellText(0).isEmpty());

@@ -51,8 +51,8 @@ private:
     QString coils() { return sim.request(QStringLiteral("get coils")); }
     bool queueRunsEmpty(int timeoutMs = 5000) {
         QDeadlineTimer deadline(timeoutMs);
-        while (!bench->road->FQueue.isEmpty() && !deadline.hasExpired()) QTest::qWait(10);
-        return bench->road->FQueue.isEmpty();
+        while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(10);
+        return bench->road->queue().isEmpty();
     }
     QStringList sent() const { return ControlBench::lines(bench->serialLog, ltTx); }
 
@@ -149,7 +149,7 @@ void TstControlWriterSim::refusedEditsWriteNothing() {
 
     row->editCell(0, text);
     QCOMPARE(bench->serialWarnings(), warnings);
-    QVERIFY(bench->road->FQueue.isEmpty());
+    QVERIFY(bench->road->queue().isEmpty());
     QCOMPARE(sent(), QStringList());
     QCOMPARE(regs(first, count), before);
     // The typed value stays in the cell.
@@ -161,9 +161,8 @@ void TstControlWriterSim::typeWithoutEncoderOnlyTicks() {
     simSet(QStringLiteral("quiet on"));
     // A read waits at the head for its answer.
     const TDataBind *version = bench->map.dataBind(TRegisterMap::KeySoftwareVersion);
-    bench->road->FQueue.push(makeRequest(*version, 1, TOpera::Tread, false, false));
-    bench->road->TimerSendTimer();
-    TDataBind *head = bench->road->FQueue.head();
+    bench->road->enqueueRead(*version, false);
+    const TDataBind *head = bench->road->queue().head();
     QCOMPARE(head->Status, TOrderStatus::osWaitResult);
     QCOMPARE(head->FailCount, 0);
 
@@ -174,7 +173,7 @@ void TstControlWriterSim::typeWithoutEncoderOnlyTicks() {
     row->setBinding(bench->map.dataBind(TRegisterMap::KeyDeviceName));
     QCOMPARE(bench->writer->cxVerticalGridParamsEditValueChanged(row, 0), TGridWriter::EditNoEncoder);
     row->setBinding(own);
-    QCOMPARE(bench->road->FQueue.count(), 1);
+    QCOMPARE(bench->road->queue().count(), 1);
     QCOMPARE(head->FailCount, 1);
     QCOMPARE(bench->serialWarnings(), QStringList());
 }
@@ -237,7 +236,7 @@ void TstControlWriterSim::outputSwitchFollowsTheEcho() {
 
     // Switches 5 to 8 of a four-channel kind take no press.
     QCOMPARE(bench->writer->AbToggleSwitch1MouseDown(5), TIoPanelState::PressIgnored);
-    QVERIFY(bench->road->FQueue.isEmpty());
+    QVERIFY(bench->road->queue().isEmpty());
 }
 
 void TstControlWriterSim::switchTimingOutSettlesBack() {
@@ -249,7 +248,7 @@ void TstControlWriterSim::switchTimingOutSettlesBack() {
     // Whatever the switch came to show meanwhile, the time-out puts back what
     // it showed before the press.
     io.setSwitchOn(1, true);
-    QTRY_VERIFY_WITH_TIMEOUT(bench->road->FQueue.isEmpty(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(bench->road->queue().isEmpty(), 15000);
     QCOMPARE(bench->serialWarnings(), QStringList{"数据超时 01 05 00 00 FF 00 "});
     QVERIFY(!io.outputSwitch(1).on);
     QCOMPARE(coils(), QStringLiteral("coils 0 0 0 0"));
@@ -280,7 +279,7 @@ void TstControlWriterSim::logicCommandWrittenAndReadBack() {
     row->setThresholdText(QStringLiteral("3"));
     row->setOutputIndex(3);
     row->setActionIndex(2);
-    bench->road->FQueue.push(makeRequest(*bench->map.dataBind(142), 1, TOpera::Tread, false, false));
+    bench->road->enqueueRead(*bench->map.dataBind(142), false);
     bench->road->TimerSendTimer();
     QVERIFY(queueRunsEmpty());
     QVERIFY(row->enableChecked());
@@ -304,7 +303,7 @@ void TstControlWriterSim::autoRefreshShowsTheController() {
     simSet(QStringLiteral("di 2 on"));
     simSet(QStringLiteral("do 3 on"));
     io.setAutoRefresh(true);  // the switch "自动刷新"
-    QVERIFY(bench->road->tmrRefresh.isActive());
+    QVERIFY(bench->road->refreshTimer().isActive());
     QTRY_VERIFY_WITH_TIMEOUT(io.lamp(2).lit && io.outputSwitch(3).on, 10000);
     QVERIFY(!io.lamp(1).lit);
     // The clock beside "校   时" shows the controller's reading.
@@ -314,13 +313,13 @@ void TstControlWriterSim::autoRefreshShowsTheController() {
     // Refreshing cannot go on without the port: the switch goes off.
     bench->comm.Close();
     QTRY_VERIFY_WITH_TIMEOUT(!io.autoRefresh(), 5000);
-    QVERIFY(!bench->road->tmrRefresh.isActive());
+    QVERIFY(!bench->road->refreshTimer().isActive());
     QCOMPARE(bench->serialWarnings(), QStringList{"串口未打开"});
 
     io.setAutoRefresh(true);
-    QVERIFY(bench->road->tmrRefresh.isActive());
+    QVERIFY(bench->road->refreshTimer().isActive());
     io.setAutoRefresh(false);
-    QVERIFY(!bench->road->tmrRefresh.isActive());
+    QVERIFY(!bench->road->refreshTimer().isActive());
 }
 
 void TstControlWriterSim::manualConsoleInBothModes() {
@@ -330,7 +329,7 @@ void TstControlWriterSim::manualConsoleInBothModes() {
     QCOMPARE(sent(), QStringList{hexLine(appendCrc(QByteArray::fromHex("010300B40001")))});
     QTRY_VERIFY(ControlBench::lines(bench->serialLog, ltRxOk).contains(
         hexLine(appendCrc(QByteArray::fromHex("0103020123")))));
-    QVERIFY(bench->road->FQueue.isEmpty());
+    QVERIFY(bench->road->queue().isEmpty());
 
     // Network, no device picked: refused on the window's console.
     TProcessState &ps = processState();

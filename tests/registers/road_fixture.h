@@ -11,23 +11,28 @@
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 #include "registers/response_decoder.h"
+#include "support/fake_link.h"
 
 // A device road as the main window holds it, for one product kind: both
 // links, the grid and register map, the serial link's console and the
-// window's own console (each on its own log).
+// window's own console (each on its own log). With Links::Fake the road rides
+// on two fake links that keep what is sent and hand answers in.
 struct RoadFixture {
+    enum class Links { Real, Fake };
     TLogModel serialLog;
     TLogModel mainLog;
     TRichEditCtrl mainConsole{&mainLog, QString()};
     TCommCtrl comm;
     TTcpLink tcp;
+    TFakeLink fakeSerial;
+    TFakeLink fakeNetwork;
     TParamGridModel grid;
     TRegisterMap map;
     std::unique_ptr<TDeviceRoad> road;
     // What the decoder announced and the grid cells it filled, as text.
     QStringList events;
 
-    explicit RoadFixture(int kind, bool currentInputs = false) {
+    explicit RoadFixture(int kind, bool currentInputs = false, Links links = Links::Real) {
         processState().reset();
         processState().setProductKind(kind);
         if (currentInputs) {
@@ -38,13 +43,16 @@ struct RoadFixture {
         comm.CreatLogCtrl(&serialLog);
         mainConsole.MsgFontSize = 12;
         tcp.setLogCtrl(&mainConsole);
-        road = std::make_unique<TDeviceRoad>(comm, tcp, map, grid);
+        fakeSerial.setLogCtrl(comm.LogCtrl());
+        fakeNetwork.setLogCtrl(&mainConsole);
+        if (links == Links::Fake) road = std::make_unique<TDeviceRoad>(fakeSerial, fakeNetwork, map, grid);
+        else road = std::make_unique<TDeviceRoad>(comm, tcp, map, grid);
         road->setMainLogCtrl(&mainConsole);
         record();
     }
 
     TResponseDecoder &decoder() { return road->decoder(); }
-    TSendQueue &queue() { return road->FQueue; }
+    const TSendQueue &queue() const { return road->queue(); }
 
     static QString hex(const QByteArray &b) { return QString::fromLatin1(b.toHex().toUpper()); }
 
@@ -84,16 +92,17 @@ struct RoadFixture {
         return out;
     }
 
-    // A sent request waiting at the head, made from `binding` for device 1.
-    TDataBind *waitingHead(const TDataBind &binding, TOpera opera = TOpera::Tread, const QByteArray &frame = {},
-                           bool copyRow = true) {
-        auto req = makeRequest(binding, 1, opera, false, copyRow);
-        if (opera == TOpera::TWrite) req->ToSendBuf = frame;
-        req->Status = TOrderStatus::osWaitResult;
-        TDataBind *raw = req.get();
-        road->FQueue.push(std::move(req));
-        return raw;
+    // A request made from `binding` for device 1, queued by the road: sent at
+    // once when the queue was empty, else waiting behind the others.
+    const TDataBind *queued(const TDataBind &binding, TOpera opera = TOpera::Tread, const QByteArray &frame = {},
+                            bool copyRow = true) {
+        processState().setCurrentDevId(1);
+        if (opera == TOpera::TWrite) road->enqueueWrite(binding, frame, copyRow);
+        else road->enqueueRead(binding, copyRow);
+        return queue().at(queue().count() - 1);
     }
+    // An answer arrives on the link of the present mode.
+    void answerIn(const TrModbusRtuRcv &rcv) { Q_EMIT road->link().OnRcvModbus(rcv); }
 
     static TrModbusRtuRcv answer(quint8 funCode, const QByteArray &value, quint8 devId = 1) {
         TrModbusRtuRcv r;

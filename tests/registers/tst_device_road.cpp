@@ -166,8 +166,7 @@ void TstDeviceRoad::refreshTickRefusals() {
 void TstDeviceRoad::timeOutAtTheThirdTick() {
     RoadFixture f(TProcessState::KindTR8LW);
     processState().setCurrentDevId(1);
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyDeviceName), 1, TOpera::Tread, false, false));
-    f.road->TimerSendTimer();  // sent
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyDeviceName), false);  // sent at once
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
     f.road->TimerSendTimer();
     f.road->TimerSendTimer();
@@ -182,10 +181,10 @@ void TstDeviceRoad::timeOutAtTheThirdTick() {
 
     // On the network the warning goes to the window's console.
     processState().setSerialMode(false);
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 1, TOpera::Tread, false, false));
-    for (int tick = 0; tick <= TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyInputs), false);
+    for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
     QCOMPARE(f.mainMessages(ltWarn), QStringList{"数据超时 01 02 00 20 00 08 "});
-    QCOMPARE(f.road->TimerSend.interval(), 1500);
+    QCOMPARE(f.road->sendTimer().interval(), 1500);
 }
 
 void TstDeviceRoad::sixTimeOutsEmptyTheQueue() {
@@ -205,7 +204,7 @@ void TstDeviceRoad::sixTimeOutsEmptyTheQueue() {
     QCOMPARE(timeOuts.size(), 6);
     QCOMPARE(timeOuts.first(), "数据超时 01 03 10 88 00 10 ");
     QCOMPARE(f.road->timeOutCount(), 0);
-    QVERIFY(!f.road->tmrRefresh.isActive());
+    QVERIFY(!f.road->refreshTimer().isActive());
     // The refresh timer stops; the switch stays where it is.
     QCOMPARE(off.count(), 0);
 }
@@ -213,19 +212,20 @@ void TstDeviceRoad::sixTimeOutsEmptyTheQueue() {
 void TstDeviceRoad::aFrameInBetweenStartsTheCountAgain() {
     RoadFixture f(TProcessState::KindTR8LW);
     processState().setCurrentDevId(1);
-    f.road->QueryData(1);
-    auto timeOutOne = [&f] {
-        for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
-        f.road->TimerSendTimer();  // the next request goes out
+    f.road->QueryData(1);  // the first request goes out
+    auto ticks = [&f](int n) {
+        for (int tick = 0; tick < n; ++tick) f.road->TimerSendTimer();
     };
-    for (int i = 0; i < 5; ++i) timeOutOne();
+    ticks(TDeviceRoad::TimeOutTicks);
+    // Each of the next: sent at a tick, then three ticks.
+    for (int i = 1; i < 5; ++i) ticks(TDeviceRoad::TimeOutTicks + 1);
     QCOMPARE(f.road->timeOutCount(), 5);
-    // A frame that belongs to nothing still shows the device is alive.
-    f.queue().head()->Status = TOrderStatus::osUnExecuted;
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, hex("0001")));
+    // The sixth request waits for its tick: a frame now belongs to nothing,
+    // but it still shows the device is alive.
+    QCOMPARE(f.queue().head()->Status, TOrderStatus::osUnExecuted);
+    f.answerIn(RoadFixture::answer(3, hex("0001")));
     QCOMPARE(f.road->timeOutCount(), 0);
-    f.road->TimerSendTimer();
-    for (int i = 0; i < 5; ++i) timeOutOne();
+    for (int i = 0; i < 5; ++i) ticks(TDeviceRoad::TimeOutTicks + 1);
     QCOMPARE(f.serialMessages(ltWarn).filter("数据超时").size(), 10);
     QCOMPARE(f.queue().count(), kFullReadAnswersTR8LW - 10);
 }
@@ -240,8 +240,8 @@ void TstDeviceRoad::timedOutSwitchingIsSetBack() {
     QCOMPARE(setBack.at(0).at(0).toByteArray(), hex("01050002FF00"));
 
     // A read of the outputs carries the same write code but switched nothing.
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyOutputs), 1, TOpera::Tread, true, false));
-    for (int tick = 0; tick <= TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyOutputs), false);
+    for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
     QVERIFY(f.queue().isEmpty());
     QCOMPARE(f.serialMessages(ltWarn).filter("数据超时").size(), 2);
     QCOMPARE(setBack.count(), 1);
@@ -250,8 +250,7 @@ void TstDeviceRoad::timedOutSwitchingIsSetBack() {
 void TstDeviceRoad::writeRunsTheSendStepAtOnce() {
     RoadFixture f(TProcessState::KindTR8LW);
     processState().setCurrentDevId(4);
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 4, TOpera::Tread, false, false));
-    f.road->TimerSendTimer();
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyInputs), false);  // sent at once
     TParamGridRow *row = f.grid.row("cxMultiEditorRowmodbusaddr");
     QVERIFY(f.road->enqueueWrite(row, hex("041000B10001020005")));
     // The write's own run counted as a tick for the read waiting ahead of it.
@@ -269,23 +268,22 @@ void TstDeviceRoad::writeRunsTheSendStepAtOnce() {
 
 void TstDeviceRoad::intervalFollowsTheBaudText() {
     RoadFixture f(TProcessState::KindTR8LW);
-    QCOMPARE(f.road->TimerSend.interval(), TDeviceRoad::FirstSendIntervalMs);
-    QVERIFY(f.road->TimerSend.isActive());
+    QCOMPARE(f.road->sendTimer().interval(), TDeviceRoad::FirstSendIntervalMs);
+    QVERIFY(f.road->sendTimer().isActive());
     f.road->setBaudText("9600");
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 1, TOpera::Tread, false, false));
-    f.road->TimerSendTimer();
-    QCOMPARE(f.road->TimerSend.interval(), 2101);
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyInputs), false);
+    QCOMPARE(f.road->sendTimer().interval(), 2101);
     f.road->setBaudText("115200");
     f.road->TimerSendTimer();
-    QCOMPARE(f.road->TimerSend.interval(), 2026);
+    QCOMPARE(f.road->sendTimer().interval(), 2026);
     // Typed nonsense keeps the interval positive.
     f.road->setBaudText("abc");
     f.road->TimerSendTimer();
-    QCOMPARE(f.road->TimerSend.interval(), 2101);
+    QCOMPARE(f.road->sendTimer().interval(), 2101);
     f.road->setBaudText("12");
     f.road->TimerSendTimer();
-    QCOMPARE(f.road->TimerSend.interval(), 2101);
-    QVERIFY(f.road->TimerSend.isActive());
+    QCOMPARE(f.road->sendTimer().interval(), 2101);
+    QVERIFY(f.road->sendTimer().isActive());
 }
 
 void TstDeviceRoad::linkLossEmptiesTheQueue() {
@@ -306,7 +304,8 @@ void TstDeviceRoad::serialSearch() {
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
     QSignalSpy listShown(f.road.get(), &TDeviceRoad::addressListShown);
     // Whatever was queued goes.
-    f.queue().push(makeRequest(*f.map.dataBind(TRegisterMap::KeyInputs), 5, TOpera::Tread, false, false));
+    f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyInputs), false);
+    QCOMPARE(wire(pty, 8), appendCrc(hex("050200200004")));
     f.road->ActionUartSearch();
     QCOMPARE(count.count(), 1);
     QCOMPARE(count.at(0).at(0).toString(), "0");
@@ -324,7 +323,7 @@ void TstDeviceRoad::serialSearch() {
     // One request a tick, sent and forgotten, 100 ms apart at 9600 baud.
     f.road->TimerSendTimer();
     QCOMPARE(f.queue().count(), 252);
-    QCOMPARE(f.road->TimerSend.interval(), 100);
+    QCOMPARE(f.road->sendTimer().interval(), 100);
     QCOMPARE(wire(pty, 8), appendCrc(hex("010310880010")));
     for (int i = 1; i < 253; ++i) f.road->TimerSendTimer();
     QVERIFY(f.queue().isEmpty());

@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "base/resource_strings.h"
+#include "link/modbus_frame.h"
 #include "registers/road_fixture.h"
 #include "registers/search_results.h"
 
@@ -109,22 +110,24 @@ void TstResponseDecoder::showsByDataType() {
     QFETCH(QString, source);
     QFETCH(QByteArray, value);
     QFETCH(QStringList, shown);
-    RoadFixture f(TProcessState::KindTR4LW);
+    RoadFixture f(TProcessState::KindTR4LW, false, RoadFixture::Links::Fake);
     const TDataBind *binding = source.startsWith("key:") ? f.map.dataBind(quint16(source.mid(4).toUInt()))
                                                          : f.grid.row(source)->binding();
     QVERIFY(binding);
     const quint16 portBefore = processState().tcpServerPort();
-    TDataBind *head = f.waitingHead(*binding);
+    const quint8 funCode = f.queued(*binding)->FunCodeR;
     // A second request waits behind it, not sent yet.
-    f.waitingHead(*binding)->Status = TOrderStatus::osUnExecuted;
-    QSignalSpy progress(&f.decoder(), &TResponseDecoder::progressChanged);
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(head->FunCodeR, value));
+    f.queued(*binding);
+    QCOMPARE(f.fakeSerial.sent.size(), 1);
+    QSignalSpy progress(f.road.get(), &TDeviceRoad::progressChanged);
+    f.answerIn(RoadFixture::answer(funCode, value));
 
     QCOMPARE(f.events, shown);
     QCOMPARE(progress.count(), 1);
     // Shown or not, the request is done with and the next one went out at once.
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
+    QCOMPARE(f.fakeSerial.sent.size(), 2);
     if (!shown.contains("port 28899")) QCOMPARE(processState().tcpServerPort(), portBefore);
     else QCOMPARE(processState().tcpServerPort(), quint16(28899));
 }
@@ -140,9 +143,9 @@ void TstResponseDecoder::outputCountFollowsTheKind_data() {
 void TstResponseDecoder::outputCountFollowsTheKind() {
     QFETCH(int, kind);
     QFETCH(QString, shown);
-    RoadFixture f(kind);
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyOutputs));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(1, hex("0A")));
+    RoadFixture f(kind, false, RoadFixture::Links::Fake);
+    f.queued(*f.map.dataBind(TRegisterMap::KeyOutputs));
+    f.answerIn(RoadFixture::answer(1, hex("0A")));
     QCOMPARE(f.events, QStringList{shown});
 }
 
@@ -164,31 +167,35 @@ void TstResponseDecoder::labelLanguage() {
     QFETCH(int, locale);
     QFETCH(QStringList, shown);
     TResourceStrings::instance().setActiveLocale(locale);
-    RoadFixture f(TProcessState::KindTR8LW);
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeySoftwareVersion));
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyHardwareVersion))->Status = TOrderStatus::osUnExecuted;
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyDeviceName))->Status = TOrderStatus::osUnExecuted;
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, hex("0123")));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, hex("0210")));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, padded("ZEQ", 32)));
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    f.queued(*f.map.dataBind(TRegisterMap::KeySoftwareVersion));
+    f.queued(*f.map.dataBind(TRegisterMap::KeyHardwareVersion));
+    f.queued(*f.map.dataBind(TRegisterMap::KeyDeviceName));
+    f.answerIn(RoadFixture::answer(3, hex("0123")));
+    f.answerIn(RoadFixture::answer(3, hex("0210")));
+    f.answerIn(RoadFixture::answer(3, padded("ZEQ", 32)));
     QCOMPARE(f.events, shown);
     QVERIFY(f.queue().isEmpty());
 }
 
 void TstResponseDecoder::progressOfAFullRead() {
-    RoadFixture f(TProcessState::KindTR4LW);
-    // Queue 48 reads, as many as a full read of this kind is counted with.
+    RoadFixture f(TProcessState::KindTR4LW, false, RoadFixture::Links::Fake);
+    // Queue 48 reads, as many as a full read of this kind is counted with,
+    // while the firmware has the line (the send step leaves the queue alone);
+    // then the first goes out.
     const TDataBind &name = *f.map.dataBind(TRegisterMap::KeyDeviceName);
-    f.waitingHead(name);
-    for (int i = 1; i < kFullReadAnswersTR4LW; ++i) f.waitingHead(name)->Status = TOrderStatus::osUnExecuted;
-    QSignalSpy progress(&f.decoder(), &TResponseDecoder::progressChanged);
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, padded("A", 32)));
+    processState().setLinkMode(TProcessState::LinkBootPrompt);
+    for (int i = 0; i < kFullReadAnswersTR4LW; ++i) f.queued(name);
+    processState().setLinkMode(TProcessState::LinkModbus);
+    f.road->TimerSendTimer();
+    QSignalSpy progress(f.road.get(), &TDeviceRoad::progressChanged);
+    f.answerIn(RoadFixture::answer(3, padded("A", 32)));
     QCOMPARE(progress.count(), 1);
     QCOMPARE(progress.at(0).at(0).toInt(), 2);
     // A write's echo moves no progress.
-    f.queue().clear();
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyCommand), TOpera::TWrite, hex("010600B30001"));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(6, hex("00B300")));
+    f.road->clearQueue();
+    f.queued(*f.map.dataBind(TRegisterMap::KeyCommand), TOpera::TWrite, hex("010600B30001"));
+    f.answerIn(RoadFixture::answer(6, hex("00B300")));
     QCOMPARE(progress.count(), 1);
 }
 
@@ -203,14 +210,14 @@ void TstResponseDecoder::mismatchedFunctionCode_data() {
 void TstResponseDecoder::mismatchedFunctionCode() {
     QFETCH(bool, serial);
     QFETCH(int, funCode);
-    RoadFixture f(TProcessState::KindTR8LW);
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
     processState().setSerialMode(serial);
     const TDataBind &name = *f.map.dataBind(TRegisterMap::KeyDeviceName);
-    f.waitingHead(name);
-    f.waitingHead(name)->Status = TOrderStatus::osUnExecuted;
-    f.road->TimerSendTimer();  // a tick: the head has waited one
+    f.queued(name);
+    f.queued(name);            // a tick: the head has waited one
     f.road->TimerSendTimer();  // and two
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(quint8(funCode), QByteArray()));
+    QCOMPARE(f.queue().head()->FailCount, 2);
+    f.answerIn(RoadFixture::answer(quint8(funCode), QByteArray()));
     QCOMPARE(serial ? f.serialMessages(ltWarn) : f.mainMessages(ltWarn), QStringList{"数据异常"});
     QVERIFY(f.events.isEmpty());
     // Dropped without a time-out; the next request waits for the next tick.
@@ -221,17 +228,20 @@ void TstResponseDecoder::mismatchedFunctionCode() {
 }
 
 void TstResponseDecoder::frameBeforeAnythingWasSent() {
-    RoadFixture f(TProcessState::KindTR8LW);
-    // One time-out has been counted: three ticks without an answer.
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyInputs));
-    for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    // One time-out has been counted: three ticks without an answer (queuing
+    // the second request was the first tick). The next request waits for the
+    // next tick.
+    f.queued(*f.map.dataBind(TRegisterMap::KeyInputs));
+    f.queued(*f.map.dataBind(TRegisterMap::KeyInputs));
+    for (int tick = 1; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
     QCOMPARE(f.road->timeOutCount(), 1);
-    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.queue().count(), 1);
+    QCOMPARE(f.fakeSerial.sent.size(), 1);
 
     // A frame while the head has not been sent yet: ignored, but it counts as
     // a sign of life.
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyInputs))->Status = TOrderStatus::osUnExecuted;
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(2, hex("01")));
+    f.answerIn(RoadFixture::answer(2, hex("01")));
     QVERIFY(f.events.isEmpty());
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osUnExecuted);
@@ -239,30 +249,32 @@ void TstResponseDecoder::frameBeforeAnythingWasSent() {
 }
 
 void TstResponseDecoder::frameWithAnEmptyQueue() {
-    RoadFixture f(TProcessState::KindTR8LW);
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(2, hex("01")));
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    f.answerIn(RoadFixture::answer(2, hex("01")));
     QVERIFY(f.events.isEmpty());
     QVERIFY(f.serialMessages(ltWarn).isEmpty());
 }
 
 void TstResponseDecoder::writeEchoes() {
-    RoadFixture f(TProcessState::KindTR8LW);
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
     const TDataBind &outputs = *f.map.dataBind(TRegisterMap::KeyOutputs);
     // Output 2 switched on: the echo settles its switch.
-    f.waitingHead(outputs, TOpera::TWrite, hex("01050001FF00"));
+    f.queued(outputs, TOpera::TWrite, hex("01050001FF00"));
+    QCOMPARE(f.fakeSerial.sent, QList<QByteArray>{appendCrc(hex("01050001FF00"))});
     // Behind it a read, sent as soon as the write is done.
-    f.waitingHead(*f.map.dataBind(TRegisterMap::KeyInputs))->Status = TOrderStatus::osUnExecuted;
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(5, hex("01FF00")));
+    f.queued(*f.map.dataBind(TRegisterMap::KeyInputs));
+    f.answerIn(RoadFixture::answer(5, hex("01FF00")));
     QCOMPARE(f.events, QStringList{"echo 01050001FF00 5"});
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
-    f.queue().clear();
+    QCOMPARE(f.fakeSerial.sent.last(), appendCrc(hex("010200200008")));
+    f.road->clearQueue();
 
     // The listening port written: it becomes the TCP server port.
     f.events.clear();
     TParamGridRow *portRow = f.grid.row("cxMultiEditorRowtcpMonitor");
-    f.waitingHead(*portRow->binding(), TOpera::TWrite, hex("0110107600010270E3"));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(16, hex("760001")));
+    f.queued(*portRow->binding(), TOpera::TWrite, hex("0110107600010270E3"));
+    f.answerIn(RoadFixture::answer(16, hex("760001")));
     QCOMPARE(f.events, QStringList{"port 28899"});
     QCOMPARE(processState().tcpServerPort(), quint16(28899));
     // A write is not shown again: the cell keeps what the operator typed.
@@ -271,28 +283,28 @@ void TstResponseDecoder::writeEchoes() {
     // A frame too short to hold the port changes nothing.
     f.events.clear();
     processState().setTcpServerPort(502);
-    f.waitingHead(*portRow->binding(), TOpera::TWrite, hex("011010760001"));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(16, hex("760001")));
+    f.queued(*portRow->binding(), TOpera::TWrite, hex("011010760001"));
+    f.answerIn(RoadFixture::answer(16, hex("760001")));
     QVERIFY(f.events.isEmpty());
     QCOMPARE(processState().tcpServerPort(), quint16(502));
     QVERIFY(f.queue().isEmpty());
 }
 
 void TstResponseDecoder::searchAnswers() {
-    RoadFixture f(TProcessState::KindTR4LW);
+    RoadFixture f(TProcessState::KindTR4LW, false, RoadFixture::Links::Fake);
     processState().setLinkMode(TProcessState::LinkSearch);
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
     const TSearchResultsModel &results = f.road->searchResults();
     auto nameAnswer = [](quint8 devId, const QByteArray &name) {
         return RoadFixture::answer(3, padded(name, 32), devId);
     };
-    f.decoder().ReceiveDataAndShow(nullptr, nameAnswer(5, "ZEQ-A"));
-    f.decoder().ReceiveDataAndShow(nullptr, nameAnswer(5, "ZEQ-A"));  // the same address again: one row
-    f.decoder().ReceiveDataAndShow(nullptr, nameAnswer(6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, hex("41FF") + QByteArray(30, '\0'), 7));
+    f.answerIn(nameAnswer(5, "ZEQ-A"));
+    f.answerIn(nameAnswer(5, "ZEQ-A"));  // the same address again: one row
+    f.answerIn(nameAnswer(6, "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"));
+    f.answerIn(RoadFixture::answer(3, hex("41FF") + QByteArray(30, '\0'), 7));
     // Not a name answer: ignored.
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(3, QByteArray(30, 'x'), 8));
-    f.decoder().ReceiveDataAndShow(nullptr, RoadFixture::answer(4, padded("X", 32), 9));
+    f.answerIn(RoadFixture::answer(3, QByteArray(30, 'x'), 8));
+    f.answerIn(RoadFixture::answer(4, padded("X", 32), 9));
     QCOMPARE(results.rowCount(), 3);
     QCOMPARE(results.rows()[0].DevID, 5);
     QCOMPARE(results.rows()[0].DevName, "ZEQ-A");
@@ -305,7 +317,7 @@ void TstResponseDecoder::searchAnswers() {
     QVERIFY(f.events.isEmpty());
 
     // The last address's answer ends the search mode.
-    f.decoder().ReceiveDataAndShow(nullptr, nameAnswer(253, "LAST"));
+    f.answerIn(nameAnswer(253, "LAST"));
     QCOMPARE(results.rowCount(), 4);
     QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
 }

@@ -37,7 +37,7 @@ void TstRoadSilentDevice::sixTimeOutsEmptyTheQueueAndStopRefreshing() {
     QStringList expected;
     for (const QByteArray &frame : firstSix) expected << "数据超时 " + BufToHexStr(frame, " ");
     QCOMPARE(f.mainMessages(ltWarn), expected);
-    QVERIFY(!f.road->tmrRefresh.isActive());
+    QVERIFY(!f.road->refreshTimer().isActive());
     QCOMPARE(switchedOff.count(), 0);
     QCOMPARE(f.road->timeOutCount(), 0);
     // Six requests were sent, each once; the connection still stands.

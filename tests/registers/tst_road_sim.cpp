@@ -106,7 +106,7 @@ void TstRoadSim::fullRead() {
 
     RoadFixture f(kind);
     QVERIFY(attach(f, sim, serial));
-    QSignalSpy progress(&f.decoder(), &TResponseDecoder::progressChanged);
+    QSignalSpy progress(f.road.get(), &TDeviceRoad::progressChanged);
     QSignalSpy progressShown(f.road.get(), &TDeviceRoad::progressVisibleChanged);
     f.road->dxBarLargeButtonQueryClick();
     QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
@@ -174,8 +174,8 @@ void TstRoadSim::lostAnswers() {
     RoadFixture f(TProcessState::KindTR8LW);
     QVERIFY(attach(f, sim, serial));
     TParamGridRow *row = f.grid.row("cxMultiEditorRowDevname");
-    f.queue().push(makeRequest(*row->binding(), 1, TOpera::Tread, false, true));
-    f.road->TimerSendTimer();
+    processState().setCurrentDevId(1);
+    f.road->enqueueRead(*row->binding(), true);
     const TLogModel &log = serial ? f.serialLog : f.mainLog;
     QTRY_COMPARE_WITH_TIMEOUT(int(RoadFixture::messagesOf(log, ltRxOk).size()), rxLines, 10000);
     if (decoded) {
@@ -237,7 +237,7 @@ void TstRoadSim::pulledPort() {
     QVERIFY(f.queue().isEmpty());
     QCOMPARE(f.serialMessages(ltWarn), QStringList{"Serial port " + link + " was lost; closed"});
     // The loop is not kept busy by the dead port: timers still run on time.
-    QSignalSpy ticked(&f.road->TimerSend, &QTimer::timeout);
+    QSignalSpy ticked(&f.road->sendTimer(), &QTimer::timeout);
     QVERIFY(ticked.wait(5000));
     QCOMPARE(lost.count(), 1);
 

@@ -221,14 +221,14 @@ void TstFrmMain::modeButtonsSwitchTheDeviceStrip() {
     QTRY_VERIFY(c.isShown());
     TDeviceRoad &road = c.road();
     const TDataBind *clock = c.registerMap().dataBind(TRegisterMap::KeyClock);
-    road.FQueue.push(makeRequest(*clock, 5, TOpera::Tread, false, false));
+    road.enqueueRead(*clock, false);
     QTest::mouseClick(child<TToggleSwitch>(&frm, "dxToggleSwitch1"), Qt::LeftButton);
-    QVERIFY(road.tmrRefresh.isActive());
+    QVERIFY(road.refreshTimer().isActive());
 
     QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonUseUdp"), Qt::LeftButton);
     QVERIFY(!processState().serialMode());
-    QVERIFY(road.FQueue.isEmpty());
-    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(road.queue().isEmpty());
+    QVERIFY(!road.refreshTimer().isActive());
     QVERIFY(!child<TToggleSwitch>(&frm, "dxToggleSwitch1")->isOn());
     QVERIFY(child<QAction>(&frm, "ActionUseTcp")->isChecked());
     QVERIFY(!child<QAction>(&frm, "ActionUseUart")->isChecked());
@@ -244,13 +244,13 @@ void TstFrmMain::modeButtonsSwitchTheDeviceStrip() {
     QCOMPARE(child<TBarField>(&frm, "dxBarEditSearchPort")->text(), QStringLiteral("48899"));
     QCOMPARE(child<TBarField>(&frm, "dxBarEditTcpSPort")->text(), QStringLiteral("28899"));
 
-    road.FQueue.push(makeRequest(*clock, 5, TOpera::Tread, false, false));
+    road.enqueueRead(*clock, false);
     QTest::mouseClick(child<TToggleSwitch>(&frm, "dxToggleSwitch1"), Qt::LeftButton);
-    QVERIFY(road.tmrRefresh.isActive());
+    QVERIFY(road.refreshTimer().isActive());
     QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonUseUart"), Qt::LeftButton);
     QVERIFY(processState().serialMode());
-    QVERIFY(road.FQueue.isEmpty());
-    QVERIFY(!road.tmrRefresh.isActive());
+    QVERIFY(road.queue().isEmpty());
+    QVERIFY(!road.refreshTimer().isActive());
     QVERIFY(!child<QWidget>(&frm, "cxLookupUDPSearch")->isVisible());
     QVERIFY(child<QWidget>(&frm, "dxBarLargeButtonUart")->isVisible());
     QVERIFY(child<QWidget>(&frm, "dxBarLargeButtonFwUp")->isVisible());

@@ -401,7 +401,7 @@ void TstParamPage::commandStripFollowsItsState() {
     for (const char *name : {"cxButtonRestart", "cxButtonRestore", "cxButtonTiming"})
         QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
     QCOMPARE(bench.serialWarnings(), (QStringList{"串口未打开", "串口未打开", "串口未打开"}));
-    QVERIFY(bench.road->FQueue.isEmpty());
+    QVERIFY(bench.road->queue().isEmpty());
 
     // The web page of a device IP is handed to the window to open; nothing is
     // sent. (A strip of its own, so that no browser is started.)
@@ -414,7 +414,7 @@ void TstParamPage::commandStripFollowsItsState() {
     unshown.cxBtnWebpageClick();
     QCOMPARE(open.count(), 1);
     QCOMPARE(open.at(0).at(0).toString(), QStringLiteral("http://192.168.1.50"));
-    QVERIFY(bench.road->FQueue.isEmpty());
+    QVERIFY(bench.road->queue().isEmpty());
 }
 
 QTEST_MAIN(TstParamPage)
