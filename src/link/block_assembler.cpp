@@ -1,6 +1,7 @@
 #include "link/block_assembler.h"
 
 #include "base/process_state.h"
+#include "link/modbus_frame.h"
 
 TBlockAssembler::TBlockAssembler(QObject *parent) : QObject(parent) {
     m_silence.setSingleShot(true);
@@ -10,9 +11,33 @@ TBlockAssembler::TBlockAssembler(QObject *parent) : QObject(parent) {
 
 TBlockAssembler::THandOver TBlockAssembler::handOverFor(quint8 linkMode) {
     switch (linkMode) {
+    case TProcessState::LinkSearch:
+    case TProcessState::LinkModbus: return THandOver::CompleteAnswer;
     case TProcessState::LinkXModem: return THandOver::OnArrival;
     default: return THandOver::Silence;
     }
+}
+
+int TBlockAssembler::answerLength(const QByteArray &bytes) {
+    if (bytes.size() < 2) return 0;
+    const quint8 function = quint8(bytes[1]);
+    if (function & 0x80) return 5;
+    switch (function) {
+    case 1: case 2: case 3: case 4:
+        return bytes.size() < 3 ? 0 : 5 + quint8(bytes[2]);
+    case 5: case 6: case 15: case 16:
+        return 8;
+    default:
+        return -1;
+    }
+}
+
+int TBlockAssembler::completeAnswerLength(const QByteArray &bytes) {
+    const int n = answerLength(bytes);
+    if (n <= 0 || bytes.size() < n) return 0;
+    // The CRC trailer goes low byte first.
+    const quint16 trailer = quint16(quint8(bytes[n - 2]) | quint8(bytes[n - 1]) << 8);
+    return CRCCheck(bytes, n - 2) == trailer ? n : 0;
 }
 
 void TBlockAssembler::feed(const QByteArray &bytes) {
@@ -24,7 +49,10 @@ void TBlockAssembler::feed(const QByteArray &bytes) {
             handOn(qMin<qsizetype>(m_pending.size(), MaxBlock));
             continue;
         }
-        if (m_pending.size() >= MaxBlock) handOn(MaxBlock);
+        // Bytes after a whole answer start the next block; they do not spoil it.
+        const int answer = m_handOver == THandOver::CompleteAnswer ? completeAnswerLength(m_pending) : 0;
+        if (answer > 0) handOn(answer);
+        else if (m_pending.size() >= MaxBlock) handOn(MaxBlock);
         else break;
     }
     // Every arrival restarts the silence; the rest ends only after a quiet line.

@@ -283,6 +283,12 @@ void TstSerialLink::handOverByLinkMode_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<QList<QByteArray>>("pieces");  // written 500 ms apart
     QTest::addColumn<QList<QByteArray>>("blocks");
+    const QByteArray answer = appendCrc(hex("010302002A"));
+    const QByteArray stray = hex("0102");
+    QTest::newRow("1: a whole answer goes on before the silence")
+        << int(TProcessState::LinkModbus) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
+    QTest::newRow("0: so it does during a search")
+        << int(TProcessState::LinkSearch) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
     QTest::newRow("3: every arrival goes on at once")
         << int(TProcessState::LinkXModem) << QList<QByteArray>{"\x06", "\x06"} << QList<QByteArray>{"\x06", "\x06"};
     QTest::newRow("2: the dialogue waits for the silence")
