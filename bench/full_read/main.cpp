@@ -1,11 +1,17 @@
 // A full read of a TR4-LW against zeqio-sim, over a pseudo-terminal at 9600
 // and 115200 baud and over loopback TCP, measured against the time the bytes
-// alone need on the line.
+// alone need on the line. On the serial line libmodbus reads the same
+// registers, in the same order, from the same simulator in the same run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <modbus.h>
+#include <vector>
 
 #include "base/process_state.h"
 #include "link/comm_ctrl.h"
@@ -18,11 +24,20 @@
 namespace {
 
 constexpr int kKind = TProcessState::KindTR4LW;
+constexpr quint8 kDevice = 1;
+// Each case is measured this often; the median is printed.
+constexpr int kRuns = 3;
+
+struct TRead {
+    quint8 function = 0;
+    quint16 start = 0;
+    quint16 count = 0;
+};
 
 // Bytes of the answer to a read: address, function, byte count, data, CRC.
-int answerBytes(const TDataBind &r) {
-    if (r.FunCodeR == 1 || r.FunCodeR == 2) return 5 + (r.Len + 7) / 8;
-    return 5 + 2 * r.Len;
+int answerBytes(const TRead &r) {
+    if (r.function == 1 || r.function == 2) return 5 + (r.count + 7) / 8;
+    return 5 + 2 * r.count;
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passed.
@@ -39,47 +54,161 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs) {
     return done();
 }
 
-bool runCase(bool serial, int baud) {
-    SimProcess sim;
-    QStringList args{"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp"};
-    if (serial) args << "--baud" << QString::number(baud);
-    if (!sim.start(args)) {
-        std::fprintf(stderr, "bench_full_read: %s\n", qPrintable(sim.errorString()));
-        return false;
-    }
+qint64 median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void fail(const QString &what) { std::fprintf(stderr, "bench_full_read: %s\n", qPrintable(what)); }
+
+// One full read by the tool; the reads it queued go to `reads`. -1 on failure.
+qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vector<TRead> &reads) {
     processState().reset();
     processState().setProductKind(kKind);
-    processState().setCurrentDevId(1);
-    TCommCtrl comm;
-    TTcpLink tcp;
+    processState().setCurrentDevId(kDevice);
+    processState().setSerialMode(serial);
     TParamGridModel grid;
     TRegisterMap map;
     map.build(kKind, TAnalogOptions::fromProcessState(), grid);
     TDeviceRoad road(comm, tcp, map, grid);
     road.setBaudText(QString::number(baud));
-    if (serial) {
-        if (!comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1)) return false;
-    } else {
-        processState().setSerialMode(false);
-        tcp.Open(QStringLiteral("127.0.0.1"), sim.tcpPort());
-        if (!runUntil([&tcp] { return tcp.isConnected(); }, 5000)) return false;
-    }
+
+    int answers = 0;
+    const auto count = [&answers](const TrModbusRtuRcv &) { ++answers; };
+    QObject::connect(&comm, &TCommCtrl::OnRcvModbus, &road, count);
+    QObject::connect(&tcp, &TTcpLink::OnRcvModbus, &road, count);
 
     QElapsedTimer total;
     total.start();
-    road.QueryData(1);
-    qint64 wireBytes = 0;
-    for (int i = 0; i < road.queue().count(); ++i) wireBytes += 8 + answerBytes(*road.queue().at(i));
+    road.QueryData(kDevice);
+    reads.clear();
+    for (int i = 0; i < road.queue().count(); ++i) {
+        const TDataBind &r = *road.queue().at(i);
+        reads.push_back({r.FunCodeR, r.StartAddr, r.Len});
+    }
     if (!runUntil([&road] { return road.queue().isEmpty(); }, 120000)) {
-        std::fprintf(stderr, "bench_full_read: the read did not finish\n");
+        fail(QStringLiteral("the read did not finish"));
+        return -1;
+    }
+    const qint64 ms = total.elapsed();
+    if (answers != int(reads.size())) {
+        fail(QStringLiteral("%1 of %2 requests answered").arg(answers).arg(reads.size()));
+        return -1;
+    }
+    return ms;
+}
+
+// The same reads by libmodbus, one call each. -1 on failure.
+qint64 libmodbusRead(const QString &device, int baud, const std::vector<TRead> &reads) {
+    modbus_t *ctx = modbus_new_rtu(QFile::encodeName(device).constData(), baud, 'N', 8, 1);
+    if (!ctx) {
+        fail(QStringLiteral("libmodbus: %1").arg(QString::fromLocal8Bit(modbus_strerror(errno))));
+        return -1;
+    }
+    qint64 ms = -1;
+    if (modbus_set_slave(ctx, kDevice) == 0 && modbus_set_response_timeout(ctx, 3, 0) == 0 &&
+        modbus_connect(ctx) == 0) {
+        QElapsedTimer total;
+        total.start();
+        bool ok = true;
+        std::vector<uint16_t> words(256);
+        std::vector<uint8_t> bits(2048);
+        for (const TRead &r : reads) {
+            int got = -1;
+            switch (r.function) {
+            case 1: got = modbus_read_bits(ctx, r.start, r.count, bits.data()); break;
+            case 2: got = modbus_read_input_bits(ctx, r.start, r.count, bits.data()); break;
+            case 3: got = modbus_read_registers(ctx, r.start, r.count, words.data()); break;
+            case 4: got = modbus_read_input_registers(ctx, r.start, r.count, words.data()); break;
+            default: break;
+            }
+            if (got != r.count) {
+                fail(QStringLiteral("libmodbus: function %1 at %2: %3")
+                         .arg(r.function)
+                         .arg(r.start)
+                         .arg(QString::fromLocal8Bit(modbus_strerror(errno))));
+                ok = false;
+                break;
+            }
+        }
+        if (ok) ms = total.elapsed();
+        modbus_close(ctx);
+    } else {
+        fail(QStringLiteral("libmodbus: %1").arg(QString::fromLocal8Bit(modbus_strerror(errno))));
+    }
+    modbus_free(ctx);
+    return ms;
+}
+
+bool startSim(SimProcess &sim, const QStringList &extra) {
+    QStringList args{"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp"};
+    if (!sim.start(args + extra)) {
+        fail(sim.errorString());
         return false;
     }
-    const qint64 totalMs = total.elapsed();
-    // Ten bit times a byte; TCP is measured against the serial line at 115200.
-    const int boundBaud = serial ? baud : 115200;
-    const double boundMs = double(wireBytes) * 10 * 1000 / boundBaud;
-    std::printf("full_read link=%s baud=%d total_ms=%lld bound_ms=%.0f ratio=%.2f\n", serial ? "serial" : "tcp",
-                boundBaud, static_cast<long long>(totalMs), boundMs, double(totalMs) / boundMs);
+    return true;
+}
+
+// Ten bit times a byte.
+double wireMs(const std::vector<TRead> &reads, int baud) {
+    qint64 bytes = 0;
+    for (const TRead &r : reads) bytes += 8 + answerBytes(r);
+    return double(bytes) * 10 * 1000 / baud;
+}
+
+bool serialCase(int baud) {
+    SimProcess sim;
+    if (!startSim(sim, {"--baud", QString::number(baud)})) return false;
+    std::vector<qint64> zeqio, libmodbus;
+    std::vector<TRead> reads;
+    for (int run = 0; run < kRuns; ++run) {
+        {
+            TCommCtrl comm;
+            TTcpLink tcp;
+            if (!comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1)) {
+                fail(QStringLiteral("cannot open %1").arg(sim.serialPath()));
+                return false;
+            }
+            const qint64 ms = zeqioRead(comm, tcp, true, baud, reads);
+            if (ms < 0) return false;
+            zeqio.push_back(ms);
+        }
+        const qint64 ms = libmodbusRead(sim.serialPath(), baud, reads);
+        if (ms < 0) return false;
+        libmodbus.push_back(ms);
+    }
+    const qint64 z = median(zeqio), l = median(libmodbus);
+    const double bound = wireMs(reads, baud);
+    std::printf("full_read link=serial baud=%d zeqio_ms=%lld libmodbus_ms=%lld bound_ms=%.0f ratio_wire=%.2f "
+                "ratio_libmodbus=%.2f\n",
+                baud, static_cast<long long>(z), static_cast<long long>(l), bound, double(z) / bound,
+                double(z) / double(std::max<qint64>(l, 1)));
+    std::fflush(stdout);
+    return true;
+}
+
+bool tcpCase() {
+    SimProcess sim;
+    if (!startSim(sim, {})) return false;
+    std::vector<qint64> zeqio;
+    std::vector<TRead> reads;
+    for (int run = 0; run < kRuns; ++run) {
+        TCommCtrl comm;
+        TTcpLink tcp;
+        tcp.Open(QStringLiteral("127.0.0.1"), sim.tcpPort());
+        if (!runUntil([&tcp] { return tcp.isConnected(); }, 5000)) {
+            fail(QStringLiteral("no TCP connection"));
+            return false;
+        }
+        const qint64 ms = zeqioRead(comm, tcp, false, 115200, reads);
+        if (ms < 0) return false;
+        zeqio.push_back(ms);
+    }
+    // Measured against the serial line at 115200.
+    const qint64 z = median(zeqio);
+    const double bound = wireMs(reads, 115200);
+    std::printf("full_read link=tcp baud=115200 total_ms=%lld bound_ms=%.0f ratio=%.2f\n", static_cast<long long>(z),
+                bound, double(z) / bound);
     std::fflush(stdout);
     return true;
 }
@@ -89,8 +218,8 @@ bool runCase(bool serial, int baud) {
 int main(int argc, char **argv) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
-    bool ok = runCase(true, 9600);
-    ok = runCase(true, 115200) && ok;
-    ok = runCase(false, 115200) && ok;
+    bool ok = serialCase(9600);
+    ok = serialCase(115200) && ok;
+    ok = tcpCase() && ok;
     return ok ? 0 : 1;
 }

@@ -55,11 +55,11 @@ QHash<QString, QStringList> factoryCells(const QString &name, quint16 tcpPort) {
 QString kindArg(int kind) { return QString::number(kind); }
 
 // Connects the fixture's road to the simulator over the serial line or TCP.
-bool attach(RoadFixture &f, SimProcess &sim, bool serial) {
+bool attach(RoadFixture &f, SimProcess &sim, bool serial, int baud = 115200) {
     processState().setCurrentDevId(1);
     if (serial) {
-        f.road->setBaudText("115200");
-        return f.comm.Open(sim.serialPath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1);
+        f.road->setBaudText(QString::number(baud));
+        return f.comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1);
     }
     processState().setSerialMode(false);
     processState().setTcpServerPort(sim.tcpPort());
@@ -81,6 +81,8 @@ private Q_SLOTS:
     void fullRead();
     void lostAnswers_data();
     void lostAnswers();
+    void fullReadWithSplitAnswers_data();
+    void fullReadWithSplitAnswers();
     void autoRefreshReadsTheRefreshedEntriesOnly();
     void pulledPort();
 };
@@ -188,6 +190,36 @@ void TstRoadSim::lostAnswers() {
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
     QVERIFY(RoadFixture::messagesOf(log, ltWarn).isEmpty());
+}
+
+void TstRoadSim::fullReadWithSplitAnswers_data() {
+    QTest::addColumn<QStringList>("split");
+    QTest::newRow("halves") << QStringList{"--split"};
+    QTest::newRow("after the address") << QStringList{"--split", "--split-at", "1"};
+    QTest::newRow("after the byte count") << QStringList{"--split", "--split-at", "3"};
+    QTest::newRow("all but the last byte") << QStringList{"--split", "--split-at", "255"};
+}
+
+void TstRoadSim::fullReadWithSplitAnswers() {
+    QFETCH(QStringList, split);
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringList{"--kind", "13", "--tcp-port", "0", "--no-udp", "--split-pause-ms", "50"} + split),
+             qPrintable(sim.errorString()));
+    RoadFixture f(TProcessState::KindTR4LW);
+    // 1200 baud: the read interval is 500 ms, so the pause inside an answer is
+    // no silence and each answer is complete with its second piece.
+    QVERIFY(attach(f, sim, true, 1200));
+    f.road->dxBarLargeButtonQueryClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 120000);
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{});
+    // One received block per request: no answer was cut at its first piece.
+    QCOMPARE(f.serialMessages(ltRxOk).size(), f.serialMessages(ltTx).size());
+    const auto cells = factoryCells("ZEQ-TR4-LW", sim.tcpPort());
+    for (TParamGridRow *row : f.grid.existingRows()) {
+        const QStringList expected = cells.value(row->objectName());
+        QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
+    }
+    QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
 }
 
 void TstRoadSim::autoRefreshReadsTheRefreshedEntriesOnly() {
