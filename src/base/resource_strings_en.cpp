@@ -171,6 +171,12 @@ const TBuiltinResourceString kTable[] = {
     {"resSuccess", "Update success and repower"},
     {"restimerHint", "Please push [Reload] and repower"},
     {"resUpStep", "[Update Step]"},
+    // firmware upgrade
+    {"resFwNoFile", "Select the firmware file first"},
+    {"resFwFileError", "Cannot read the firmware file %1: %2"},
+    {"resFwNoAnswer", "No answer from the device for %1 s; still waiting"},
+    {"resFwRefused", "Block %1 refused %2 times; sending it again"},
+    {"resFwPortLost", "The serial port was lost; update failed"},
 };
 
 }  // namespace

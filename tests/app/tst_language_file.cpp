@@ -142,9 +142,9 @@ private Q_SLOTS:
         QCOMPARE(t.languages.size(), 1);
         const TLanguage &zh = t.languages[0];
         QCOMPARE(zh.locale(), 2052);
-        QCOMPARE(zh.count(), 174);
+        QCOMPARE(zh.count(), 179);
         const TResourceStrings &reg = TResourceStrings::instance();
-        QCOMPARE(reg.names().size(), 167);
+        QCOMPARE(reg.names().size(), 172);
         for (const QString &name : reg.names()) QVERIFY2(zh.contains(name), qPrintable(name));
         const QStringList extras{QStringLiteral("resCptcxCateAPNParams"), QStringLiteral("resCptcxCateOther"),
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),

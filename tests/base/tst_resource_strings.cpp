@@ -44,6 +44,8 @@ const QStringList kNames{
     "resFrameInputItems3", "resFrameInputItems4", "resFrameOutputaction1", "resFrameOutputaction2",
     "resFrameOutputaction3", "resParamArea", "resPlsWait", "resPointButton", "resPortIsOccupied", "resRepower",
     "resRstartReload", "resSelect", "resStart", "resSuccess", "restimerHint", "resUpStep",
+    // firmware upgrade
+    "resFwNoFile", "resFwFileError", "resFwNoAnswer", "resFwRefused", "resFwPortLost",
 };
 }  // namespace
 
@@ -66,7 +68,7 @@ void TstResourceStrings::cleanup() {
 
 void TstResourceStrings::namesInRegistrationOrder() {
     const TResourceStrings &reg = TResourceStrings::instance();
-    QCOMPARE(reg.names().size(), 167);
+    QCOMPARE(reg.names().size(), 172);
     QCOMPARE(reg.names(), kNames);
     QCOMPARE(TResourceStrings::groupName(), QStringLiteral("Custom Resource Strings"));
     for (const QString &name : kNames) {
@@ -136,7 +138,7 @@ void TstResourceStrings::activeLanguageText() {
     reg.setText(QStringLiteral("resCptcxCateWAN"), QStringLiteral("WAN参数"));
     QVERIFY(!reg.contains(QStringLiteral("resCptcxCateWAN")));
     QVERIFY(resStr(QStringLiteral("resCptcxCateWAN")).isEmpty());
-    QCOMPARE(reg.names().size(), 167);
+    QCOMPARE(reg.names().size(), 172);
 }
 
 void TstResourceStrings::resetAllRestoresBuiltins() {
