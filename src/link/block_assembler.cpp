@@ -1,22 +1,40 @@
 #include "link/block_assembler.h"
 
+#include "base/process_state.h"
+
 TBlockAssembler::TBlockAssembler(QObject *parent) : QObject(parent) {
     m_silence.setSingleShot(true);
     m_silence.setInterval(20);
-    connect(&m_silence, &QTimer::timeout, this, &TBlockAssembler::flush);
+    connect(&m_silence, &QTimer::timeout, this, &TBlockAssembler::lineSilent);
+}
+
+TBlockAssembler::THandOver TBlockAssembler::handOverFor(quint8 linkMode) {
+    switch (linkMode) {
+    case TProcessState::LinkXModem: return THandOver::OnArrival;
+    default: return THandOver::Silence;
+    }
 }
 
 void TBlockAssembler::feed(const QByteArray &bytes) {
     if (bytes.isEmpty()) return;
     m_pending += bytes;
-    while (m_pending.size() >= MaxBlock) {
-        const QByteArray full = m_pending.left(MaxBlock);
-        m_pending.remove(0, MaxBlock);
-        Q_EMIT block(full);
+    for (;;) {
+        if (m_pending.isEmpty()) break;
+        if (m_handOver == THandOver::OnArrival) {
+            handOn(qMin<qsizetype>(m_pending.size(), MaxBlock));
+            continue;
+        }
+        if (m_pending.size() >= MaxBlock) handOn(MaxBlock);
+        else break;
     }
-    // Every arrival restarts the silence; a block ends only after a quiet line.
+    // Every arrival restarts the silence; the rest ends only after a quiet line.
     if (m_pending.isEmpty()) m_silence.stop();
     else m_silence.start();
+}
+
+void TBlockAssembler::lineSilent() {
+    m_silence.stop();
+    if (!m_pending.isEmpty()) handOn(m_pending.size());
 }
 
 void TBlockAssembler::reset() {
@@ -24,9 +42,9 @@ void TBlockAssembler::reset() {
     m_pending.clear();
 }
 
-void TBlockAssembler::flush() {
-    if (m_pending.isEmpty()) return;
-    const QByteArray out = m_pending;
-    m_pending.clear();
+void TBlockAssembler::handOn(qsizetype count) {
+    // Taken out before the signal: its receivers may feed more.
+    const QByteArray out = m_pending.left(count);
+    m_pending.remove(0, count);
     Q_EMIT block(out);
 }

@@ -214,7 +214,10 @@ int TCommCtrl::portNames(QStringList &list, const QString &name) {
 
 void TCommCtrl::onReadyRead() {
     const QByteArray bytes = FPort.readAll();
-    if (!bytes.isEmpty()) FAssembler.feed(bytes);
+    if (bytes.isEmpty()) return;
+    // The link mode decides how a block ends.
+    FAssembler.setHandOver(TBlockAssembler::handOverFor(processState().linkMode()));
+    FAssembler.feed(bytes);
 }
 
 void TCommCtrl::onBlock(const QByteArray &block) {

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void receiveByLinkMode();
     void bootloaderDialogue();
     void blocksFollowTheReadInterval();
+    void handOverByLinkMode_data();
+    void handOverByLinkMode();
 };
 
 void TstSerialLink::openLogsItsSettings_data() {
@@ -275,6 +277,35 @@ void TstSerialLink::blocksFollowTheReadInterval() {
     QTRY_COMPARE(blocks.count(), 2);
     QCOMPARE(blocks.at(0).at(0).toByteArray().size(), 1024);
     QCOMPARE(blocks.at(1).at(0).toByteArray().size(), 476);
+}
+
+void TstSerialLink::handOverByLinkMode_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QList<QByteArray>>("pieces");  // written 500 ms apart
+    QTest::addColumn<QList<QByteArray>>("blocks");
+    QTest::newRow("3: every arrival goes on at once")
+        << int(TProcessState::LinkXModem) << QList<QByteArray>{"\x06", "\x06"} << QList<QByteArray>{"\x06", "\x06"};
+    QTest::newRow("2: the dialogue waits for the silence")
+        << int(TProcessState::LinkBootPrompt) << QList<QByteArray>{"C", "C"} << QList<QByteArray>{"CC"};
+    QTest::newRow("4: so it does after the menu")
+        << int(TProcessState::LinkBootAnswered) << QList<QByteArray>{"C", "C"} << QList<QByteArray>{"CC"};
+}
+
+void TstSerialLink::handOverByLinkMode() {
+    QFETCH(int, mode);
+    QFETCH(QList<QByteArray>, pieces);
+    QFETCH(QList<QByteArray>, blocks);
+    Bench b;
+    // 300 baud: the read interval is 2000 ms, much longer than the gaps between the pieces.
+    QVERIFY(b.open(300));
+    processState().setLinkMode(quint8(mode));
+    QList<QByteArray> got;
+    connect(&b.comm, &TCommCtrl::blockReceived, this, [&got](const QByteArray &block) { got << block; });
+    for (int i = 0; i < pieces.size(); ++i)
+        QTimer::singleShot(500 * i, &b.comm, [&b, piece = pieces[i]] { b.pty.write(piece); });
+    QTRY_COMPARE_WITH_TIMEOUT(got, blocks, 15000);
+    // A two-C block does not start the transfer.
+    QCOMPARE(processState().linkMode(), quint8(mode));
 }
 
 QTEST_GUILESS_MAIN(TstSerialLink)
