@@ -3,7 +3,8 @@
 namespace {
 
 // The built-in Chinese table: the 167 registered names and seven more that
-// nothing looks up, in the order of the table shipped with the tool.
+// nothing looks up, in the order of the table shipped with the tool, then the
+// texts of our own messages.
 const TBuiltinTranslation kChinese[] = {
     {"_Translator", "中文(简体，中国)"},
     {"resBtnwebpage", "内置网页"},
@@ -224,6 +225,12 @@ const TBuiltinTranslation kChinese[] = {
     {"resCptTrendTime", "时间"},
     {"resCptTrendFileFilter", "CSV文件 (*.csv)"},
     {"resTrendExportFailed", "无法写入 %1：%2"},
+    // firmware upgrade
+    {"resFwNoFile", "请先选择固件文件"},
+    {"resFwFileError", "无法读取固件文件 %1：%2"},
+    {"resFwNoAnswer", "设备已 %1 秒无应答，仍在等待"},
+    {"resFwRefused", "第 %1 块已被拒收 %2 次，继续重发"},
+    {"resFwPortLost", "串口已断开，升级失败"},
 };
 
 }  // namespace

@@ -9,7 +9,7 @@ struct TBuiltinTranslation {
     const char *text;
 };
 
-// The 174 Chinese entries of the built-in table.
+// The Chinese entries of the built-in table.
 std::span<const TBuiltinTranslation> builtinChineseTranslations();
 
 // The built-in language table: "[2052]" with the Chinese entries and "[Custom

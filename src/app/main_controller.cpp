@@ -103,11 +103,6 @@ TMainController::~TMainController() {
 
 TSearchResultsModel &TMainController::serialResults() const { return FRoad->searchResults(); }
 
-QString TMainController::firmwareUnavailableText() {
-    return chineseActive() ? QStringLiteral("此版本尚不提供固件升级。")
-                           : QStringLiteral("Firmware upgrade is not available in this version.");
-}
-
 QString TMainController::cloudUnavailableText() {
     return chineseActive() ? QStringLiteral("此版本尚不提供ZEQ云窗口。")
                            : QStringLiteral("The ZEQ Cloud window is not available in this version.");
@@ -276,8 +271,15 @@ void TMainController::dxBarLargeButton3Click() {
     Q_EMIT closeRequested();
 }
 
-void TMainController::dxBarLargeButtonFwUpClick() {
-    if (FLogCtrl) FLogCtrl->AddHint(firmwareUnavailableText());
+void TMainController::dxBarLargeButtonFwUpClick(const std::function<void()> &showFirmwareWindow) {
+    // The upgrade window opens the port on its own link.
+    if (MyComm->OpenStatus()) ActionUartClose();
+    setStreamSwitch(false);
+    // Frames are shown again however the window ends, an exception included.
+    const struct StreamBackOn {
+        ~StreamBackOn() { setStreamSwitch(true); }
+    } streamBackOn;
+    if (showFirmwareWindow) showFirmwareWindow();
 }
 
 void TMainController::ActionUseCloud() {

@@ -104,14 +104,15 @@ public:
     // started again once this run has written its settings.
     void dxBarLargeButton3Click();
     bool restartRequested() const { return FRestart; }
-    // "固件升级" and "ZEQ云".
-    void dxBarLargeButtonFwUpClick();
+    // "固件升级": the main port is closed and no frames are logged while
+    // `showFirmwareWindow` shows the upgrade window modally.
+    void dxBarLargeButtonFwUpClick(const std::function<void()> &showFirmwareWindow);
+    // "ZEQ云"
     void ActionUseCloud();
 
     // Sets every translatable caption from its resource string.
     void TranslationChanged();
 
-    static QString firmwareUnavailableText();
     static QString cloudUnavailableText();
 
 Q_SIGNALS:

@@ -216,6 +216,12 @@ const TBuiltinResourceString kTable[] = {
     {"resCptTrendTime", "Time"},
     {"resCptTrendFileFilter", "CSV files (*.csv)"},
     {"resTrendExportFailed", "Could not write %1: %2"},
+    // firmware upgrade
+    {"resFwNoFile", "Select the firmware file first"},
+    {"resFwFileError", "Cannot read the firmware file %1: %2"},
+    {"resFwNoAnswer", "No answer from the device for %1 s; still waiting"},
+    {"resFwRefused", "Block %1 refused %2 times; sending it again"},
+    {"resFwPortLost", "The serial port was lost; update failed"},
 };
 
 }  // namespace

@@ -33,6 +33,7 @@
 #include "ui/bar_field.h"
 #include "ui/caption_target.h"
 #include "ui/console_strip.h"
+#include "ui/frm_fw_up.h"
 #include "ui/frm_select.h"
 #include "ui/io_page.h"
 #include "ui/language_menu.h"
@@ -191,7 +192,12 @@ QWidget *TFrmMain::createToolBar() {
     row->addWidget(m_profiles->loadButton());
 
     m_fwUp = largeButton(QStringLiteral("dxBarLargeButtonFwUp"), QStringLiteral("固件升级"), QStyle::SP_ArrowUp);
-    connect(m_fwUp, &QToolButton::clicked, &c, [&c] { c.dxBarLargeButtonFwUpClick(); });
+    connect(m_fwUp, &QToolButton::clicked, &c, [this, &c] {
+        c.dxBarLargeButtonFwUpClick([this] {
+            TFrmFwUp dialog(this);
+            dialog.exec();
+        });
+    });
     row->addWidget(m_fwUp);
 
     m_cloud = largeButton(QStringLiteral("dxBarLargeButtonCloud"), QStringLiteral("ZEQ云"), QStyle::SP_DirLinkIcon);

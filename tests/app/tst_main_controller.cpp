@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <stdexcept>
 
 #include "app/found_devices_model.h"
 #include "app/ini_file.h"
@@ -89,6 +90,7 @@ private Q_SLOTS:
     void portListRefreshKeepsText();
     void productTypeRestartAfterSaving();
     void unavailableWindowsLogAHint();
+    void firmwareCommandClosesPortAndMutesFrames();
     void searchPortText_data();
     void searchPortText();
     void tcpPortEdit();
@@ -481,10 +483,44 @@ void TstMainController::unavailableWindowsLogAHint() {
     ShellFixture fx;
     TMainController c;
     c.FormCreate();
-    c.dxBarLargeButtonFwUpClick();
     c.ActionUseCloud();
-    QVERIFY(logHas(c.logModel(), TMainController::firmwareUnavailableText()));
     QVERIFY(logHas(c.logModel(), TMainController::cloudUnavailableText()));
+    QVERIFY(streamSwitch());
+}
+
+void TstMainController::firmwareCommandClosesPortAndMutesFrames() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=11\r\n"));
+    loadStartupSettings();
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    TMainController c;
+    c.FormCreate();
+    QVERIFY(c.FormShow({}));
+    c.serialFields().setText(TSerialFields::CommName, pty.slavePath());
+    QVERIFY(c.ActionUartOpen());
+
+    // While the window is shown the main port is closed and no frame is logged anywhere.
+    bool shown = false;
+    c.dxBarLargeButtonFwUpClick([&] {
+        shown = true;
+        QVERIFY(!c.comm().OpenStatus());
+        QCOMPARE(c.state().portAction(), TMainWindowState::TPortAction::UartOpen);
+        QVERIFY(!streamSwitch());
+    });
+    QVERIFY(shown);
+    QVERIFY(streamSwitch());
+    QVERIFY(!c.comm().OpenStatus());
+    QVERIFY(logHas(c.logModel(), QStringLiteral("Serial port %1 closed").arg(pty.slavePath())));
+
+    // A window that fails to show still gives the frames back.
+    bool thrown = false;
+    try {
+        c.dxBarLargeButtonFwUpClick([] { throw std::runtime_error("no window"); });
+    } catch (const std::runtime_error &) {
+        thrown = true;
+    }
+    QVERIFY(thrown);
     QVERIFY(streamSwitch());
 }
 

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "app/network_mode.h"
 #include "app/shell_fixture.h"
 #include "base/log_model.h"
+#include "base/rich_edit_ctrl.h"
 #include "control/io_panel_state.h"
 #include "discovery/device.h"
 #include "link/tcp_link.h"
@@ -395,9 +397,18 @@ void TstFrmMain::logPanelShowsTheConsoles() {
     QCOMPARE(msg.data(TLogModel::PointSizeRole).toInt(), 12);
     QVERIFY(view->viewport()->rect().contains(view->visualRect(msg)));
 
-    // "固件升级" only says that it is not there yet; "清空" empties the view.
+    // "固件升级" shows the upgrade window modally, with frames kept out of every log meanwhile.
+    bool sawWindow = false;
+    QTimer::singleShot(0, &frm, [&] {
+        auto *fw = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        sawWindow = fw && fw->objectName() == QLatin1String("FrmFwUp") && !streamSwitch();
+        if (fw) fw->reject();
+    });
     QTest::mouseClick(child<QToolButton>(&frm, "dxBarLargeButtonFwUp"), Qt::LeftButton);
-    QCOMPARE(frm.logModel()->lineText(frm.logModel()->lineCount() - 1), TMainController::firmwareUnavailableText());
+    QVERIFY(sawWindow);
+    QVERIFY(streamSwitch());
+    QVERIFY(!frm.findChild<QDialog *>(QStringLiteral("FrmFwUp")));
+    // "清空" empties the view.
     QTest::mouseClick(child<QPushButton>(&frm, "cxButton5"), Qt::LeftButton);
     QTRY_COMPARE(view->model()->rowCount(), 0);
 }

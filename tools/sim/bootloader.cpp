@@ -122,7 +122,11 @@ QByteArray Bootloader::feed(const QByteArray &bytes) {
     case State::Receiving: {
         QByteArray reply;
         const auto outcome = m_receiver->feed(bytes, &reply);
-        if (m_receiver->hasStarted() && m_state == State::AwaitingFirstBlock) setState(State::Receiving);
+        if (m_receiver->hasStarted() && m_state == State::AwaitingFirstBlock) {
+            // Senders are timed from here to the end of the transfer.
+            simlog::note(QStringLiteral("bootloader: first block"));
+            setState(State::Receiving);
+        }
         if (m_state == State::Receiving) m_idle.start(TransferIdleMs);
         if (m_receiver->inBlock()) m_blockRest.start(BlockRestMs);
         else m_blockRest.stop();

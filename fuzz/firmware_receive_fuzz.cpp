@@ -1,0 +1,104 @@
+// Whatever a device says during an upgrade, chunk by chunk, through the
+// bootloader dialogue (link modes 2 and 4) and the XModem transfer (mode 3):
+// nothing may crash, and nothing goes out but "H", "F", "Y" and the queue's
+// own blocks, each block only after the one before it was acknowledged.
+//
+// Input: one byte giving the image size, then chunks, each a length byte
+// (low six bits) followed by that many bytes.
+#include <QByteArray>
+#include <QList>
+
+#include <cstdint>
+
+#include "base/process_state.h"
+#include "firmware/xmodem_block.h"
+#include "firmware/xmodem_transfer.h"
+#include "link/boot_prompt.h"
+
+#include "fuzz_check.h"
+
+namespace {
+
+struct Sender {
+    QList<QByteArray> blocks;  // what the queue holds, in order, the end of transmission last
+    int lastSent = -1;         // index into blocks
+    int acked = -1;
+
+    void sent(const QByteArray &bytes) {
+        if (bytes.isEmpty()) return;
+        const auto at = blocks.indexOf(bytes, lastSent < 0 ? 0 : lastSent);
+        FUZZ_CHECK(at >= 0);
+        // The same block again (refused), or the next one after an acknowledgement.
+        FUZZ_CHECK(at == lastSent || (at == lastSent + 1 && acked == lastSent));
+        lastSent = int(at);
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    if (size == 0) return 0;
+    const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    // Up to three blocks, the last one short.
+    const int imageSize = (quint8(in[0]) % 4) * 128 - (quint8(in[0]) % 4 ? 7 : 0);
+    QByteArray image(imageSize, '\0');
+    for (int i = 0; i < imageSize; ++i) image[i] = char(i * 13);
+
+    TXModemTransfer t;
+    t.setQueue(xmodemQueue(image));
+    Sender s;
+    for (const auto &item : t.queue()) s.blocks << item->SendChar;
+
+    quint8 mode = TProcessState::LinkBootPrompt;
+    bool sendTimer = false;
+    int progress = 0;
+    qsizetype pos = 1;
+    while (pos < in.size()) {
+        const int len = quint8(in[pos++]) & 0x3F;
+        const QByteArray chunk = in.mid(pos, len);
+        pos += len;
+
+        if (mode == TProcessState::LinkBootPrompt || mode == TProcessState::LinkBootAnswered) {
+            // A prompt tick may come at any time in mode 2.
+            const TBootPromptStep step = bootPromptStep(chunk);
+            FUZZ_CHECK(step.reply.isEmpty() || step.reply == "F" || step.reply == "Y");
+            if (step.reply == "F") FUZZ_CHECK(step.linkMode == TProcessState::LinkBootAnswered);
+            if (step.linkMode) {
+                FUZZ_CHECK(*step.linkMode == TProcessState::LinkBootAnswered || *step.linkMode == TProcessState::LinkXModem);
+                mode = *step.linkMode;
+            }
+            continue;
+        }
+
+        const qsizetype before = qsizetype(t.queue().size());
+        switch (t.RcvXModem(chunk)) {
+        case TXModemTransfer::TReply::Acked:
+            FUZZ_CHECK(chunk == "\x06");
+            FUZZ_CHECK(qsizetype(t.queue().size()) == before - 1);
+            s.acked = s.lastSent;
+            s.sent(t.sendStep());
+            break;
+        case TXModemTransfer::TReply::Finished:
+            FUZZ_CHECK(s.lastSent == s.blocks.size() - 1);
+            FUZZ_CHECK(t.isEmpty() && t.isFinished());
+            s.acked = s.lastSent;
+            break;
+        case TXModemTransfer::TReply::Refused:
+            FUZZ_CHECK(chunk == "\x15");
+            break;
+        case TXModemTransfer::TReply::AskedForData:
+            FUZZ_CHECK(chunk == "C");
+            sendTimer = true;
+            break;
+        case TXModemTransfer::TReply::Ignored:
+            FUZZ_CHECK(qsizetype(t.queue().size()) == before);
+            break;
+        }
+        FUZZ_CHECK(t.progress() >= progress && t.progress() <= 100);
+        progress = t.progress();
+        // A tick of the send timer.
+        if (sendTimer) s.sent(t.sendStep());
+    }
+    return 0;
+}

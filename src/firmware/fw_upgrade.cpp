@@ -1,0 +1,192 @@
+#include "firmware/fw_upgrade.h"
+
+#include "base/process_state.h"
+#include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
+#include "firmware/firmware_image.h"
+#include "link/comm_ctrl.h"
+
+namespace {
+
+constexpr quint32 BootBaud = 115200;
+constexpr int PlainLineSize = 12;
+
+}  // namespace
+
+TFwUpgrade::TFwUpgrade(QObject *parent) : QObject(parent), FComm(std::make_unique<TCommCtrl>()) {
+    FComm->CreatLogCtrl(&m_log);
+    connect(FComm.get(), &TCommCtrl::OnRcvXModem, this, &TFwUpgrade::RcvXModem);
+    connect(FComm.get(), &TCommCtrl::portLost, this, &TFwUpgrade::onPortLost);
+    // Anything the device says, menu or answer, shows it is alive.
+    connect(FComm.get(), &TCommCtrl::blockReceived, this, [this] {
+        if (m_stall.isActive()) m_stall.start();
+    });
+    connect(&processState(), &TProcessState::linkModeChanged, this, &TFwUpgrade::onLinkModeChanged);
+
+    TimerSend.setInterval(SendIntervalMs);
+    connect(&TimerSend, &QTimer::timeout, this, &TFwUpgrade::TimerSendTimer);
+    TimerPrompt.setInterval(PromptIntervalMs);
+    connect(&TimerPrompt, &QTimer::timeout, this, &TFwUpgrade::TimerPromptTimer);
+    m_stall.setInterval(DefaultStallMs);
+    connect(&m_stall, &QTimer::timeout, this, [this] {
+        warn(resStr(QStringLiteral("resFwNoAnswer")).arg((m_stall.interval() + 999) / 1000));
+    });
+}
+
+TFwUpgrade::~TFwUpgrade() {
+    // The window listening may already be half gone.
+    blockSignals(true);
+    stop();
+}
+
+void TFwUpgrade::showIntro() {
+    AddLog(resStr(QStringLiteral("resUpStep")));
+    AddLog(resStr(QStringLiteral("resSelect")));
+    AddLog(resStr(QStringLiteral("resPointButton")));
+    AddLog(resStr(QStringLiteral("resRstartReload")));
+    SetStatus(resStr(QStringLiteral("resStart")));
+}
+
+void TFwUpgrade::AddLog(const QString &text) {
+    m_log.appendLine(text, ltCustom, PlainLineSize, false, std::nullopt);
+    m_log.requestScrollToEnd();
+}
+
+void TFwUpgrade::SetStatus(TeStatus status) {
+    FeStatus = status;
+    SetStatus(statusCaption(status));
+}
+
+void TFwUpgrade::SetStatus(const QString &text) {
+    m_statusText = text;
+    Q_EMIT statusChanged(text);
+}
+
+void TFwUpgrade::warn(const QString &text) {
+    if (TRichEditCtrl *console = FComm->LogCtrl()) console->AddWarn(text);
+}
+
+void TFwUpgrade::setState(TState s) {
+    if (m_state == s) return;
+    m_state = s;
+    Q_EMIT stateChanged(s);
+}
+
+void TFwUpgrade::setProgress(int percent) {
+    if (m_shownProgress == percent) return;
+    m_shownProgress = percent;
+    Q_EMIT progressChanged(percent);
+}
+
+bool TFwUpgrade::loadImage(const QString &path) {
+    // The queue is what goes to the device; it never changes under a transfer.
+    if (isBusy()) return false;
+    m_transfer.clear();
+    setProgress(0);
+    m_imagePath = path;
+    if (path.isEmpty()) {
+        warn(resStr(QStringLiteral("resFwNoFile")));
+        return false;
+    }
+    const TFirmwareImage image = readFirmwareImage(path);
+    if (!image.bytes) {
+        warn(resStr(QStringLiteral("resFwFileError")).arg(path, image.error));
+        return false;
+    }
+    m_transfer.setQueue(xmodemQueue(*image.bytes));
+    return true;
+}
+
+void TFwUpgrade::clearImage() {
+    if (isBusy()) return;
+    m_transfer.clear();
+    m_imagePath.clear();
+    setProgress(0);
+}
+
+bool TFwUpgrade::start(const QString &portName, const QString &imagePath) {
+    if (isBusy()) return false;
+    if (!loadImage(imagePath)) return false;
+    processState().setLinkMode(TProcessState::LinkBootPrompt);
+    // The link logs its own success or failure line with the reason.
+    if (!FComm->Open(portName, BootBaud, TParity::None, TByteSize::_8, TStopBits::_1)) {
+        SetStatus(resStr(QStringLiteral("resCommError")));
+        setState(TState::Failed);
+        return false;
+    }
+    SetStatus(resStr(QStringLiteral("resRepower")));
+    setState(TState::Prompting);
+    TimerPrompt.start();
+    m_stall.start();
+    return true;
+}
+
+void TFwUpgrade::stop() {
+    TimerSend.stop();
+    TimerPrompt.stop();
+    m_stall.stop();
+    if (FComm->OpenStatus()) FComm->Close();
+    if (isBusy()) setState(TState::Idle);
+}
+
+void TFwUpgrade::onLinkModeChanged(quint8 mode) {
+    if (!isBusy()) return;
+    // The bootloader has answered (menu seen, or it asks for data): another
+    // "H" would land in the middle of its dialogue or of the transfer.
+    if (mode != TProcessState::LinkBootPrompt) TimerPrompt.stop();
+    if (mode == TProcessState::LinkXModem) setState(TState::Transferring);
+}
+
+void TFwUpgrade::onPortLost() {
+    if (!isBusy()) return;
+    TimerSend.stop();
+    TimerPrompt.stop();
+    m_stall.stop();
+    const QString text = resStr(QStringLiteral("resFwPortLost"));
+    warn(text);
+    SetStatus(text);
+    setState(TState::Failed);
+}
+
+void TFwUpgrade::TimerPromptTimer() {
+    if (processState().linkMode() == TProcessState::LinkBootAnswered) {
+        TimerPrompt.stop();
+        return;
+    }
+    FComm->SendStr(QByteArrayLiteral("H"));
+    AddLog(resStr(QStringLiteral("restimerHint")));
+}
+
+void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
+    switch (m_transfer.RcvXModem(chunk)) {
+    case TXModemTransfer::TReply::Acked:
+        setProgress(m_transfer.progress());
+        sendStep();
+        break;
+    case TXModemTransfer::TReply::Finished:
+        // Only now does the device have the whole image.
+        TimerSend.stop();
+        m_stall.stop();
+        setState(TState::Done);
+        SetStatus(resStr(QStringLiteral("resSuccess")));
+        break;
+    case TXModemTransfer::TReply::Refused:
+        if (m_transfer.headRefusals() % RefusalsToWarn == 0)
+            warn(resStr(QStringLiteral("resFwRefused")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals()));
+        break;
+    case TXModemTransfer::TReply::AskedForData:
+        if (FComm->OpenStatus()) TimerSend.start();
+        SetStatus(resStr(QStringLiteral("resPlsWait")));
+        break;
+    case TXModemTransfer::TReply::Ignored:
+        break;
+    }
+}
+
+void TFwUpgrade::TimerSendTimer() { sendStep(); }
+
+void TFwUpgrade::sendStep() {
+    const QByteArray bytes = m_transfer.sendStep();
+    // A refused write leaves the item waiting; the link has logged it.
+    if (!bytes.isEmpty()) FComm->SendBuf(bytes);
+}
