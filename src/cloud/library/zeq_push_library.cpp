@@ -1,4 +1,4 @@
-#include "cloud/zeq_push_library.h"
+#include "cloud/library/zeq_push_library.h"
 
 #include <QMutex>
 #include <QPointer>
