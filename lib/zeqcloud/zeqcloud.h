@@ -36,9 +36,11 @@
  *   zeq/dev/<devId>/status        cloud -> client, on-line/off-line push:
  *       {"deviceId":"<devId>","onlineStatus":1}     (1 on-line, 0 off-line)
  *       delivered to the device-status handler.
- *   zeq/dev/<devId>/set           client -> cloud, set a data point:
- *       {"account":"<account>","requestId":<message id of this publish>,
+ *   zeq/dev/<devId>/set/<account> client -> cloud, set a data point:
+ *       {"requestId":<number counted up per set request>,
  *        "slaveIndex":"1","pointId":"5","value":"1"}
+ *       (the broker lets an account publish only under its own name, so the
+ *       cloud knows who asks)
  *   zeq/user/<account>/reply/<devId>   cloud -> client, answer to a set:
  *       {"requestId":<id of the set>,"deviceId":"<devId>","slaveIndex":"1",
  *        "pointId":"5","value":"1","status":0,"message":"ok"}
@@ -156,7 +158,8 @@ ZEQ_API int32_t ZEQ_SubscribeDevParsed(const char16_t *devId);
 ZEQ_API int32_t ZEQ_UnSubscribeDevParsed(const char16_t *devId);
 /*
  * Asks the cloud to set a slave's data point; all four are texts. Returns the
- * message id (the "requestId" of the request), or a negative ZEQ_ERR_...
+ * MQTT message id (reported again by the publish handler), or a negative
+ * ZEQ_ERR_... The answer echoes the request's "requestId".
  */
 ZEQ_API int32_t ZEQ_PublishParsedSetSlaveDataPoint(const char16_t *devId, const char16_t *slaveIndex,
                                                    const char16_t *pointId, const char16_t *value);

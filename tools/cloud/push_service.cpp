@@ -1,0 +1,149 @@
+#include "push_service.h"
+
+#include <mosquitto.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+
+#include "set_request.h"
+
+namespace {
+
+constexpr int kPushIntervalMs = 1000;
+constexpr int kFlapIntervalMs = 7000;
+
+QString nextValue(const TSimPoint &p, QRandomGenerator &rng) {
+    if (p.type == 1) return rng.bounded(3) == 0 ? (p.value == QLatin1String("0") ? "1" : "0") : p.value;
+    bool ok = false;
+    const double v = p.value.toDouble(&ok);
+    if (!ok) return p.value;
+    const qsizetype dot = p.value.indexOf(u'.');
+    const int decimals = dot < 0 ? 0 : int(p.value.size() - dot - 1);
+    const double step = decimals == 0 ? double(rng.bounded(3) - 1) : (rng.bounded(21) - 10) / 20.0;
+    return QString::number(v + step, 'f', decimals);
+}
+
+}  // namespace
+
+TPushService::TPushService(TCloudData &data, QObject *parent) : QObject(parent), m_data(data) {
+    m_pushTimer.setInterval(kPushIntervalMs);
+    m_flapTimer.setInterval(kFlapIntervalMs);
+    connect(&m_pushTimer, &QTimer::timeout, this, &TPushService::PushTick);
+    connect(&m_flapTimer, &QTimer::timeout, this, &TPushService::FlapTick);
+}
+
+TPushService::~TPushService() { Stop(); }
+
+bool TPushService::Start(const QString &host, quint16 port, const QString &caFile, const QString &user,
+                         const QString &password, QString *error) {
+    Stop();
+    static const bool initialised = (mosquitto_lib_init(), true);
+    Q_UNUSED(initialised);
+    m_mosq = mosquitto_new(("zeqio-cloud-" + QByteArray::number(QRandomGenerator::global()->generate(), 16)).constData(),
+                           true, this);
+    if (!m_mosq) {
+        *error = QStringLiteral("cannot create the push client");
+        return false;
+    }
+    mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
+    mosquitto_connect_callback_set(m_mosq, &TPushService::OnConnectCb);
+    mosquitto_message_callback_set(m_mosq, &TPushService::OnMessageCb);
+    mosquitto_reconnect_delay_set(m_mosq, 1, 10, true);
+    mosquitto_username_pw_set(m_mosq, user.toUtf8().constData(), password.toUtf8().constData());
+    int rc = mosquitto_tls_set(m_mosq, caFile.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_connect_async(m_mosq, host.toUtf8().constData(), port, 30);
+    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_start(m_mosq);
+    if (rc != MOSQ_ERR_SUCCESS) {
+        *error = QStringLiteral("push client: ") + QString::fromUtf8(mosquitto_strerror(rc));
+        Stop();
+        return false;
+    }
+    m_pushTimer.start();
+    m_flapTimer.start();
+    return true;
+}
+
+void TPushService::Stop() {
+    m_pushTimer.stop();
+    m_flapTimer.stop();
+    if (!m_mosq) return;
+    mosquitto_disconnect(m_mosq);
+    mosquitto_loop_stop(m_mosq, false);
+    mosquitto_destroy(m_mosq);
+    m_mosq = nullptr;
+}
+
+void TPushService::OnConnectCb(mosquitto *mosq, void *self, int rc) {
+    auto *s = static_cast<TPushService *>(self);
+    if (rc == 0) mosquitto_subscribe(mosq, nullptr, "zeq/dev/+/set/+", 1);
+    const QString line = QStringLiteral("push client connect: ") + QString::fromUtf8(mosquitto_connack_string(rc));
+    QMetaObject::invokeMethod(s, [s, line] { Q_EMIT s->OnLogLine(line); }, Qt::QueuedConnection);
+}
+
+void TPushService::OnMessageCb(mosquitto *, void *self, const mosquitto_message *msg) {
+    auto *s = static_cast<TPushService *>(self);
+    const QString topic = QString::fromUtf8(msg->topic);
+    const QByteArray payload(static_cast<const char *>(msg->payload), msg->payload ? msg->payloadlen : 0);
+    QMetaObject::invokeMethod(s, [s, topic, payload] { s->HandleSetRequest(topic, payload); }, Qt::QueuedConnection);
+}
+
+void TPushService::Publish(const QString &topic, const QByteArray &payload) {
+    if (m_mosq) mosquitto_publish(m_mosq, nullptr, topic.toUtf8().constData(), int(payload.size()), payload.constData(), 1, false);
+}
+
+void TPushService::PushPoints(const TSimDevice &dev,
+                              const QList<QPair<const TSimSlave *, const TSimPoint *>> &points) {
+    QJsonArray list;
+    for (const auto &[slave, point] : points)
+        list.append(QJsonObject{{QStringLiteral("slaveIndex"), slave->index},
+                                {QStringLiteral("pointId"), QString::number(point->id)},
+                                {QStringLiteral("value"), point->value}});
+    Publish(QStringLiteral("zeq/dev/%1/data").arg(dev.id),
+            QJsonDocument(QJsonObject{{QStringLiteral("dataPoints"), list}}).toJson(QJsonDocument::Compact));
+}
+
+void TPushService::PushTick() {
+    QRandomGenerator *rng = QRandomGenerator::global();
+    for (TSimDevice &dev : m_data.Devices()) {
+        if (dev.onlineStatus == 0) continue;
+        QList<QPair<const TSimSlave *, const TSimPoint *>> changed;
+        for (TSimSlave &s : dev.slaves)
+            for (TSimPoint &p : s.points)
+                if (p.changes) {
+                    p.value = nextValue(p, *rng);
+                    changed.append({&s, &p});
+                }
+        if (!changed.isEmpty()) PushPoints(dev, changed);
+    }
+}
+
+void TPushService::FlapTick() {
+    QList<TSimDevice *> flapping;
+    for (TSimDevice &d : m_data.Devices())
+        if (d.flaps) flapping.append(&d);
+    if (flapping.isEmpty()) return;
+    TSimDevice *d = flapping[m_flapNext++ % flapping.size()];
+    d->onlineStatus = d->onlineStatus ? 0 : 1;
+    Publish(QStringLiteral("zeq/dev/%1/status").arg(d->id),
+            QJsonDocument(QJsonObject{{QStringLiteral("deviceId"), d->id}, {QStringLiteral("onlineStatus"), d->onlineStatus}})
+                .toJson(QJsonDocument::Compact));
+}
+
+void TPushService::HandleSetRequest(const QString &topic, const QByteArray &payload) {
+    const TSetOutcome o = ApplySetRequest(m_data, topic, payload);
+    if (!o.answer) return;
+    Q_EMIT OnLogLine(QStringLiteral("set request from %1 for %2: %3")
+                         .arg(o.account, o.devId, o.reply.value(QStringLiteral("message")).toString()));
+    Publish(QStringLiteral("zeq/user/%1/reply/%2").arg(o.account, o.devId),
+            QJsonDocument(o.reply).toJson(QJsonDocument::Compact));
+    if (!o.changed) return;
+    TSimDevice *dev = m_data.FindDevice(o.devId);
+    const TSimPoint *p = TCloudData::FindPoint(*dev, o.slaveIndex, o.pointId);
+    for (const TSimSlave &s : dev->slaves)
+        if (s.index == o.slaveIndex) {
+            PushPoints(*dev, {{&s, p}});
+            break;
+        }
+}

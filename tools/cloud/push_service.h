@@ -1,0 +1,43 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <QTimer>
+
+#include "cloud_data.h"
+
+struct mosquitto;
+struct mosquitto_message;
+
+// The cloud side of the push service: a client of the broker under the
+// service account that pushes changing values every second, takes devices
+// off-line and on-line now and then, and applies and answers set requests.
+// libmosquitto runs its own thread; what it receives is queued onto ours.
+class TPushService : public QObject {
+    Q_OBJECT
+public:
+    TPushService(TCloudData &data, QObject *parent = nullptr);
+    ~TPushService() override;
+
+    bool Start(const QString &host, quint16 port, const QString &caFile, const QString &user,
+               const QString &password, QString *error);
+    void Stop();
+
+Q_SIGNALS:
+    void OnLogLine(const QString &line);
+
+private:
+    void PushTick();
+    void FlapTick();
+    void HandleSetRequest(const QString &topic, const QByteArray &payload);
+    void Publish(const QString &topic, const QByteArray &payload);
+    void PushPoints(const TSimDevice &dev, const QList<QPair<const TSimSlave *, const TSimPoint *>> &points);
+
+    static void OnConnectCb(mosquitto *, void *self, int rc);
+    static void OnMessageCb(mosquitto *, void *self, const mosquitto_message *msg);
+
+    TCloudData &m_data;
+    mosquitto *m_mosq = nullptr;
+    QTimer m_pushTimer;
+    QTimer m_flapTimer;
+    int m_flapNext = 0;
+};
