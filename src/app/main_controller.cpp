@@ -294,7 +294,14 @@ void TMainController::dxBarLargeButtonFwUpClick() {
 }
 
 void TMainController::ActionUseCloud() {
-    if (FLogCtrl) FLogCtrl->AddHint(cloudUnavailableText());
+    if (!FCloudWindowShower) {
+        if (FLogCtrl) FLogCtrl->AddHint(cloudUnavailableText());
+        return;
+    }
+    // No frames reach the logs while the window comes up.
+    setStreamSwitch(false);
+    FCloudWindowShower();
+    setStreamSwitch(true);
 }
 
 void TMainController::TranslationChanged() {
