@@ -67,7 +67,7 @@ THttpsPeer::TResponse scriptedCloud(const THttpsPeer::TRequest &r, int count) {
 }
 }  // namespace
 
-class TstCloudRest : public QObject {
+class TstCloudHttps : public QObject {
     Q_OBJECT
     QTemporaryDir m_dir;
     TTestCa m_ca;
@@ -277,5 +277,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TstCloudRest)
-#include "tst_cloud_rest.moc"
+QTEST_GUILESS_MAIN(TstCloudHttps)
+#include "tst_cloud_https.moc"
