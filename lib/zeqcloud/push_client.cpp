@@ -8,6 +8,8 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include "topics.h"
@@ -20,6 +22,7 @@ constexpr int kKeepAliveSeconds = 30;
 constexpr int kFirstPauseSeconds = 1;
 constexpr int kLongestPauseSeconds = 30;
 constexpr int kLoopTimeoutMs = 200;
+constexpr int kConnectTimeoutSeconds = 30;  // TCP, TLS and the broker's answer together
 constexpr int kQos = 1;
 constexpr const char *kSystemCaPath = "/etc/ssl/certs";
 
@@ -174,8 +177,14 @@ void TPushClient::Run() {
             ReportTransportFailure(rc, err);
         } else {
             int loopRc = MOSQ_ERR_SUCCESS;
-            while (!m_stop && loopRc == MOSQ_ERR_SUCCESS) loopRc = mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
-            const int loopErr = errno;
+            int loopErr = 0;
+            const auto started = std::chrono::steady_clock::now();
+            while (!m_stop && loopRc == MOSQ_ERR_SUCCESS) {
+                loopRc = mosquitto_loop(m_mosq, kLoopTimeoutMs, 1);
+                loopErr = errno;
+                if (loopRc == MOSQ_ERR_SUCCESS && !IsAccepted() && !m_refused)
+                    loopErr = PendingConnectError(started, &loopRc);
+            }
             {
                 std::lock_guard lock(m_mutex);
                 wasAccepted = m_accepted;
@@ -209,6 +218,34 @@ void TPushClient::Run() {
     }
 }
 
+bool TPushClient::IsAccepted() {
+    std::lock_guard lock(m_mutex);
+    return m_accepted;
+}
+
+int TPushClient::PendingConnectError(std::chrono::steady_clock::time_point started, int *rc) {
+    // While TLS waits for the TCP connect, libmosquitto keeps polling a socket
+    // whose connect already failed; look at the socket's own error instead.
+    // Such a socket polls as ready but has no peer (its error was already
+    // taken by the failed TLS write).
+    const int sock = mosquitto_socket(m_mosq);
+    if (sock >= 0) {
+        pollfd p{sock, POLLOUT, 0};
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        if (::poll(&p, 1, 0) == 1 && ::getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0 &&
+            errno == ENOTCONN) {
+            *rc = MOSQ_ERR_ERRNO;
+            return ENOTCONN;
+        }
+    }
+    if (std::chrono::steady_clock::now() - started > std::chrono::seconds(kConnectTimeoutSeconds)) {
+        *rc = MOSQ_ERR_ERRNO;
+        return ETIMEDOUT;
+    }
+    return 0;
+}
+
 void TPushClient::ReportTransportFailure(int rc, int err) {
     const std::string where = endpoint(m_host, m_port);
     const std::string detail = LastLibraryError();
@@ -226,7 +263,8 @@ void TPushClient::ReportTransportFailure(int rc, int err) {
     } else {
         text = "cannot reach " + where;
     }
-    if (rc == MOSQ_ERR_ERRNO && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
+    if (rc == MOSQ_ERR_ERRNO && err == ENOTCONN) text += " (no TCP connection: refused or no route)";
+    else if (rc == MOSQ_ERR_ERRNO && err != 0) text += " (" + std::string(std::strerror(err)) + ")";
     else if (rc != MOSQ_ERR_SUCCESS) text += " (" + std::string(mosquitto_strerror(rc)) + ")";
     if (!detail.empty()) text += "; " + detail;
     text = Scrub(text);

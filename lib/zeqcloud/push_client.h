@@ -1,5 +1,6 @@
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -43,6 +44,8 @@ private:
     void Run();
     bool WaitOrStop(int seconds);
     void ReportTransportFailure(int rc, int err);
+    bool IsAccepted();
+    int PendingConnectError(std::chrono::steady_clock::time_point started, int *rc);
     int SubscribeLocked(const std::string &function, const std::string &target, const std::string &topicA,
                         const std::string &topicB);
     std::string LastLibraryError();

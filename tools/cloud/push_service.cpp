@@ -9,10 +9,17 @@
 
 #include "set_request.h"
 
+#include <cerrno>
+#include <poll.h>
+#include <sys/socket.h>
+
 namespace {
 
 constexpr int kPushIntervalMs = 1000;
 constexpr int kFlapIntervalMs = 7000;
+constexpr int kLoopIntervalMs = 50;
+constexpr int kLongestPauseSeconds = 10;
+constexpr int kConnectTimeoutMs = 30000;
 
 QString nextValue(const TSimPoint &p, QRandomGenerator &rng) {
     if (p.type == 1) return rng.bounded(3) == 0 ? (p.value == QLatin1String("0") ? "1" : "0") : p.value;
@@ -32,6 +39,8 @@ TPushService::TPushService(TCloudData &data, QObject *parent) : QObject(parent),
     m_flapTimer.setInterval(kFlapIntervalMs);
     connect(&m_pushTimer, &QTimer::timeout, this, &TPushService::PushTick);
     connect(&m_flapTimer, &QTimer::timeout, this, &TPushService::FlapTick);
+    m_loopTimer.setInterval(kLoopIntervalMs);
+    connect(&m_loopTimer, &QTimer::timeout, this, &TPushService::LoopTick);
 }
 
 TPushService::~TPushService() { Stop(); }
@@ -50,43 +59,79 @@ bool TPushService::Start(const QString &host, quint16 port, const QString &caFil
     mosquitto_int_option(m_mosq, MOSQ_OPT_PROTOCOL_VERSION, MQTT_PROTOCOL_V311);
     mosquitto_connect_callback_set(m_mosq, &TPushService::OnConnectCb);
     mosquitto_message_callback_set(m_mosq, &TPushService::OnMessageCb);
-    mosquitto_reconnect_delay_set(m_mosq, 1, 10, true);
     mosquitto_username_pw_set(m_mosq, user.toUtf8().constData(), password.toUtf8().constData());
     int rc = mosquitto_tls_set(m_mosq, caFile.toUtf8().constData(), nullptr, nullptr, nullptr, nullptr);
+    m_host = host;
+    m_port = port;
+    m_attempt.start();
     if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_connect_async(m_mosq, host.toUtf8().constData(), port, 30);
-    if (rc == MOSQ_ERR_SUCCESS) rc = mosquitto_loop_start(m_mosq);
     if (rc != MOSQ_ERR_SUCCESS) {
         *error = QStringLiteral("push client: ") + QString::fromUtf8(mosquitto_strerror(rc));
         Stop();
         return false;
     }
+    m_loopTimer.start();
     m_pushTimer.start();
     m_flapTimer.start();
     return true;
 }
 
+void TPushService::LoopTick() {
+    if (!m_mosq || m_retrying) return;
+    int rc = mosquitto_loop(m_mosq, 0, 1);
+    if (rc == MOSQ_ERR_SUCCESS && !m_connected) {
+        // A TLS connect that failed at the TCP step is not reported by the
+        // loop; the socket's own error and a time limit are.
+        const int sock = mosquitto_socket(m_mosq);
+        pollfd p{sock, POLLOUT, 0};
+        sockaddr_storage peer{};
+        socklen_t len = sizeof peer;
+        const bool noPeer = sock >= 0 && ::poll(&p, 1, 0) == 1 &&
+                            ::getpeername(sock, reinterpret_cast<sockaddr *>(&peer), &len) != 0 && errno == ENOTCONN;
+        if (noPeer || m_attempt.hasExpired(kConnectTimeoutMs)) rc = MOSQ_ERR_NO_CONN;
+    }
+    if (rc == MOSQ_ERR_SUCCESS) return;
+    if (m_connected) Q_EMIT OnLogLine(QStringLiteral("push client lost the broker: ") + QString::fromUtf8(mosquitto_strerror(rc)));
+    m_connected = false;
+    m_retrying = true;
+    QTimer::singleShot(m_pause * 1000, this, &TPushService::Reconnect);
+    m_pause = qMin(m_pause * 2, kLongestPauseSeconds);
+}
+
+void TPushService::Reconnect() {
+    m_retrying = false;
+    if (!m_mosq) return;
+    m_attempt.start();
+    mosquitto_connect_async(m_mosq, m_host.toUtf8().constData(), m_port, 30);
+}
+
 void TPushService::Stop() {
     m_pushTimer.stop();
     m_flapTimer.stop();
+    m_loopTimer.stop();
     if (!m_mosq) return;
-    mosquitto_disconnect(m_mosq);
-    mosquitto_loop_stop(m_mosq, false);
+    if (m_connected) {
+        mosquitto_disconnect(m_mosq);
+        mosquitto_loop(m_mosq, 100, 1);
+    }
+    m_connected = false;
     mosquitto_destroy(m_mosq);
     m_mosq = nullptr;
 }
 
 void TPushService::OnConnectCb(mosquitto *mosq, void *self, int rc) {
     auto *s = static_cast<TPushService *>(self);
-    if (rc == 0) mosquitto_subscribe(mosq, nullptr, "zeq/dev/+/set/+", 1);
-    const QString line = QStringLiteral("push client connect: ") + QString::fromUtf8(mosquitto_connack_string(rc));
-    QMetaObject::invokeMethod(s, [s, line] { Q_EMIT s->OnLogLine(line); }, Qt::QueuedConnection);
+    if (rc == 0) {
+        s->m_connected = true;
+        s->m_pause = 1;
+        mosquitto_subscribe(mosq, nullptr, "zeq/dev/+/set/+", 1);
+    }
+    Q_EMIT s->OnLogLine(QStringLiteral("push client connect: ") + QString::fromUtf8(mosquitto_connack_string(rc)));
 }
 
 void TPushService::OnMessageCb(mosquitto *, void *self, const mosquitto_message *msg) {
-    auto *s = static_cast<TPushService *>(self);
-    const QString topic = QString::fromUtf8(msg->topic);
     const QByteArray payload(static_cast<const char *>(msg->payload), msg->payload ? msg->payloadlen : 0);
-    QMetaObject::invokeMethod(s, [s, topic, payload] { s->HandleSetRequest(topic, payload); }, Qt::QueuedConnection);
+    static_cast<TPushService *>(self)->HandleSetRequest(QString::fromUtf8(msg->topic), payload);
 }
 
 void TPushService::Publish(const QString &topic, const QByteArray &payload) {

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include "cloud_data.h"
@@ -11,7 +12,8 @@ struct mosquitto_message;
 // The cloud side of the push service: a client of the broker under the
 // service account that pushes changing values every second, takes devices
 // off-line and on-line now and then, and applies and answers set requests.
-// libmosquitto runs its own thread; what it receives is queued onto ours.
+// The client is driven from our event loop (no library thread), and it
+// reconnects by itself when the broker goes away.
 class TPushService : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ Q_SIGNALS:
     void OnLogLine(const QString &line);
 
 private:
+    void LoopTick();
+    void Reconnect();
     void PushTick();
     void FlapTick();
     void HandleSetRequest(const QString &topic, const QByteArray &payload);
@@ -37,6 +41,13 @@ private:
 
     TCloudData &m_data;
     mosquitto *m_mosq = nullptr;
+    QString m_host;
+    quint16 m_port = 0;
+    bool m_connected = false;
+    bool m_retrying = false;
+    int m_pause = 1;
+    QElapsedTimer m_attempt;
+    QTimer m_loopTimer;
     QTimer m_pushTimer;
     QTimer m_flapTimer;
     int m_flapNext = 0;
