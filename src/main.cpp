@@ -1,10 +1,13 @@
 #include <QApplication>
 
+#include "app/cloud_settings.h"
 #include "app/ini_settings.h"
 #include "app/main_controller.h"
 #include "app/quit_signals.h"
 #include "app/restart.h"
 #include "base/resource_strings.h"
+#include "ui/cloud_window.h"
+#include "ui/frm_cloud.h"
 #include "ui/frm_main.h"
 
 int main(int argc, char **argv) {
@@ -24,6 +27,9 @@ int main(int argc, char **argv) {
         TQuitSignals quitSignals;
         TMainController controller;
         TFrmMain frmMain(&controller);
+        // The cloud window comes next; it is a window of its own, not the main window's.
+        TCloudWindow cloud(TCloudSettings::load());
+        controller.setCloudWindowShower([&cloud] { cloud.window().showCloud(); });
         // Ends every running loop, a modal dialog's too; the window is closed below.
         QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
         frmMain.show();
@@ -31,6 +37,7 @@ int main(int argc, char **argv) {
         // The loop may also end without the window being closed (the product
         // dialog's "关闭"): the only instance still writes its files.
         frmMain.close();
+        cloud.window().close();
         restart = controller.restartRequested();
     }
     QString error;

@@ -283,7 +283,14 @@ void TMainController::dxBarLargeButtonFwUpClick(const std::function<void()> &sho
 }
 
 void TMainController::ActionUseCloud() {
-    if (FLogCtrl) FLogCtrl->AddHint(cloudUnavailableText());
+    if (!FCloudWindowShower) {
+        if (FLogCtrl) FLogCtrl->AddHint(cloudUnavailableText());
+        return;
+    }
+    // No frames reach the logs while the window comes up.
+    setStreamSwitch(false);
+    FCloudWindowShower();
+    setStreamSwitch(true);
 }
 
 void TMainController::TranslationChanged() {

@@ -41,6 +41,8 @@ public:
 
     // The number of running instances of the tool; the /proc count by default.
     void setInstanceCounter(std::function<int()> counter) { FInstanceCounter = std::move(counter); }
+    // Shows the cloud window; without one "ZEQ云" only logs that it is missing.
+    void setCloudWindowShower(std::function<void()> shower) { FCloudWindowShower = std::move(shower); }
     // The system's serial ports for the port list; the serial link's list by default.
     void setPortLister(std::function<QStringList()> lister) { FPortLister = std::move(lister); }
 
@@ -131,6 +133,7 @@ private:
 
     std::function<int()> FInstanceCounter;
     std::function<QStringList()> FPortLister;
+    std::function<void()> FCloudWindowShower;
 
     // Declared in the order they are made; destroyed in reverse, so nothing
     // outlives what it refers to.

@@ -10,6 +10,8 @@ class TCloudPush : public QObject {
 public:
     using QObject::QObject;
 
+    // Authorities trusted besides the system's for the broker's certificate.
+    virtual void SetCaFile(const QString &path) = 0;
     // ZEQ_Init (host, port, security); true when the handlers may be registered.
     virtual bool Init(const QString &host, int port, int security) = 0;
     // Registers every handler with the library (after a successful Init).

@@ -75,7 +75,7 @@ void TCloudSession::post(TStep step, const QString &path, const QByteArray &body
 
 void TCloudSession::connectPush() {
     if (!m_push) return;
-    if (m_push->Init(m_pushHost, PushPort, PushSecurity)) {
+    if (m_push->Init(m_pushHost, m_pushPort, PushSecurity)) {
         AddLine(CloudText::InitOk());
         m_push->RegisterHandlers();
     }

@@ -41,6 +41,9 @@ public:
     TCloudPush *push() const { return m_push; }
     void setPushHost(const QString &host) { m_pushHost = host; }
     QString pushHost() const { return m_pushHost; }
+    // 1883 unless set otherwise (a test's broker listens elsewhere).
+    void setPushPort(int port) { m_pushPort = port; }
+    int pushPort() const { return m_pushPort; }
 
     // Window state.
     QString AsToken;
@@ -120,6 +123,7 @@ private:
     TCloudPanel m_panel;
     std::unique_ptr<TCloudDevList> m_devList;
     QString m_pushHost;
+    int m_pushPort = PushPort;
     TStep m_step = TStep::Idle;
     QList<TDevRow> m_devRows;
     QStringList m_pages;

@@ -12,8 +12,8 @@ public:
     // Disconnects cleanly: handler calls still on the way are dropped.
     ~TZeqPushLibrary() override;
 
-    // Authorities trusted besides the system's, from the next Connect on.
-    void setCaFile(const QString &path);
+    // From the next Connect on.
+    void SetCaFile(const QString &path) override;
 
     bool Init(const QString &host, int port, int security) override;
     void RegisterHandlers() override;

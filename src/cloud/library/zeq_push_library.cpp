@@ -1,4 +1,4 @@
-#include "cloud/zeq_push_library.h"
+#include "cloud/library/zeq_push_library.h"
 
 #include <QMutex>
 #include <QPointer>
@@ -69,7 +69,7 @@ TZeqPushLibrary::~TZeqPushLibrary() {
     ZEQ_OnLog(nullptr);
 }
 
-void TZeqPushLibrary::setCaFile(const QString &path) { ZEQ_SetCaFile(utf16(path).c_str()); }
+void TZeqPushLibrary::SetCaFile(const QString &path) { ZEQ_SetCaFile(utf16(path).c_str()); }
 
 bool TZeqPushLibrary::Init(const QString &host, int port, int security) {
     return ZEQ_Init(utf16(host).c_str(), port, security);

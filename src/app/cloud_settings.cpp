@@ -1,0 +1,34 @@
+#include "app/cloud_settings.h"
+
+#include "app/app_paths.h"
+#include "app/ini_file.h"
+#include "cloud/cloud_push.h"
+#include "cloud/cloud_session.h"
+
+TCloudSettings TCloudSettings::fromFile(const QString &cfgIniPath) {
+    TCloudSettings s;
+    const TIniFile ini(cfgIniPath);
+    const QString section = QStringLiteral("Cloud");
+    const QUrl base(ini.readString(section, QStringLiteral("RestBase")).trimmed());
+    // Only an https address is taken: the password's digest and the token
+    // never travel unencrypted.
+    if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty()) s.restBase = base;
+    const QString host = ini.readString(section, QStringLiteral("PushHost")).trimmed();
+    if (!host.isEmpty()) s.pushHost = host;
+    const int port = ini.readInteger(section, QStringLiteral("PushPort"), s.pushPort);
+    if (port > 0 && port <= 65535) s.pushPort = port;
+    s.caFile = ini.readString(section, QStringLiteral("CaFile")).trimmed();
+    return s;
+}
+
+TCloudSettings TCloudSettings::load() { return fromFile(TAppPaths::cfgIniPath()); }
+
+void TCloudSettings::applyTo(TCloudSession &session) const {
+    QUrl base = restBase;
+    if (base.path().endsWith(u'/')) base.setPath(base.path().chopped(1));
+    session.rest().setBase(base);
+    if (!caFile.isEmpty()) session.rest().setCaFile(caFile);
+    if (session.push()) session.push()->SetCaFile(caFile);
+    session.setPushHost(pushHost);
+    session.setPushPort(pushPort);
+}
