@@ -179,6 +179,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resSuccess", "升级成功，请重新上电"},
     {"restimerHint", "请按住【Reload键】，并重新上电"},
     {"resUpStep", "【升级步骤】"},
+    // device link and send queue
+    {"resNoOneAndHalfStopBits", "Linux 串口驱动不支持 1.5 个停止位，请选择 1 或 2 个停止位。"},
+    {"resRefreshNeedsDevice", "自动刷新已关闭：请先搜索并选择设备。"},
 };
 
 }  // namespace

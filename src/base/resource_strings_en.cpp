@@ -171,6 +171,9 @@ const TBuiltinResourceString kTable[] = {
     {"resSuccess", "Update success and repower"},
     {"restimerHint", "Please push [Reload] and repower"},
     {"resUpStep", "[Update Step]"},
+    // device link and send queue
+    {"resNoOneAndHalfStopBits", "Linux serial drivers do not offer 1.5 stop bits: choose 1 or 2 stop bits."},
+    {"resRefreshNeedsDevice", "Auto refresh is off: search the network and pick a controller first."},
 };
 
 }  // namespace

@@ -142,14 +142,15 @@ private Q_SLOTS:
         QCOMPARE(t.languages.size(), 1);
         const TLanguage &zh = t.languages[0];
         QCOMPARE(zh.locale(), 2052);
-        QCOMPARE(zh.count(), 174);
         const TResourceStrings &reg = TResourceStrings::instance();
-        QCOMPARE(reg.names().size(), 167);
+        // The 167 designed names, and the texts of our own after them.
+        QVERIFY(reg.names().size() >= 167);
         for (const QString &name : reg.names()) QVERIFY2(zh.contains(name), qPrintable(name));
         const QStringList extras{QStringLiteral("resCptcxCateAPNParams"), QStringLiteral("resCptcxCateOther"),
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),
                                  QStringLiteral("resCptcxCateWIFIParam"), QStringLiteral("resCptcxLabelTime"),
                                  QStringLiteral("resPortBeOccupied")};
+        QCOMPARE(zh.count(), reg.names().size() + extras.size());
         for (const QString &name : extras) {
             QVERIFY2(zh.contains(name), qPrintable(name));
             QVERIFY(!reg.contains(name));

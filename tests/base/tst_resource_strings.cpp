@@ -66,8 +66,9 @@ void TstResourceStrings::cleanup() {
 
 void TstResourceStrings::namesInRegistrationOrder() {
     const TResourceStrings &reg = TResourceStrings::instance();
-    QCOMPARE(reg.names().size(), 167);
-    QCOMPARE(reg.names(), kNames);
+    // The designed names first, in their order; the texts of our own follow.
+    QCOMPARE(reg.names().mid(0, kNames.size()), kNames);
+    for (const QString &name : reg.names().mid(kNames.size())) QVERIFY2(!reg.builtin(name).isEmpty(), qPrintable(name));
     QCOMPARE(TResourceStrings::groupName(), QStringLiteral("Custom Resource Strings"));
     for (const QString &name : kNames) {
         QVERIFY(reg.contains(name));
@@ -133,10 +134,11 @@ void TstResourceStrings::activeLanguageText() {
     // The built-in text is not touched by a translation.
     QCOMPARE(reg.builtin(QStringLiteral("resCptActionShowLog")), QStringLiteral("Hide Log"));
     // A language may carry names nobody registered: they stay unknown.
+    const qsizetype registered = reg.names().size();
     reg.setText(QStringLiteral("resCptcxCateWAN"), QStringLiteral("WAN参数"));
     QVERIFY(!reg.contains(QStringLiteral("resCptcxCateWAN")));
     QVERIFY(resStr(QStringLiteral("resCptcxCateWAN")).isEmpty());
-    QCOMPARE(reg.names().size(), 167);
+    QCOMPARE(reg.names().size(), registered);
 }
 
 void TstResourceStrings::resetAllRestoresBuiltins() {
