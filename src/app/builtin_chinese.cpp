@@ -231,6 +231,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resFwNoAnswer", "设备已 %1 秒无应答，仍在等待"},
     {"resFwRefused", "第 %1 块已被拒收 %2 次，继续重发"},
     {"resFwPortLost", "串口已断开，升级失败"},
+    // device link and send queue
+    {"resNoOneAndHalfStopBits", "Linux 串口驱动不支持 1.5 个停止位，请选择 1 或 2 个停止位。"},
+    {"resRefreshNeedsDevice", "自动刷新已关闭：请先搜索并选择设备。"},
 };
 
 }  // namespace

@@ -5,12 +5,6 @@
 namespace {
 const QString kText = QStringLiteral("Text");
 
-bool isDecimal(const QString &text) {
-    if (text.isEmpty()) return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9') return false;
-    return true;
-}
 }  // namespace
 
 TSerialFields::TSerialFields(QObject *parent) : QObject(parent) {
@@ -85,12 +79,7 @@ void TSerialFields::store(TPropertyStore &store) const {
 
 void TSerialFields::refreshPorts(const QStringList &ports) { setItems(CommName, ports); }
 
-quint32 TSerialFields::baudFromText(const QString &text) {
-    const QString t = text.trimmed();
-    bool ok = false;
-    const quint32 baud = t.toUInt(&ok, 10);
-    return ok && isDecimal(t) ? baud : FallbackBaud;
-}
+quint32 TSerialFields::baudFromText(const QString &text) { return ::baudFromText(text); }
 
 TrOpenCom TSerialFields::openParams() const {
     TrOpenCom p;

@@ -15,8 +15,9 @@ class TSerialFields : public QObject {
 public:
     enum TField { CommName, Baud, Parity, ByteSize, StopBits, FlowControl, FieldCount };
 
-    // What an open takes when the baud text is not a number.
-    static constexpr quint32 FallbackBaud = 115200;
+    // What an open takes when the baud text is not a number; the send step
+    // times its requests for the same rate.
+    static constexpr quint32 FallbackBaud = kFallbackBaud;
 
     explicit TSerialFields(QObject *parent = nullptr);
 
@@ -40,8 +41,8 @@ public:
     // The port list's drop-down: the system's ports, the text kept.
     void refreshPorts(const QStringList &ports);
 
-    // The settings "打开串口" uses: the baud text as a whole number, 115200
-    // when it is not one.
+    // The settings "打开串口" uses: the baud text as a whole number,
+    // FallbackBaud when it is not one.
     TrOpenCom openParams() const;
     static quint32 baudFromText(const QString &text);
 

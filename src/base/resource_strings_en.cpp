@@ -222,6 +222,9 @@ const TBuiltinResourceString kTable[] = {
     {"resFwNoAnswer", "No answer from the device for %1 s; still waiting"},
     {"resFwRefused", "Block %1 refused %2 times; sending it again"},
     {"resFwPortLost", "The serial port was lost; update failed"},
+    // device link and send queue
+    {"resNoOneAndHalfStopBits", "Linux serial drivers do not offer 1.5 stop bits: choose 1 or 2 stop bits."},
+    {"resRefreshNeedsDevice", "Auto refresh is off: search the network and pick a controller first."},
 };
 
 }  // namespace

@@ -52,6 +52,18 @@ void TFrameLogicCmd::setEnableChecked(bool checked) {
     cxCheckBoxEnableClick();
 }
 
+void TFrameLogicCmd::showUnticked() {
+    // A command read from the controller is only shown: the box unticks and
+    // the lists close, but nothing is erased. Reading a command the tool does
+    // not fully know must never wipe it on the device; only the operator's
+    // own untick erases.
+    m_enable = false;
+    setListsEnabled(false, false, false);
+    setActionEnabled(false);
+    setThresholdEnabled(false);
+    Q_EMIT changed();
+}
+
 void TFrameLogicCmd::cxCheckBoxEnableClick() {
     if (m_enable) {
         setListsEnabled(true, true, true);
@@ -245,7 +257,7 @@ bool TFrameLogicCmd::decode(const QByteArray &bytes) {
             setInputIndex(int(input) - 0x20);
         } else {
             setInputIndex(-1);
-            setEnableChecked(false);
+            showUnticked();
         }
     } else if ((condition == 3 || condition == 4) && analogKind) {
         setConditionIndex(int(condition) - 1);
@@ -263,7 +275,7 @@ bool TFrameLogicCmd::decode(const QByteArray &bytes) {
         } else {
             setInputIndex(-1);
             setThresholdText(QString::number(threshold));
-            setEnableChecked(false);
+            showUnticked();
         }
     } else if (condition == 0xFF && (analogKind || eightKind)) {
         setConditionIndex(analogKind ? 4 : 2);
@@ -271,7 +283,7 @@ bool TFrameLogicCmd::decode(const QByteArray &bytes) {
             setInputIndex(int(input) - 0x30);
         } else {
             setInputIndex(-1);
-            setEnableChecked(false);
+            showUnticked();
         }
     }
     setReservedText(QString::number(b(6) * 256 + b(7)));

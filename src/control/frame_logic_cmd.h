@@ -97,6 +97,8 @@ Q_SIGNALS:
 private:
     void cxComboBoxConditionPropertiesChange();
     void cxCheckBoxEnableClick();
+    // The decoder's untick: shown, never written.
+    void showUnticked();
     void setListsEnabled(bool condition, bool input, bool output);
     void setActionEnabled(bool enabled);
     void setThresholdEnabled(bool enabled);

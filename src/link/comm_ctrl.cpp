@@ -4,6 +4,7 @@
 
 #include "base/add_crc_switch.h"
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/boot_prompt.h"
 
@@ -99,6 +100,10 @@ bool TCommCtrl::openPort() {
     const std::optional<int> interval = readIntervalMs(FBaudRate);
     if (!interval) {
         reason = QStringLiteral("the baud rate %1 is below 300").arg(FBaudRate);
+    } else if (FStopBits == TStopBits::_1_5) {
+        // The driver would quietly run the line with one stop bit while the
+        // log and the operator believe in one and a half.
+        reason = resStr(QStringLiteral("resNoOneAndHalfStopBits"));
     } else {
         FPort.setPortName(FCommName);
         FPort.setBaudRate(qint32(FBaudRate));

@@ -50,3 +50,13 @@ std::optional<int> readIntervalMs(quint32 baud) {
     if (baud < 57601) return int(2000 / (baud / 300));
     return 20;
 }
+
+quint32 baudFromText(const QString &text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return kFallbackBaud;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9') return kFallbackBaud;
+    bool ok = false;
+    const quint32 baud = t.toUInt(&ok, 10);
+    return ok ? baud : kFallbackBaud;
+}

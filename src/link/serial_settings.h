@@ -35,6 +35,13 @@ struct TrOpenCom {
     TFcType FcType = TFcType::ftNone;
 };
 
+// What the text of the baud list stands for: a whole decimal number (blanks
+// around it allowed), or, for any other text, the list's default. The open
+// and the send step's timing read the text the same way, so the requests are
+// timed for the rate the line runs at.
+inline constexpr quint32 kFallbackBaud = 9600;
+quint32 baudFromText(const QString &text);
+
 // The silence that ends a received block: 2000 div (baud div 300) ms below
 // 57601 baud, else 20 ms. Nothing below 300 baud, where the division has no
 // divisor: such a port cannot be opened.

@@ -4,6 +4,7 @@
 
 #include "base/ipv4_text.h"
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/pumped_wait.h"
 
@@ -73,6 +74,12 @@ TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
         return isConnected() || ConnectForCheck() ? TReadiness::Ready : TReadiness::Refused;
     case TPurpose::Refresh:
         if (isConnected()) return TReadiness::Ready;
+        // Before a controller is picked there is nothing to connect to: every
+        // tick would be refused anew. One clear word, and the caller stops.
+        if (!isDottedIpv4(processState().currentDevIp())) {
+            warn(resStr(QStringLiteral("resRefreshNeedsDevice")));
+            return TReadiness::Refused;
+        }
         // The tick only connects; the next one reads.
         ConnectForRefresh();
         return TReadiness::Pending;

@@ -183,9 +183,10 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     }
 
     if (head->Opera != TOpera::TWrite) {
-        if (const std::optional<int> p =
-                TResponseDecoder::progress(fullReadAnswerCount(processState().productKind()), FQueue.count()))
-            Q_EMIT progressChanged(*p);
+        // Counted against what was really queued: the register map of a kind
+        // and its options decide how many reads a full read is.
+        if (const std::optional<int> p = TResponseDecoder::progress(FReadTotal, FQueue.count()))
+            Q_EMIT progressChanged(qBound(0, *p, 100));
     }
     // Out of the queue before anything is shown: whatever a listener does,
     // the answered request is done with, also when showing fails.
@@ -230,7 +231,13 @@ void TDeviceRoad::TCPQueryData() {
 void TDeviceRoad::queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow) {
     std::unique_ptr<TDataBind> req = makeRequest(binding, devId, TOpera::Tread, isRefresh, copyRow);
     req->DevId = requestDevId;
-    FQueue.push(std::move(req));
+    push(std::move(req));
+    ++FReadTotal;
+}
+
+void TDeviceRoad::push(std::unique_ptr<TDataBind> request) {
+    if (FQueue.isEmpty()) FReadTotal = 0;
+    FQueue.push(std::move(request));
 }
 
 void TDeviceRoad::QueryData(int vDevId) {
@@ -276,6 +283,11 @@ void TDeviceRoad::tmrRefreshTimer() {
     if (!FQueue.isEmpty()) return;
     for (const auto &[key, entry] : FMap.FDataDictionary)
         if (entry->IsRefresh) queueRead(*entry, devId, quint8(devId), true, false);
+    // The round starts now, as every producer's does. Left to the send timer
+    // it would wait up to one read time-out, and the values would lag twice
+    // the interval the operator set. The queue was empty, so this run counts
+    // as a tick for no waiting request.
+    TimerSendTimer();
 }
 
 void TDeviceRoad::ActionUartSearch() {
@@ -311,7 +323,7 @@ void TDeviceRoad::enqueueWrite(const TDataBind &binding, const QByteArray &frame
     std::unique_ptr<TDataBind> req =
         makeRequest(binding, processState().currentDevId(), TOpera::TWrite, false, copyRow);
     req->ToSendBuf = frame;
-    FQueue.push(std::move(req));
+    push(std::move(req));
     TimerSendTimer();
 }
 

@@ -151,6 +151,7 @@ private:
     void setProgressVisible(bool visible);
     void switchAutoRefreshOff();
     void queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow);
+    void push(std::unique_ptr<TDataBind> request);
     void listenTo(TModbusLink &link);
 
     TModbusLink &FSerial;
@@ -165,6 +166,8 @@ private:
     QTimer tmrRefresh;
     QString FBaudText = QStringLiteral("9600");
     int FTimeOutCount = 0;
+    // Reads queued since the queue last ran empty: the total the read progress counts against.
+    int FReadTotal = 0;
     bool FSearchRunning = false;
     bool FProgressVisible = false;
 };

@@ -1,6 +1,7 @@
 #include "registers/register_map.h"
 
 #include "base/process_state.h"
+#include "link/modbus_frame.h"
 #include "registers/param_grid.h"
 
 #include <cstring>
@@ -181,21 +182,23 @@ void TRegisterMap::build(int kind, const TAnalogOptions &options, TParamGridMode
     // Device-data entries.
     if (analog || kind == TProcessState::KindTR8LW || kind == TProcessState::KindTR8LC) {
         const auto points = quint16(TProcessState::ioCount(kind));
-        addEntry(KeyInputs, 2, 0, TDtaType::TPanelDI, points, true);
-        addEntry(KeyOutputs, 1, 5, TDtaType::TPanelDO, points, true);
+        addEntry(KeyInputs, FcReadDiscreteInputs, 0, TDtaType::TPanelDI, points, true);
+        addEntry(KeyOutputs, FcReadCoils, FcWriteSingleCoil, TDtaType::TPanelDO, points, true);
     }
     if (analog) {
-        addEntry(KeyTemperatures, 3, 0, TDtaType::TPanelAI, 8, true);
-        if (options.IsEletric1 && options.IsEletric2) addEntry(KeyCurrents, 3, 0, TDtaType::TPanelAI, 8, true);
-        if (options.IsVoltage1 && options.IsVoltage2) addEntry(KeyVoltages, 3, 0, TDtaType::TPanelAI, 8, true);
+        addEntry(KeyTemperatures, FcReadHoldingRegisters, 0, TDtaType::TPanelAI, 8, true);
+        if (options.IsEletric1 && options.IsEletric2)
+            addEntry(KeyCurrents, FcReadHoldingRegisters, 0, TDtaType::TPanelAI, 8, true);
+        if (options.IsVoltage1 && options.IsVoltage2)
+            addEntry(KeyVoltages, FcReadHoldingRegisters, 0, TDtaType::TPanelAI, 8, true);
     }
-    addEntry(KeyDeviceName, 3, 0, TDtaType::TLabel3, 16, false);
-    addEntry(KeySoftwareVersion, 3, 0, TDtaType::TRversion, 1, false);
-    addEntry(KeyHardwareVersion, 3, 0, TDtaType::TYversion, 1, false);
-    addEntry(KeyClock, 3, 16, TDtaType::Tbcd, 4, true);
-    addEntry(KeyCommand, 3, 6, TDtaType::TButtons, 1, false);
+    addEntry(KeyDeviceName, FcReadHoldingRegisters, 0, TDtaType::TLabel3, 16, false);
+    addEntry(KeySoftwareVersion, FcReadHoldingRegisters, 0, TDtaType::TRversion, 1, false);
+    addEntry(KeyHardwareVersion, FcReadHoldingRegisters, 0, TDtaType::TYversion, 1, false);
+    addEntry(KeyClock, FcReadHoldingRegisters, FcWriteMultipleRegisters, TDtaType::Tbcd, 4, true);
+    addEntry(KeyCommand, FcReadHoldingRegisters, FcWriteSingleRegister, TDtaType::TButtons, 1, false);
     for (quint16 key : logicKeys()) {
-        addEntry(key, 3, 16, TDtaType::Tlogic, 4, false);
+        addEntry(key, FcReadHoldingRegisters, FcWriteMultipleRegisters, TDtaType::Tlogic, 4, false);
         FLogicDictionary.emplace(key, nullptr);
     }
 
@@ -203,7 +206,7 @@ void TRegisterMap::build(int kind, const TAnalogOptions &options, TParamGridMode
     for (quint16 address = kSearchFirst; address <= kSearchLast; ++address) {
         auto bind = std::make_unique<TDataBind>();
         bind->DevId = quint8(address);
-        bind->FunCodeR = 3;
+        bind->FunCodeR = FcReadHoldingRegisters;
         bind->StartAddr = KeyDeviceName;
         bind->Len = 16;
         bind->DataType = TDtaType::Tdata;
@@ -218,8 +221,8 @@ void TRegisterMap::bindRow(TParamGridModel &grid, const char *name) {
     Q_ASSERT(regs && row);
     if (!regs || !row) return;
     auto bind = std::make_unique<TDataBind>();
-    bind->FunCodeR = 3;
-    bind->FunCodeW = 16;
+    bind->FunCodeR = FcReadHoldingRegisters;
+    bind->FunCodeW = FcWriteMultipleRegisters;
     bind->StartAddr = regs->start;
     bind->Len = regs->len;
     bind->DataType = regs->type;

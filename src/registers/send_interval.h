@@ -11,8 +11,8 @@ inline constexpr int kSearchMinIntervalMs = 100;
 
 // The baud figure of the send step, from the text of the baud list "波特率".
 // The list can be typed into while the port is open: a text that is no whole
-// number, or a rate below 300, counts as 9600, so the interval stays positive
-// and sensible.
+// number counts as the open takes it (kFallbackBaud), and so does a rate below
+// 300, so the interval stays positive and sensible.
 int sendStepBaud(const QString &baudText);
 
 // The interval after a run that looked at a request whose frame has function

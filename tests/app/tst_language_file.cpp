@@ -151,6 +151,7 @@ private Q_SLOTS:
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),
                                  QStringLiteral("resCptcxCateWIFIParam"), QStringLiteral("resCptcxLabelTime"),
                                  QStringLiteral("resPortBeOccupied")};
+        QCOMPARE(zh.count(), reg.names().size() + extras.size());
         for (const QString &name : extras) {
             QVERIFY2(zh.contains(name), qPrintable(name));
             QVERIFY(!reg.contains(name));

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <stdexcept>
 
@@ -426,15 +427,18 @@ void TstMainController::openPortWithBaudTextFallback() {
     s.setText(TSerialFields::Baud, QStringLiteral("abc"));
     QVERIFY(c.ActionUartOpen());
     QVERIFY(c.comm().OpenStatus());
-    QCOMPARE(c.comm().BaudRate(), 115200u);
+    // The text is no number: the port runs at the fallback rate, the list's default.
+    QCOMPARE(c.comm().BaudRate(), 9600u);
     QCOMPARE(c.state().portAction(), TMainWindowState::TPortAction::UartClose);
-    QVERIFY(logHas(c.logModel(), QStringLiteral("%1 (115200,None,_8,_1,20) Opend ").arg(pty.slavePath())));
+    QVERIFY(logHas(c.logModel(), QStringLiteral("%1 (9600,None,_8,_1,62) Opend ").arg(pty.slavePath())));
 
     // The address edit says 0: the list's number is not taken.
     QCOMPARE(processState().currentDevId(), 0);
 
     const TDataBind *clock = c.registerMap().dataBind(TRegisterMap::KeyClock);
     c.road().enqueueRead(*clock, false);
+    // ... and its requests are timed for that same rate (a read at 9600: 2101 ms).
+    QCOMPARE(c.road().sendTimer().interval(), 2101);
     QSignalSpy dropDown(&c, &TMainController::portDropDownCloseRequested);
     c.ActionUartClose();
     QVERIFY(!c.comm().OpenStatus());
@@ -603,6 +607,7 @@ void TstMainController::pickUnknownAddressKeepsDevice() {
     QCOMPARE(processState().currentDevIp(), QString());
     QVERIFY(!c.writer().commandStrip().webpageVisible());
     // The clear command empties the list and the box and forgets the address.
+    QAbstractItemModelTester tester(&c.foundDevices(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     c.foundDevices().append({QStringLiteral("10.0.0.5"), QStringLiteral("x"), QStringLiteral("0A0000000001"),
                              QStringLiteral("4")});
     c.state().setUdpLookupText(QStringLiteral("10.0.0.5"));

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include "base/log_model.h"
@@ -19,6 +20,7 @@ private Q_SLOTS:
 
 void TstLogModel::burstReachesViewsAsOneBatch() {
     TLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
     for (int i = 0; i < 1000; ++i) model.appendLine(QString::number(i), 0, 12, false, std::nullopt);
     // Counted at once, announced to views at the next turn of the event loop.
@@ -114,6 +116,7 @@ void TstLogModel::rolesCarryTheStyle() {
 
 void TstLogModel::clearEmptiesEverything() {
     TLogModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
     for (int i = 0; i < 100; ++i) model.appendLine(QStringLiteral("x").repeated(i), 0, 14, false, std::nullopt);
     model.flush();
     model.appendLine(QStringLiteral("pending"), 0, 12, false, std::nullopt);

@@ -66,9 +66,9 @@ void TstResourceStrings::cleanup() {
 
 void TstResourceStrings::namesInRegistrationOrder() {
     const TResourceStrings &reg = TResourceStrings::instance();
-    // The tool's own texts follow the 167 names of the registry.
-    QVERIFY(reg.names().size() >= 167);
-    QCOMPARE(reg.names().mid(0, 167), kNames);
+    // The designed names first, in their order; the texts of our own follow.
+    QCOMPARE(reg.names().mid(0, kNames.size()), kNames);
+    for (const QString &name : reg.names().mid(kNames.size())) QVERIFY2(!reg.builtin(name).isEmpty(), qPrintable(name));
     QCOMPARE(TResourceStrings::groupName(), QStringLiteral("Custom Resource Strings"));
     for (const QString &name : kNames) {
         QVERIFY(reg.contains(name));

@@ -33,7 +33,8 @@ private Q_SLOTS:
     void setRefusals();
     void setIgnoredOrNotReady();
     void decodeExample();
-    void decodeAllZeroErases();
+    void decodeShowsUntickedWithoutWriting_data();
+    void decodeShowsUntickedWithoutWriting();
     void decodeOtherConditionsAndInputs();
     void roundTrip_data();
     void roundTrip();
@@ -284,27 +285,48 @@ void TstLogicCommands::decodeExample() {
     QCOMPARE(writes.count(), 0);
 }
 
-void TstLogicCommands::decodeAllZeroErases() {
+void TstLogicCommands::decodeShowsUntickedWithoutWriting_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<int>("input");
+    // Each is a command whose input the panel cannot show: the row is shown
+    // unticked, and reading it never writes to the controller.
+    QTest::newRow("all zero") << 11 << QByteArray("00 00 00 00 00 00 00 00") << -1;
+    QTest::newRow("follow without input") << 12 << QByteArray("00 03 01 01 00 00 00 09") << -1;
+    QTest::newRow("backward follow without input") << 13 << QByteArray("00 01 01 02 00 00 00 00") << -1;
+    QTest::newRow("button without input") << 14 << QByteArray("00 02 03 FF 00 00 00 00") << -1;
+    QTest::newRow("threshold, input unknown") << 13 << QByteArray("51 00 01 03 31 06 00 00") << -1;
+    QTest::newRow("threshold, a digital input") << 14 << QByteArray("22 01 02 04 27 10 00 00") << -1;
+    QTest::newRow("threshold, no input") << 13 << QByteArray("00 00 01 04 00 00 00 00") << -1;
+}
+
+void TstLogicCommands::decodeShowsUntickedWithoutWriting() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, data);
+    QFETCH(int, input);
     TLogicPanelModel panel;
-    panel.build(11);
+    panel.build(kind);
+    // A usable link: a write would go out if the decoder asked for one.
+    panel.setReadinessCheck([] { return true; });
     QSignalSpy writes(&panel, &TLogicPanelModel::writeRequested);
-    QVERIFY(panel.decode(154, QByteArray(8, '\0')));
     R *row = panel.rowByKey(154);
+    // The row was in use before the read.
+    row->setEnableChecked(true);
+    QVERIFY(panel.decode(154, hex(data.constData())));
     QVERIFY(!row->enableChecked());
-    QVERIFY(!row->conditionEnabled());
+    QCOMPARE(row->inputIndex(), input);
+    QVERIFY(!row->conditionEnabled() && !row->inputEnabled() && !row->outputEnabled());
+    QVERIFY(!row->actionEnabled() && !row->thresholdEnabled());
+    QCOMPARE(writes.count(), 0);
+
+    // Only the operator's untick erases: ticked and unticked again, the
+    // command goes.
+    row->setEnableChecked(true);
+    QCOMPARE(writes.count(), 0);
+    row->setEnableChecked(false);
     QCOMPARE(writes.count(), 1);
     QCOMPARE(writes[0][0].toInt(), 154);
     QCOMPARE(spaced(writes[0][1].toByteArray()), QByteArray("01 10 00 9A 00 04 08 00 00 00 00 00 00 00 00"));
-    QCOMPARE(row->reservedText(), QStringLiteral("0"));
-
-    // Without a usable link the row still ends unticked, and nothing is written.
-    TLogicPanelModel offline;
-    offline.build(11);
-    offline.setReadinessCheck([] { return false; });
-    QSignalSpy none(&offline, &TLogicPanelModel::writeRequested);
-    QVERIFY(offline.decode(142, QByteArray(8, '\0')));
-    QVERIFY(!offline.rowByKey(142)->enableChecked());
-    QCOMPARE(none.count(), 0);
 }
 
 void TstLogicCommands::decodeOtherConditionsAndInputs() {
@@ -315,7 +337,7 @@ void TstLogicCommands::decodeOtherConditionsAndInputs() {
     QCOMPARE(row.inputIndex(), -1);
     QCOMPARE(row.thresholdText(), QStringLiteral("12550"));
     QVERIFY(!row.enableChecked());
-    QCOMPARE(writes.count(), 1);
+    QCOMPARE(writes.count(), 0);
 
     // A threshold condition on an eight-channel kind leaves condition and input as they were.
     R eight(0, 11);

@@ -2,7 +2,13 @@
 #include <QTest>
 
 #include "base/add_crc_switch.h"
+#include "base/process_state.h"
+#include "control/console_sender.h"
 #include "control/manual_console.h"
+#include "registers/device_road.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "support/fake_link.h"
 
 class TstManualConsole : public QObject {
     Q_OBJECT
@@ -14,6 +20,8 @@ private Q_SLOTS:
     void buttonsSetTheSwitch();
     void helpAndClear();
     void spacerWidth();
+    void sendsOnTheActiveLink_data();
+    void sendsOnTheActiveLink();
 };
 
 void TstManualConsole::myCheck_data() {
@@ -110,6 +118,42 @@ void TstManualConsole::spacerWidth() {
     QCOMPARE(clearSpacerWidth(600, 80, 30, 10), 600 - 240 - 30 - 20 - 25);
     QCOMPARE(clearSpacerWidth(300, 80, 30, 10), 5);
     QCOMPARE(clearSpacerWidth(315, 80, 30, 10), 0);
+}
+
+void TstManualConsole::sendsOnTheActiveLink_data() {
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<int>("readiness");
+    QTest::addColumn<bool>("sent");
+    const int ready = int(TModbusLink::TReadiness::Ready);
+    const int refused = int(TModbusLink::TReadiness::Refused);
+    QTest::newRow("serial") << true << ready << true;
+    QTest::newRow("network") << false << ready << true;
+    QTest::newRow("network refused") << false << refused << false;
+    QTest::newRow("serial refused") << true << refused << false;
+}
+
+void TstManualConsole::sendsOnTheActiveLink() {
+    QFETCH(bool, serial);
+    QFETCH(int, readiness);
+    QFETCH(bool, sent);
+    processState().reset();
+    processState().setSerialMode(serial);
+    TFakeLink serialLink, networkLink;
+    TParamGridModel grid;
+    TRegisterMap map;
+    TDeviceRoad road(serialLink, networkLink, map, grid);
+    TManualConsole console;
+    TConsoleSender sender(road, console);
+    TFakeLink &active = serial ? serialLink : networkLink;
+    const TFakeLink &other = serial ? networkLink : serialLink;
+    active.readiness = TModbusLink::TReadiness(readiness);
+
+    console.cxButtonSendAddCRCClick(QStringLiteral("01 03 00 B3 00 01"));
+    // The frame goes out once, as typed with its CRC, outside the send queue.
+    QCOMPARE(active.readied, QList<TModbusLink::TPurpose>{TModbusLink::TPurpose::Console});
+    QCOMPARE(active.sent, sent ? QList<QByteArray>{QByteArray::fromHex("010300B3000175ED")} : QList<QByteArray>{});
+    QVERIFY(other.sent.isEmpty() && other.readied.isEmpty());
+    QVERIFY(road.queue().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstManualConsole)

@@ -100,21 +100,31 @@ void TstSerialLink::openLogsItsSettings() {
 void TstSerialLink::openFailures_data() {
     QTest::addColumn<QString>("port");  // empty: the pseudo-terminal
     QTest::addColumn<quint32>("baud");
+    QTest::addColumn<int>("stopBits");
     QTest::addColumn<QString>("hint");
-    QTest::newRow("missing port") << "/dev/ttyZEQ-missing" << 9600u << "No such port";
-    QTest::newRow("baud below 300") << "" << 100u << "the baud rate 100 is below 300";
-    QTest::newRow("no name") << "<none>" << 9600u << "No such port";
+    const int one = int(TStopBits::_1), oneAndHalf = int(TStopBits::_1_5);
+    QTest::newRow("missing port") << "/dev/ttyZEQ-missing" << 9600u << one << "No such port";
+    QTest::newRow("baud below 300") << "" << 100u << one << "the baud rate 100 is below 300";
+    QTest::newRow("no name") << "<none>" << 9600u << one << "No such port";
+    // The line would run with 1 stop bit while the log claimed 1.5: refused,
+    // whatever the other settings.
+    const QString noOneAndHalf = "Linux serial drivers do not offer 1.5 stop bits";
+    QTest::newRow("1.5 stop bits at 9600") << "" << 9600u << oneAndHalf << noOneAndHalf;
+    QTest::newRow("1.5 stop bits at 115200") << "" << 115200u << oneAndHalf << noOneAndHalf;
+    QTest::newRow("1.5 stop bits at 1200") << "" << 1200u << oneAndHalf << noOneAndHalf;
 }
 
 void TstSerialLink::openFailures() {
     QFETCH(QString, port);
     QFETCH(quint32, baud);
+    QFETCH(int, stopBits);
     QFETCH(QString, hint);
     Bench b;
     const QString name = port.isEmpty() ? b.pty.slavePath() : port == "<none>" ? QString() : port;
     QSignalSpy changed(&b.comm, &TCommCtrl::openStatusChanged);
-    QVERIFY(!b.comm.Open(name, baud, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(!b.comm.Open(name, baud, TParity::None, TByteSize::_8, TStopBits(stopBits)));
     QVERIFY(!b.comm.OpenStatus());
+    QVERIFY(!b.comm.port().isOpen());
     QCOMPARE(changed.count(), 0);
     QCOMPARE(messages(b.log, ltWarn), QStringList{name + " Open Failure "});
     const QStringList hints = messages(b.log, ltHint);

@@ -52,6 +52,10 @@ private Q_SLOTS:
     void linkLossEmptiesTheQueue();
     void serialSearch();
     void serialSearchNeedsThePort();
+    void fullReadProgressCountsWhatWasQueued_data();
+    void fullReadProgressCountsWhatWasQueued();
+    void refreshWithoutAPickedController_data();
+    void refreshWithoutAPickedController();
 };
 
 void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
@@ -124,17 +128,22 @@ void TstDeviceRoad::refreshTick() {
     processState().setCurrentDevId(2);
     f.road->setAutoRefresh(true);
     f.road->tmrRefreshTimer();
-    // The refreshed entries only, for the current device; the tick sends nothing itself.
+    // The refreshed entries only, for the current device; the tick runs the
+    // send step once, so the first is on its way at once.
     const TSendQueue &q = f.queue();
     QCOMPARE(startAddresses(q, 0, q.count()), (QList<quint16>{0, 32, 80, 88, 106}));
     for (int i = 0; i < q.count(); ++i) {
         QVERIFY(q.at(i)->IsRefresh);
         QCOMPARE(q.at(i)->DevId, quint8(2));
-        QCOMPARE(q.at(i)->Status, TOrderStatus::osUnExecuted);
+        QCOMPARE(q.at(i)->Status, i == 0 ? TOrderStatus::osWaitResult : TOrderStatus::osUnExecuted);
+        QCOMPARE(q.at(i)->FailCount, 0);
     }
-    // With requests still queued the next tick adds none.
+    QCOMPARE(wire(pty, 8), appendCrc(hex("020100000004")));
+    // With requests still queued the next tick adds none, and takes no tick
+    // from the request waiting for its answer.
     f.road->tmrRefreshTimer();
     QCOMPARE(q.count(), 5);
+    QCOMPARE(q.head()->FailCount, 0);
     QVERIFY(f.road->autoRefresh());
 
     // With the current inputs fitted the current block is refreshed instead.
@@ -355,6 +364,69 @@ void TstDeviceRoad::serialSearchNeedsThePort() {
     QVERIFY(f.queue().isEmpty());
     QCOMPARE(processState().currentDevId(), 5);
     QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+}
+
+void TstDeviceRoad::fullReadProgressCountsWhatWasQueued_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("currentInputs");
+    QTest::newRow("TR8-LW") << int(TProcessState::KindTR8LW) << false;
+    QTest::newRow("TR8-LC") << int(TProcessState::KindTR8LC) << false;
+    QTest::newRow("TR4-LW") << int(TProcessState::KindTR4LW) << false;
+    QTest::newRow("TR4-LC") << int(TProcessState::KindTR4LC) << false;
+    QTest::newRow("TR4-LW, current inputs") << int(TProcessState::KindTR4LW) << true;
+}
+
+// Each answer of a full read moves the bar by one share of the requests the
+// read queued, whatever the kind and its options make of it: from one share
+// at the first answer to 100 % at the last.
+void TstDeviceRoad::fullReadProgressCountsWhatWasQueued() {
+    QFETCH(int, kind);
+    QFETCH(bool, currentInputs);
+    RoadFixture f(kind, currentInputs, RoadFixture::Links::Fake);
+    processState().setCurrentDevId(1);
+    QSignalSpy progress(f.road.get(), &TDeviceRoad::progressChanged);
+    f.road->QueryData(1);
+    const int total = f.queue().count();
+    for (int guard = 0; !f.queue().isEmpty() && guard < 200; ++guard) {
+        const TDataBind *head = f.queue().head();
+        const int bytes = head->FunCodeR == FcReadHoldingRegisters ? 2 * head->Len : (head->Len + 7) / 8;
+        f.answerIn(RoadFixture::answer(head->FunCodeR, QByteArray(bytes, '\0')));
+    }
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.fakeSerial.sent.size(), total);
+    QCOMPARE(progress.count(), total);
+    for (int i = 0; i < total; ++i) QCOMPARE(progress.at(i).at(0).toInt(), (i + 1) * 100 / total);
+    QCOMPARE(progress.last().at(0).toInt(), 100);
+}
+
+void TstDeviceRoad::refreshWithoutAPickedController_data() {
+    QTest::addColumn<QString>("ip");
+    // The device address may come from the settings file; the controller's
+    // address only from picking one.
+    QTest::newRow("nothing picked") << QString();
+    QTest::newRow("not an address") << "controller";
+    QTest::newRow("three fields") << "192.168.1";
+}
+
+// Auto refresh on the network before a controller was picked: the first tick
+// switches it off with one clear warning, instead of a socket refusal at
+// every tick.
+void TstDeviceRoad::refreshWithoutAPickedController() {
+    QFETCH(QString, ip);
+    RoadFixture f(TProcessState::KindTR8LW);
+    processState().setSerialMode(false);
+    processState().setCurrentDevId(1);
+    processState().setCurrentDevIp(ip);
+    QSignalSpy off(f.road.get(), &TDeviceRoad::autoRefreshSwitchedOff);
+    f.road->setRefreshInterval(20);
+    f.road->setAutoRefresh(true);
+    QTRY_VERIFY(!f.road->autoRefresh());
+    QTest::qWait(200);
+    QCOMPARE(off.count(), 1);
+    QCOMPARE(f.mainMessages(ltWarn),
+             QStringList{"Auto refresh is off: search the network and pick a controller first."});
+    QVERIFY(f.mainMessages(ltTx).isEmpty());
+    QVERIFY(f.queue().isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TstDeviceRoad)

@@ -1,4 +1,5 @@
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QTest>
 
 #include "base/resource_strings.h"
@@ -295,6 +296,7 @@ void TstResponseDecoder::searchAnswers() {
     processState().setLinkMode(TProcessState::LinkSearch);
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
     const TSearchResultsModel &results = f.road->searchResults();
+    QAbstractItemModelTester tester(&f.road->searchResults(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     auto nameAnswer = [](quint8 devId, const QByteArray &name) {
         return RoadFixture::answer(3, padded(name, 32), devId);
     };

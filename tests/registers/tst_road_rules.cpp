@@ -1,5 +1,6 @@
 #include <QTest>
 
+#include "link/serial_settings.h"
 #include "registers/register_text.h"
 #include "registers/response_decoder.h"
 #include "registers/send_interval.h"
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void sendInterval();
     void baudText_data();
     void baudText();
+    void oneBaudFallback_data();
+    void oneBaudFallback();
     void progress_data();
     void progress();
     void texts_data();
@@ -73,6 +76,32 @@ void TstRoadRules::baudText() {
     QFETCH(QString, text);
     QFETCH(int, baud);
     QCOMPARE(sendStepBaud(text), baud);
+}
+
+void TstRoadRules::oneBaudFallback_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("open");    // the rate the port is opened at
+    QTest::addColumn<int>("timing");  // the rate the send step times requests for
+    const int fallback = int(kFallbackBaud);
+    QTest::newRow("a rate") << "115200" << 115200 << 115200;
+    QTest::newRow("blanks around") << " 57600 " << 57600 << 57600;
+    // No number: the line runs at the fallback rate, and requests are timed for it.
+    QTest::newRow("letters") << "abc" << fallback << fallback;
+    QTest::newRow("empty") << "" << fallback << fallback;
+    QTest::newRow("signed") << "-9600" << fallback << fallback;
+    QTest::newRow("half typed") << "96oo" << fallback << fallback;
+    QTest::newRow("exponent") << "1e5" << fallback << fallback;
+    QTest::newRow("too large") << "99999999999" << fallback << fallback;
+    // A rate the open refuses: whatever still runs is timed for the fallback.
+    QTest::newRow("below 300") << "299" << 299 << fallback;
+}
+
+void TstRoadRules::oneBaudFallback() {
+    QFETCH(QString, text);
+    QFETCH(int, open);
+    QFETCH(int, timing);
+    QCOMPARE(int(baudFromText(text)), open);
+    QCOMPARE(sendStepBaud(text), timing);
 }
 
 void TstRoadRules::progress_data() {

@@ -4,6 +4,21 @@
 #include "registers/road_fixture.h"
 #include "registers/sim_session.h"
 
+namespace {
+
+// A TR8-LW that has stopped answering, reached over loopback TCP.
+bool connectQuiet(SimProcess &sim, RoadFixture &f) {
+    if (!sim.start({"--kind", "11", "--tcp-port", "0", "--no-udp"}) || !simDo(sim, {"quiet on"})) return false;
+    processState().setCurrentDevId(1);
+    processState().setSerialMode(false);
+    processState().setTcpServerPort(sim.tcpPort());
+    QSignalSpy up(&f.tcp, &TTcpLink::connectedChanged);
+    f.tcp.Open("127.0.0.1", sim.tcpPort());
+    return up.wait(5000) && f.tcp.isConnected();
+}
+
+}  // namespace
+
 // A controller that stops answering, with the real send timer: each request
 // is given up after three ticks with a warning, and the sixth time-out in a
 // row empties the queue and stops auto refresh. Slow by nature (four ticks of
@@ -12,19 +27,13 @@ class TstRoadSilentDevice : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void sixTimeOutsEmptyTheQueueAndStopRefreshing();
+    void refreshRoundsToASilentDevice();
 };
 
 void TstRoadSilentDevice::sixTimeOutsEmptyTheQueueAndStopRefreshing() {
     SimProcess sim;
-    QVERIFY2(sim.start({"--kind", "11", "--tcp-port", "0", "--no-udp"}), qPrintable(sim.errorString()));
-    QVERIFY(simDo(sim, {"quiet on"}));
     RoadFixture f(TProcessState::KindTR8LW);
-    processState().setCurrentDevId(1);
-    processState().setSerialMode(false);
-    processState().setTcpServerPort(sim.tcpPort());
-    QSignalSpy up(&f.tcp, &TTcpLink::connectedChanged);
-    f.tcp.Open("127.0.0.1", sim.tcpPort());
-    QVERIFY(up.wait(5000));
+    QVERIFY(connectQuiet(sim, f));
 
     f.road->dxBarLargeButtonQueryClick();
     QCOMPARE(f.queue().count(), kFullReadAnswersTR8LW);
@@ -43,6 +52,31 @@ void TstRoadSilentDevice::sixTimeOutsEmptyTheQueueAndStopRefreshing() {
     // Six requests were sent, each once; the connection still stands.
     QCOMPARE(f.mainMessages(ltTx).size(), 6);
     QVERIFY(f.tcp.isConnected());
+}
+
+// Auto refresh alone: its rounds start at their tick, and the send step's
+// time-out rules are the same for them. The three refreshed entries of this
+// kind time out one by one; the next round follows; the sixth time-out in a
+// row empties the queue and stops refreshing.
+void TstRoadSilentDevice::refreshRoundsToASilentDevice() {
+    SimProcess sim;
+    RoadFixture f(TProcessState::KindTR8LW);
+    QVERIFY(connectQuiet(sim, f));
+
+    QSignalSpy switchedOff(f.road.get(), &TDeviceRoad::autoRefreshSwitchedOff);
+    f.road->setAutoRefresh(true);
+    // Queued and sent at the first tick.
+    QTRY_COMPARE_WITH_TIMEOUT(f.mainMessages(ltTx).size(), 1, 5000);
+    QStringList round;
+    for (int i = 0; i < f.queue().count(); ++i) round << "数据超时 " + BufToHexStr(f.queue().at(i)->ToSendBuf, " ");
+    QCOMPARE(round.size(), 3);
+
+    QTRY_VERIFY_WITH_TIMEOUT(!f.road->refreshTimer().isActive(), 120000);
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.mainMessages(ltWarn), round + round);
+    QCOMPARE(switchedOff.count(), 0);
+    QCOMPARE(f.road->timeOutCount(), 0);
+    QCOMPARE(f.mainMessages(ltTx).size(), 6);
 }
 
 QTEST_GUILESS_MAIN(TstRoadSilentDevice)

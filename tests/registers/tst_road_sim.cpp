@@ -84,6 +84,8 @@ private Q_SLOTS:
     void fullReadWithSplitAnswers_data();
     void fullReadWithSplitAnswers();
     void autoRefreshReadsTheRefreshedEntriesOnly();
+    void autoRefreshKeepsItsInterval_data();
+    void autoRefreshKeepsItsInterval();
     void pulledPort();
 };
 
@@ -246,6 +248,44 @@ void TstRoadSim::autoRefreshReadsTheRefreshedEntriesOnly() {
     QVERIFY(f.eventsOf("cell").isEmpty());
     QVERIFY(f.eventsOf("name").isEmpty());
     QVERIFY(f.eventsOf("logic").isEmpty());
+}
+
+void TstRoadSim::autoRefreshKeepsItsInterval_data() {
+    QTest::addColumn<int>("baud");
+    QTest::newRow("9600") << 9600;
+    QTest::newRow("115200") << 115200;
+}
+
+// A round of the refreshed entries starts at every tick of the refresh timer
+// (1000 ms), not one read time-out (over 2 s) later. Tolerance: at least
+// three of every four ticks start a round, and no tick starts more than one.
+void TstRoadSim::autoRefreshKeepsItsInterval() {
+    QFETCH(int, baud);
+    SimProcess sim;
+    QVERIFY2(sim.start({"--kind", "13", "--tcp-port", "0", "--no-udp", "--baud", QString::number(baud)}),
+             qPrintable(sim.errorString()));
+    RoadFixture f(TProcessState::KindTR4LW);
+    processState().setCurrentDevId(1);
+    f.road->setBaudText(QString::number(baud));
+    QVERIFY(f.comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1));
+    QCOMPARE(f.road->refreshTimer().interval(), TDeviceRoad::RefreshIntervalMs);
+
+    // A round's first request reads the outputs; each of its answers marks a round.
+    int rounds = 0;
+    connect(&f.decoder(), &TResponseDecoder::outputsRead, this, [&rounds] { ++rounds; });
+    constexpr int kTicks = 8;
+    f.road->setAutoRefresh(true);
+    QTest::qWait(kTicks * TDeviceRoad::RefreshIntervalMs + TDeviceRoad::RefreshIntervalMs / 2);
+    QVERIFY2(rounds >= kTicks * 3 / 4, qPrintable(QString::number(rounds)));
+    QVERIFY2(rounds <= kTicks, qPrintable(QString::number(rounds)));
+
+    // Switched off: the round on its way ends, and no new one starts.
+    f.road->setAutoRefresh(false);
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 15000);
+    const int done = rounds;
+    QTest::qWait(3 * TDeviceRoad::RefreshIntervalMs);
+    QCOMPARE(rounds, done);
+    QCOMPARE(f.serialMessages(ltWarn), QStringList());
 }
 
 void TstRoadSim::pulledPort() {

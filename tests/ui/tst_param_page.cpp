@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QAbstractItemModelTester>
 #include <QTest>
 #include <QTimer>
 
@@ -108,6 +109,7 @@ void TstParamPage::gridShowsTheRowsOfTheKind() {
     ControlBench bench(kind, currentInputs);
     TParamGridView view(&bench.grid);
     const QAbstractItemModel *m = view.model();
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
 
     QStringList cats;
     for (int r = 0; r < m->rowCount(); ++r) cats << '[' + m->index(r, 0).data().toString() + ']';
@@ -126,6 +128,8 @@ void TstParamPage::visibilityChangesFollow() {
     ControlBench bench(11);
     TParamGridView view(&bench.grid);
     const QAbstractItemModel *m = view.model();
+    // The model resets itself whenever the shape changes: every reset keeps the model's rules.
+    QAbstractItemModelTester tester(view.model(), QAbstractItemModelTester::FailureReportingMode::QtTest);
     const QString name = QStringLiteral("cxMultiEditorRowDevname");
     QVERIFY(shownRowNames(m).contains(name));
     // Visibility is set while the register map binds rows; the grid follows
@@ -143,6 +147,7 @@ void TstParamPage::categoriesExpandAndCollapse() {
     TParamGridView view(&bench.grid);
     view.show();
     TParamGridItemModel *m = view.itemModel();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     TParamGridCategory *more = bench.grid.category(TParamGridCategory::CatMore);
     TParamGridCategory *mcu = bench.grid.category(TParamGridCategory::CatMCU);
     QVERIFY(!view.isExpanded(m->categoryIndex(more)));
@@ -263,6 +268,7 @@ void TstParamPage::decodedValuesShow() {
     ControlBench bench(13);
     TParamGridView view(&bench.grid);
     TParamGridItemModel *m = view.itemModel();
+    QAbstractItemModelTester tester(m, QAbstractItemModelTester::FailureReportingMode::QtTest);
     QSignalSpy changed(m, &QAbstractItemModel::dataChanged);
     bench.row("cxMultiEditorRowWanIP")->setCellText(0, QStringLiteral("192.168.1.50"));
     TParamGridRow *serial = bench.row("cxMultiEditorRow485Param");
