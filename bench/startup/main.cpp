@@ -60,6 +60,8 @@ TRun runOnce(const QString &bin, const QString &serialPath) {
     env.insert(QStringLiteral("ZEQIO_CONFIG_DIR"), dir.path());
     env.insert(QStringLiteral("ZEQIO_DEFAULT_PORT"), serialPath);
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Qt warns on every start without one.
+    if (!env.contains(QStringLiteral("XDG_RUNTIME_DIR"))) env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), QStringLiteral(ZEQIO_PROBE_DIR));
     env.insert(QStringLiteral("QT_QPA_GENERIC_PLUGINS"), QStringLiteral("zeqioprobe:read"));
     app.setProcessEnvironment(env);
