@@ -90,9 +90,9 @@ class TStartupProbePlugin : public QGenericPlugin {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "startup_probe.json")
 public:
-    QObject *create(const QString &key, const QString &spec) override {
+    QObject *create(const QString &key, const QString &options) override {
         if (key.compare(QLatin1String("zeqioprobe"), Qt::CaseInsensitive) != 0) return nullptr;
-        return new TStartupProbe(spec == QLatin1String("read"));
+        return new TStartupProbe(options == QLatin1String("read"));
     }
 };
 
