@@ -3,7 +3,8 @@
 namespace {
 
 // The built-in Chinese table: the 167 registered names and seven more that
-// nothing looks up, in the order of the table shipped with the tool.
+// nothing looks up, in the order of the table shipped with the tool, then the
+// texts of our own additions.
 const TBuiltinTranslation kChinese[] = {
     {"_Translator", "中文(简体，中国)"},
     {"resBtnwebpage", "内置网页"},
@@ -179,6 +180,14 @@ const TBuiltinTranslation kChinese[] = {
     {"resSuccess", "升级成功，请重新上电"},
     {"restimerHint", "请按住【Reload键】，并重新上电"},
     {"resUpStep", "【升级步骤】"},
+    // texts of our own: network search, web page, parameter grid, TCP port edit, windows still to come
+    {"resPortHeldByOtherUser", "被另一用户的程序占用（无该用户的权限，无法查看是哪个程序）"},
+    {"resRevealPassword", "显示密码"},
+    {"resNoNetDevice", "未选择网络设备，请先搜索并选择设备"},
+    {"resBadDeviceIp", "设备IP地址无效：%1"},
+    {"resNotAnInteger", "“%1”不是有效的整数"},
+    {"resFwUnavailable", "此版本尚不提供固件升级。"},
+    {"resCloudUnavailable", "此版本尚不提供ZEQ云窗口。"},
 };
 
 }  // namespace

@@ -171,6 +171,14 @@ const TBuiltinResourceString kTable[] = {
     {"resSuccess", "Update success and repower"},
     {"restimerHint", "Please push [Reload] and repower"},
     {"resUpStep", "[Update Step]"},
+    // texts of our own: network search, web page, parameter grid, TCP port edit, windows still to come
+    {"resPortHeldByOtherUser", "Held by a program of another user (it cannot be named without that user's rights)"},
+    {"resRevealPassword", "Show Password"},
+    {"resNoNetDevice", "No network device chosen; search for devices and choose one first"},
+    {"resBadDeviceIp", "Invalid device IP address: %1"},
+    {"resNotAnInteger", "'%1' is not a valid integer value"},
+    {"resFwUnavailable", "Firmware upgrade is not available in this version."},
+    {"resCloudUnavailable", "The ZEQ Cloud window is not available in this version."},
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QMenu>
 
+#include "base/resource_strings.h"
 #include "registers/param_grid.h"
 #include "ui/param_grid_item_model.h"
 
@@ -97,6 +98,8 @@ void TParamGridView::applyLayout() {
     }
     m_applying = false;
 }
+
+QString TParamGridView::revealText() { return resStr(QStringLiteral("resRevealPassword")); }
 
 void TParamGridView::setRevealed(const TParamGridRow *row, bool revealed) { m_items->setRevealed(row, revealed); }
 

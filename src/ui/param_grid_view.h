@@ -32,7 +32,7 @@ public:
 
     TParamGridItemModel *itemModel() const { return m_items; }
 
-    static QString revealText() { return QStringLiteral("显示密码"); }
+    static QString revealText();
 
     // Shows or masks a secret row's values (what the context menu does).
     void setRevealed(const TParamGridRow *row, bool revealed);

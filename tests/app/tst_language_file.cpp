@@ -142,9 +142,11 @@ private Q_SLOTS:
         QCOMPARE(t.languages.size(), 1);
         const TLanguage &zh = t.languages[0];
         QCOMPARE(zh.locale(), 2052);
-        QCOMPARE(zh.count(), 174);
+        // The designed 174 entries and one for each text we added beyond the 167 designed names.
         const TResourceStrings &reg = TResourceStrings::instance();
-        QCOMPARE(reg.names().size(), 167);
+        QVERIFY(reg.names().size() >= 167);
+        QCOMPARE(zh.count(), 174 + int(reg.names().size()) - 167);
+        // Every registered text, ours included, has its Chinese text.
         for (const QString &name : reg.names()) QVERIFY2(zh.contains(name), qPrintable(name));
         const QStringList extras{QStringLiteral("resCptcxCateAPNParams"), QStringLiteral("resCptcxCateOther"),
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),
