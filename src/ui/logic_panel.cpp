@@ -14,6 +14,7 @@
 
 #include "control/frame_logic_cmd.h"
 #include "control/logic_panel_model.h"
+#include "ui/wheel_to_area.h"
 
 namespace {
 // Column widths shared by the header line and the rows.
@@ -49,6 +50,8 @@ TLogicRowWidget::TLogicRowWidget(TFrameLogicCmd *row, QWidget *parent) : QWidget
     m_reserved->setObjectName(QStringLiteral("cxTextEditReserved"));
     m_set = new QPushButton(this);
     m_set->setObjectName(QStringLiteral("cxButtonLogic"));
+
+    for (QComboBox *box : {m_condition, m_input, m_output, m_action}) passWheelToArea(box);
 
     const QList<QWidget *> columns{m_enable, m_condition, m_input, m_output, m_action, m_threshold, m_reserved, m_set};
     for (int i = 0; i < columns.size(); ++i) {

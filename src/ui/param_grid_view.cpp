@@ -10,6 +10,7 @@
 #include "base/resource_strings.h"
 #include "registers/param_grid.h"
 #include "ui/param_grid_item_model.h"
+#include "ui/wheel_to_area.h"
 
 // ---- TParamGridDelegate ----
 
@@ -22,6 +23,7 @@ QWidget *TParamGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(choices);
+        passWheelToArea(combo);
         // Picking an entry is a commit, as Enter is after typing one.
         connect(combo, &QComboBox::activated, this, [this, combo] {
             Q_EMIT const_cast<TParamGridDelegate *>(this)->commitData(combo);
