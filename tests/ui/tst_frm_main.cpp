@@ -98,6 +98,8 @@ private Q_SLOTS:
     void pickingAFoundDeviceConnects();
     void productTypeButtonClosesForRestart();
     void logPanelShowsTheConsoles();
+    void everyListedCaptionFindsItsControl_data();
+    void everyListedCaptionFindsItsControl();
 };
 
 void TstFrmMain::firstStartAsksForTheProduct() {
@@ -395,6 +397,40 @@ void TstFrmMain::logPanelShowsTheConsoles() {
     QCOMPARE(frm.logModel()->lineText(frm.logModel()->lineCount() - 1), TMainController::firmwareUnavailableText());
     QTest::mouseClick(child<QPushButton>(&frm, "cxButton5"), Qt::LeftButton);
     QTRY_COMPARE(view->model()->rowCount(), 0);
+}
+
+void TstFrmMain::everyListedCaptionFindsItsControl_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("TR8-LW Chinese") << 11 << QByteArray("2052");
+    QTest::newRow("TR4-LC English") << 14 << QByteArray("0");
+}
+
+// The language switch finds every control its list names, and the control then
+// shows the caption the list gives it.
+void TstFrmMain::everyListedCaptionFindsItsControl() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, locale);
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
+                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QStringList listed;
+    for (const TCaptionEntry &e : mainCaptionEntries(kind))
+        if (e.kind == TCaptionEntry::Control) listed << e.control;
+    QCOMPARE(c.captionControls(), listed);
+    QStringList missing;
+    for (const QString &name : listed) {
+        const QObject *target = frm.captionTarget(name);
+        if (!target || captionOf(target) != c.caption(name)) missing << name;
+    }
+    QCOMPARE(missing, QStringList());
+    for (const char *name : {"cxGroupBox3", "cxLabel1", "cxLabel6"})
+        QVERIFY2(frm.ioPage()->isAncestorOf(child<QWidget>(&frm, name)), name);
 }
 
 QTEST_MAIN(TstFrmMain)
