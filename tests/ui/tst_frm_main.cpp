@@ -1,6 +1,8 @@
 // The main window on screen: start-up with and without a stored product kind,
 // the files written at exit, the language switch, mode, page and log switching.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
@@ -100,6 +102,8 @@ private Q_SLOTS:
     void logPanelShowsTheConsoles();
     void everyListedCaptionFindsItsControl_data();
     void everyListedCaptionFindsItsControl();
+    void captionsFitInBothLanguages_data();
+    void captionsFitInBothLanguages();
 };
 
 void TstFrmMain::firstStartAsksForTheProduct() {
@@ -431,6 +435,69 @@ void TstFrmMain::everyListedCaptionFindsItsControl() {
     QCOMPARE(missing, QStringList());
     for (const char *name : {"cxGroupBox3", "cxLabel1", "cxLabel6"})
         QVERIFY2(frm.ioPage()->isAncestorOf(child<QWidget>(&frm, name)), name);
+}
+
+void TstFrmMain::captionsFitInBothLanguages_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("TR8-LW Chinese") << 11 << QByteArray("2052");
+    QTest::newRow("TR8-LW English") << 11 << QByteArray("0");
+    QTest::newRow("TR4-LW Chinese") << 13 << QByteArray("2052");
+    QTest::newRow("TR4-LW English") << 13 << QByteArray("0");
+}
+
+// In the fixed window every button shows its whole caption, in either
+// language, on both pages, with the logic panel shown; so do the logic
+// panel's headers.
+void TstFrmMain::captionsFitInBothLanguages() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, locale);
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
+                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+
+    QStringList cut;
+    const auto check = [&cut, &frm](const char *page) {
+        QApplication::processEvents();
+        QTest::qWait(50);  // layouts that follow new captions settle
+        for (QAbstractButton *b : frm.findChildren<QAbstractButton *>()) {
+            if (!b->isVisibleTo(&frm) || b->text().isEmpty()) continue;
+            if (b->width() < b->sizeHint().width())
+                cut << QStringLiteral("%1 %2 \"%3\" %4<%5").arg(QLatin1String(page), b->objectName(), b->text())
+                           .arg(b->width()).arg(b->sizeHint().width());
+            // Outside a scrolling area a button also lies wholly inside the window.
+            bool scrolls = false;
+            for (QWidget *w = b->parentWidget(); w && !scrolls; w = w->parentWidget())
+                scrolls = qobject_cast<QAbstractScrollArea *>(w) != nullptr;
+            const QRect r(b->mapTo(&frm, QPoint(0, 0)), b->size());
+            if (!scrolls && !frm.rect().contains(r))
+                cut << QStringLiteral("%1 %2 \"%3\" outside the window").arg(QLatin1String(page), b->objectName(), b->text());
+        }
+        // The logic rows' lists show their longest entry whole.
+        for (QComboBox *box : frm.findChildren<QComboBox *>()) {
+            if (!box->isVisibleTo(&frm) || !box->objectName().startsWith(QLatin1String("cxComboBox"))) continue;
+            if (box->width() < box->sizeHint().width())
+                cut << QStringLiteral("%1 %2 %3<%4").arg(QLatin1String(page), box->objectName())
+                           .arg(box->width()).arg(box->sizeHint().width());
+        }
+        for (QLabel *l : frm.findChildren<QLabel *>()) {
+            if (!l->isVisibleTo(&frm) || !l->objectName().startsWith(QLatin1String("cxLabel"))) continue;
+            if (l->width() < l->sizeHint().width())
+                cut << QStringLiteral("%1 %2 \"%3\" %4<%5").arg(QLatin1String(page), l->objectName(), l->text())
+                           .arg(l->width()).arg(l->sizeHint().width());
+        }
+    };
+    check("io");
+    QTest::mouseClick(child<QToolButton>(&frm, "cxButtonPage"), Qt::LeftButton);
+    child<QCheckBox>(&frm, "cxCheckBoxCondition")->setChecked(true);
+    check("parameters");
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TstFrmMain)

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,6 +82,7 @@ private Q_SLOTS:
     void commandStripFollowsItsState();
     void wheelOverAClosedListScrolls_data();
     void wheelOverAClosedListScrolls();
+    void nameColumnWidensByDragging();
 };
 
 void TstParamPage::gridShowsTheRowsOfTheKind_data() {
@@ -472,6 +474,39 @@ void TstParamPage::wheelOverAClosedListScrolls() {
     QCOMPARE(box->currentText(), text);
     QCOMPARE(activated.count(), 0);
     QVERIFY(area->verticalScrollBar()->value() > 0);
+}
+
+// The names column has no header to drag: the boundary in the grid itself is
+// dragged, and a name cut short shows whole as its tool tip.
+void TstParamPage::nameColumnWidensByDragging() {
+    ControlBench bench(11);
+    TParamGridView view(&bench.grid);
+    view.resize(600, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QWidget *vp = view.viewport();
+    const int before = view.columnWidth(TParamGridItemModel::CaptionColumn);
+    const auto send = [vp](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 10);
+        QMouseEvent e(type, at, vp->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const int x = view.nameBoundary();
+    send(QEvent::MouseButtonPress, x + 2, Qt::LeftButton);
+    send(QEvent::MouseMove, x + 122, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, x + 122, Qt::NoButton);
+    QCOMPARE(view.columnWidth(TParamGridItemModel::CaptionColumn), before + 120);
+    // Not narrower than a readable column, not past the values.
+    send(QEvent::MouseButtonPress, view.nameBoundary(), Qt::LeftButton);
+    send(QEvent::MouseMove, 5, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 5, Qt::NoButton);
+    QCOMPARE(view.columnWidth(TParamGridItemModel::CaptionColumn), int(TParamGridView::MinColumnWidth));
+
+    TParamGridRow *send485 = bench.row("cxMultiEditorRowRegisterSend");
+    const QModelIndex name = view.itemModel()->rowIndex(send485);
+    QCOMPARE(name.data(Qt::ToolTipRole).toString(), name.data(Qt::DisplayRole).toString());
+    QVERIFY(!name.data(Qt::ToolTipRole).toString().isEmpty());
 }
 
 QTEST_MAIN(TstParamPage)
