@@ -5,6 +5,7 @@ namespace {
 // The built-in Chinese table: the 167 registered names and seven more that
 // nothing looks up, in the order of the table shipped with the tool, then the
 // texts of our own messages.
+// texts of our own additions.
 const TBuiltinTranslation kChinese[] = {
     {"_Translator", "中文(简体，中国)"},
     {"resBtnwebpage", "内置网页"},
@@ -234,6 +235,14 @@ const TBuiltinTranslation kChinese[] = {
     // device link and send queue
     {"resNoOneAndHalfStopBits", "Linux 串口驱动不支持 1.5 个停止位，请选择 1 或 2 个停止位。"},
     {"resRefreshNeedsDevice", "自动刷新已关闭：请先搜索并选择设备。"},
+    // texts of our own: network search, web page, parameter grid, TCP port edit, windows still to come
+    {"resPortHeldByOtherUser", "被另一用户的程序占用（无该用户的权限，无法查看是哪个程序）"},
+    {"resRevealPassword", "显示密码"},
+    {"resNoNetDevice", "未选择网络设备，请先搜索并选择设备"},
+    {"resBadDeviceIp", "设备IP地址无效：%1"},
+    {"resNotAnInteger", "“%1”不是有效的整数"},
+    {"resFwUnavailable", "此版本尚不提供固件升级。"},
+    {"resCloudUnavailable", "此版本尚不提供ZEQ云窗口。"},
 };
 
 }  // namespace

@@ -2,25 +2,73 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
+
+#include <functional>
+#include <optional>
+
+#include "app/locale_ids.h"
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {
     QFile file(fileName);
     if (file.open(QIODevice::ReadOnly)) setText(file.readAll());
 }
 
+namespace {
+
+// The lines of a text: UTF-16 when it starts with a byte-order mark; else
+// UTF-8 line by line, and a line that is not UTF-8 in the ANSI code page a
+// Windows copy of the tool wrote it in. A line holding a NUL is torn (a
+// half-written tail) and is left out; the lines after it still count.
+QStringList decodeLines(QByteArrayView bytes, const std::function<int()> &ansiCodePage) {
+    QStringList lines;
+    std::optional<QStringDecoder::Encoding> utf16;
+    if (bytes.startsWith("\xFF\xFE")) utf16 = QStringDecoder::Utf16LE;
+    else if (bytes.startsWith("\xFE\xFF")) utf16 = QStringDecoder::Utf16BE;
+    if (utf16) {
+        QStringDecoder decoder(*utf16);
+        const QString text = decoder.decode(bytes.sliced(2));
+        // Through UTF-8 and back, so a lone surrogate reads as it will be written.
+        for (const QString &line : text.split(u'\n'))
+            if (!line.contains(QChar(u'\0'))) lines << QString::fromUtf8(line.toUtf8());
+        return lines;
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes = bytes.sliced(3);
+    int codePage = -1;
+    while (!bytes.isEmpty()) {
+        const qsizetype end = bytes.indexOf('\n');
+        const QByteArrayView line = end < 0 ? bytes : bytes.first(end);
+        bytes = end < 0 ? QByteArrayView() : bytes.sliced(end + 1);
+        if (line.contains('\0')) continue;
+        if (line.isValidUtf8()) {
+            lines << QString::fromUtf8(line);
+            continue;
+        }
+        if (codePage < 0) codePage = ansiCodePage();
+        lines << AnsiCodec::decode(line.toByteArray(), codePage);
+    }
+    return lines;
+}
+
+}  // namespace
+
 void TIniFile::setText(const QByteArray &text) {
+    // The code page is that of the language the file itself names
+    // (System/Locale), else the system's; found from the lines that are UTF-8.
+    const auto codePage = [&text] {
+        TIniFile plain;
+        plain.parseLines(decodeLines(text, [] { return 0; }));
+        const int named = LocaleIds::ansiCodePage(plain.readInteger(QStringLiteral("System"), QStringLiteral("Locale"), -1));
+        return named > 0 ? named : LocaleIds::ansiCodePage(LocaleIds::systemDefault());
+    };
+    parseLines(decodeLines(text, codePage));
+}
+
+void TIniFile::parseLines(const QStringList &lines) {
     m_sections.clear();
-    QByteArrayView rest(text);
-    if (rest.startsWith("\xEF\xBB\xBF")) rest = rest.sliced(3);
     qsizetype current = -1;
-    while (!rest.isEmpty()) {
-        qsizetype end = rest.indexOf('\n');
-        QByteArrayView line = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        // A half-written or overwritten tail shows up as NULs or broken
-        // multi-byte sequences; nothing after it can be trusted.
-        if (line.contains('\0') || !line.isValidUtf8()) break;
-        const QString s = QString::fromUtf8(line).trimmed();
+    for (const QString &line : lines) {
+        const QString s = line.trimmed();
         if (s.isEmpty() || s.startsWith(u';')) continue;
         if (s.startsWith(u'[')) {
             if (!s.endsWith(u']')) continue;

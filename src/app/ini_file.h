@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // A plain INI file held in memory: sections in brackets, "key=value" lines,
 // both kept in the order they were first seen. Names compare without regard to
@@ -16,9 +17,11 @@ public:
 
     QString fileName() const { return m_fileName; }
 
-    // Takes the INI text. A damaged text is read as far as it is sound: reading
-    // stops at the first line holding a NUL byte or bytes that are not UTF-8.
-    // Lines that are neither a section nor a key=value pair are skipped.
+    // Takes the INI text: UTF-16 when it starts with a byte-order mark, else
+    // UTF-8, where a line that is not UTF-8 is read in the ANSI code page of
+    // the file's System/Locale (the system's when it names none), as a Windows
+    // copy of the tool writes it. A line holding a NUL is torn and skipped, as
+    // are lines that are neither a section nor a key=value pair.
     void setText(const QByteArray &text);
     QByteArray text() const;
 
@@ -40,6 +43,8 @@ public:
     bool updateFile(QString *error = nullptr) const;
 
 private:
+    void parseLines(const QStringList &lines);
+
     struct Entry {
         QString key;
         QString value;

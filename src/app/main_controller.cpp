@@ -36,8 +36,6 @@ const QString kRefresh = QStringLiteral("tmrRefresh");
 // would leave no room for the pages or no room for the log.
 constexpr int kMinLogWidth = 150;
 constexpr int kMaxLogWidth = 700;
-
-bool chineseActive() { return TResourceStrings::instance().activeLocale() == 2052; }
 }  // namespace
 
 TMainController::TMainController(QObject *parent)
@@ -103,10 +101,9 @@ TMainController::~TMainController() {
 
 TSearchResultsModel &TMainController::serialResults() const { return FRoad->searchResults(); }
 
-QString TMainController::cloudUnavailableText() {
-    return chineseActive() ? QStringLiteral("此版本尚不提供ZEQ云窗口。")
-                           : QStringLiteral("The ZEQ Cloud window is not available in this version.");
-}
+QString TMainController::firmwareUnavailableText() { return resStr(QStringLiteral("resFwUnavailable")); }
+
+QString TMainController::cloudUnavailableText() { return resStr(QStringLiteral("resCloudUnavailable")); }
 
 void TMainController::restoreProperties() {
     FStore->restore();

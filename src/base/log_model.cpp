@@ -21,6 +21,25 @@ QStringView TLogModel::lineView(int i) const {
 
 QString TLogModel::lineText(int i) const { return lineView(i).toString(); }
 
+bool TLogModel::continuesEntry(int i) const {
+    if (i < 0 || i >= m_count) return false;
+    return record(i).flags & ContinuesEntry;
+}
+
+QString TLogModel::entryText(int i) const {
+    if (i < 0 || i >= m_count) return {};
+    int first = i;
+    while (first > 0 && continuesEntry(first)) --first;
+    int last = i;
+    while (last + 1 < m_count && continuesEntry(last + 1)) ++last;
+    // The rows of one entry lie one after the other in one chunk, breaks between them.
+    const Record &a = record(first);
+    const Record &b = record(last);
+    if (a.chunk != b.chunk) return lineText(i);
+    return QString(reinterpret_cast<const QChar *>(m_chunks[a.chunk].get() + a.offset),
+                   qsizetype(b.offset) + b.length - a.offset);
+}
+
 TLogModel::TLineStyle TLogModel::lineStyle(int i) const {
     if (i < 0 || i >= m_count) return {};
     return m_styles[record(i).style];
@@ -48,50 +67,71 @@ void TLogModel::appendLine(const QString &text, const TLineStyle &style) {
     if (m_count == std::numeric_limits<int>::max()) return;
 
     const qsizetype len = text.size();
-    Record r{0, 0, quint32(len), styleIndex(style), 0};
+    quint32 chunk = 0;
+    quint32 offset = 0;
     if (len > 0) {
         if (len > ChunkUnits) {
             m_chunks.emplace_back(new char16_t[size_t(len)]);
-            r.chunk = quint32(m_chunks.size() - 1);
+            chunk = quint32(m_chunks.size() - 1);
         } else {
             if (m_curUsed + len > ChunkUnits) {
                 m_chunks.emplace_back(new char16_t[ChunkUnits]);
                 m_curChunk = quint32(m_chunks.size() - 1);
                 m_curUsed = 0;
             }
-            r.chunk = m_curChunk;
-            r.offset = quint32(m_curUsed);
+            chunk = m_curChunk;
+            offset = quint32(m_curUsed);
             m_curUsed += len;
         }
-        std::memcpy(m_chunks[r.chunk].get() + r.offset, text.utf16(), size_t(len) * sizeof(char16_t));
+        std::memcpy(m_chunks[chunk].get() + offset, text.utf16(), size_t(len) * sizeof(char16_t));
     }
+    m_textUnits += len;
 
+    // One row per line of the text; a break at the very end leaves an empty row,
+    // so the rows span the whole text.
+    const quint16 styleId = styleIndex(style);
+    bool grown = false;
+    const char16_t *units = reinterpret_cast<const char16_t *>(text.utf16());
+    qsizetype start = 0;
+    quint16 flags = 0;
+    for (qsizetype p = 0; p <= len; ++p) {
+        const bool end = p == len;
+        if (!end && units[p] != u'\r' && units[p] != u'\n') continue;
+        if (m_count == std::numeric_limits<int>::max()) break;
+        appendRow(Record{chunk, offset + quint32(start), quint32(p - start), styleId, flags}, style, &grown);
+        if (end) break;
+        if (units[p] == u'\r' && p + 1 < len && units[p + 1] == u'\n') ++p;
+        start = p + 1;
+        flags = ContinuesEntry;
+    }
+    scheduleFlush();
+    if (grown) Q_EMIT metricsGrown();
+}
+
+void TLogModel::appendRow(const Record &r, const TLineStyle &style, bool *grown) {
     const size_t block = size_t(m_count) / RecordsPerBlock;
     if (block == m_blocks.size()) m_blocks.emplace_back(new Record[RecordsPerBlock]);
     m_blocks[block][size_t(m_count) % RecordsPerBlock] = r;
     ++m_count;
-    m_textUnits += len;
 
-    bool grown = false;
+    const qsizetype len = r.length;
     auto longest = std::find_if(m_longest.begin(), m_longest.end(),
                                 [&](const Longest &l) { return l.pointSize == style.pointSize; });
     if (longest == m_longest.end()) {
         m_longest.push_back({style.pointSize, m_count - 1, len});
-        grown = true;
+        *grown = true;
     } else if (len > longest->length) {
         *longest = {style.pointSize, m_count - 1, len};
-        grown = true;
+        *grown = true;
     }
     if (style.pointSize > m_maxPointSize) {
         m_maxPointSize = style.pointSize;
-        grown = true;
+        *grown = true;
     }
     if (len > m_maxTextLength) {
         m_maxTextLength = int(std::min<qsizetype>(len, std::numeric_limits<int>::max()));
-        grown = true;
+        *grown = true;
     }
-    scheduleFlush();
-    if (grown) Q_EMIT metricsGrown();
 }
 
 void TLogModel::clear() {
@@ -148,8 +188,9 @@ QVariant TLogModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.column() != 0 || index.row() >= m_published) return {};
     const int row = index.row();
     switch (role) {
-    case Qt::DisplayRole:
-    case Qt::ToolTipRole: return lineText(row);
+    case Qt::DisplayRole: return lineText(row);
+    // The whole entry, so a long or multi-line message can be read in one piece.
+    case Qt::ToolTipRole: return entryText(row);
     case LineKindRole: return lineStyle(row).kind;
     case PointSizeRole: return lineStyle(row).pointSize;
     case BoldRole: return lineStyle(row).bold;

@@ -14,6 +14,10 @@
 // Appended lines are counted by lineCount() at once but reach attached views in
 // batches (one rowsInserted per turn of the event loop), so a burst of appends
 // costs the views one layout. rowCount() is what the views have been told.
+//
+// A line is one row of the view. An appended text with line breaks (CR LF, CR
+// or LF) becomes one row per line; the rows after the first continue its
+// entry, and entryText() gives the whole text back, breaks included.
 class TLogModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -42,6 +46,10 @@ public:
     TLineStyle lineStyle(int i) const;
     // Characters of the line without building a QString (for painting).
     QStringView lineView(int i) const;
+    // Whether line i is a further line of the text appended above it.
+    bool continuesEntry(int i) const;
+    // The whole appended text that line i belongs to, line breaks included.
+    QString entryText(int i) const;
 
     void appendLine(const QString &text, const TLineStyle &style);
     void appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb);
@@ -78,8 +86,9 @@ private:
         quint32 offset;
         quint32 length;
         quint16 style;
-        quint16 reserved;
+        quint16 flags;  // ContinuesEntry
     };
+    static constexpr quint16 ContinuesEntry = 1;
     static_assert(sizeof(Record) == 16);
 
     static constexpr int RecordsPerBlock = 8192;
@@ -87,6 +96,7 @@ private:
 
     const Record &record(int i) const { return m_blocks[size_t(i) / RecordsPerBlock][size_t(i) % RecordsPerBlock]; }
     quint16 styleIndex(const TLineStyle &style);
+    void appendRow(const Record &r, const TLineStyle &style, bool *grown);
     void scheduleFlush();
 
     std::vector<std::unique_ptr<Record[]>> m_blocks;

@@ -225,6 +225,14 @@ const TBuiltinResourceString kTable[] = {
     // device link and send queue
     {"resNoOneAndHalfStopBits", "Linux serial drivers do not offer 1.5 stop bits: choose 1 or 2 stop bits."},
     {"resRefreshNeedsDevice", "Auto refresh is off: search the network and pick a controller first."},
+    // texts of our own: network search, web page, parameter grid, TCP port edit, windows still to come
+    {"resPortHeldByOtherUser", "Held by a program of another user (it cannot be named without that user's rights)"},
+    {"resRevealPassword", "Show Password"},
+    {"resNoNetDevice", "No network device chosen; search for devices and choose one first"},
+    {"resBadDeviceIp", "Invalid device IP address: %1"},
+    {"resNotAnInteger", "'%1' is not a valid integer value"},
+    {"resFwUnavailable", "Firmware upgrade is not available in this version."},
+    {"resCloudUnavailable", "The ZEQ Cloud window is not available in this version."},
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "control/device_commands.h"
 
 #include "base/ipv4_text.h"
+#include "base/resource_strings.h"
 #include "link/modbus_frame.h"
 
 namespace DeviceCommands {
@@ -35,13 +36,13 @@ QByteArray clockFrame(quint8 devId, const QDateTime &local) {
 TWebPageTarget webPageTarget(const QString &deviceIp) {
     TWebPageTarget target;
     if (deviceIp.isEmpty()) {
-        target.error = QStringLiteral("未选择网络设备，请先搜索并选择设备");
+        target.error = resStr(QStringLiteral("resNoNetDevice"));
     } else if (const auto address = parseIpv4(deviceIp)) {
         // A browser reads a field with a leading zero as octal: the address
         // goes out without them.
         target.url = QStringLiteral("http://") + ipv4Text(*address);
     } else {
-        target.error = QStringLiteral("设备IP地址无效：%1").arg(deviceIp);
+        target.error = resStr(QStringLiteral("resBadDeviceIp")).arg(deviceIp);
     }
     return target;
 }

@@ -54,9 +54,13 @@ TConsoleFrame buildConsoleFrame(const QString &boxText, bool addCrc) {
     return f;
 }
 
-int clearSpacerWidth(int stripWidth, int sendButtonWidth, int helpButtonWidth, int leadingSpacerWidth) {
-    const int w = stripWidth - 3 * sendButtonWidth - helpButtonWidth - 2 * leadingSpacerWidth - 25;
+int clearSpacerWidthFor(int stripWidth, int textButtonsWidth, int helpButtonWidth, int leadingSpacerWidth) {
+    const int w = stripWidth - textButtonsWidth - helpButtonWidth - 2 * leadingSpacerWidth - 25;
     return w < 0 ? 5 : w;
+}
+
+int clearSpacerWidth(int stripWidth, int sendButtonWidth, int helpButtonWidth, int leadingSpacerWidth) {
+    return clearSpacerWidthFor(stripWidth, 3 * sendButtonWidth, helpButtonWidth, leadingSpacerWidth);
 }
 
 TManualConsole::TManualConsole(QObject *parent) : QObject(parent) {}

@@ -29,6 +29,10 @@ TConsoleFrame buildConsoleFrame(const QString &boxText, bool addCrc);
 // The width of the spacer that keeps "清空" at the right end of the button
 // strip; 5 when the strip is too narrow.
 int clearSpacerWidth(int stripWidth, int sendButtonWidth, int helpButtonWidth, int leadingSpacerWidth);
+// The same for buttons each as wide as its caption: the three text buttons
+// ("发送", "校验并发送", "清空") count with the sum of their widths, which is
+// three times the width of "发送" when they are alike.
+int clearSpacerWidthFor(int stripWidth, int textButtonsWidth, int helpButtonWidth, int leadingSpacerWidth);
 
 // The manual frame console behind the send box and its buttons. It checks and
 // builds what is sent; the link it goes to is chosen by whoever listens.

@@ -49,13 +49,6 @@ bool TUdpSvr::F5Bindings(quint16 AiPort) {
         QString list;
         for (const QString &a : addresses) list += a + QStringLiteral("\r\n");
         FLogCtrl->AddHint(QStringLiteral("Local IP:\r\n%1\r\n").arg(list));
-        const int pid = GetUdpPortOwnerPid(AiPort);
-        if (pid > 0) {
-            FLogCtrl->AddWarn(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
-                                  .arg(resStr(QStringLiteral("resPortIsOccupied")), QString::number(AiPort),
-                                       QString::number(pid), GetProcessPath(pid)));
-            return false;
-        }
     }
 
     FBindPort = AiPort;
@@ -67,10 +60,25 @@ bool TUdpSvr::F5Bindings(quint16 AiPort) {
         FBindings.push_back(std::move(b));
     }
     ++FGeneration;
-    return Activate();
+    // Bind first and look for the holder only when the port is taken: a socket
+    // that does not block the bind (an IPv6-only one) is no reason to refuse.
+    QAbstractSocket::SocketError error = QAbstractSocket::UnknownSocketError;
+    if (Activate(&error)) return true;
+    if (error == QAbstractSocket::AddressInUseError) {
+        ClearBindings();
+        if (FLogCtrl) FLogCtrl->AddWarn(PortOccupiedText(AiPort, GetUdpPortOwnerPid(AiPort)));
+    }
+    return false;
 }
 
-bool TUdpSvr::Activate() {
+QString TUdpSvr::PortOccupiedText(quint16 port, int pid) {
+    const QString head = QStringLiteral("%1\r\nPort: %2\r\n").arg(resStr(QStringLiteral("resPortIsOccupied"))).arg(port);
+    // The holder's descriptors are readable only to its own user (and root).
+    if (pid <= 0) return head + resStr(QStringLiteral("resPortHeldByOtherUser"));
+    return head + QStringLiteral("Process ID: %1\r\nPath: %2").arg(pid).arg(GetProcessPath(pid));
+}
+
+bool TUdpSvr::Activate(QAbstractSocket::SocketError *error) {
     for (auto &b : FBindings) {
         auto *socket = new QUdpSocket(this);
         b->socket = socket;
@@ -79,6 +87,7 @@ bool TUdpSvr::Activate() {
         // reuse the bind fails when any other socket holds the port.
         if (local.protocol() != QAbstractSocket::IPv4Protocol ||
             !socket->bind(local, b->Port, QAbstractSocket::DontShareAddress)) {
+            if (error) *error = socket->error();
             Deactivate();
             return false;
         }

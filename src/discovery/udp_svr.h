@@ -1,4 +1,5 @@
 #pragma once
+#include <QAbstractSocket>
 #include <QByteArray>
 #include <QObject>
 #include <QString>
@@ -34,8 +35,12 @@ public:
 
     // Makes the bindings match the host's addresses on `AiPort` and activates
     // them. False when another process holds the port (logged with its PID and
-    // path) or a binding could not be opened (not logged).
+    // path, or as another user's program when those cannot be read) or a
+    // binding could not be opened for another reason (not logged).
     bool F5Bindings(quint16 AiPort);
+    // The warning for a port that is taken; `pid` 0 or less when the holder is
+    // not to be seen.
+    static QString PortOccupiedText(quint16 port, int pid);
     // Through binding `AiBindingIndex`, or through all of them when the index is
     // out of range (-1 by convention). Closed bindings are skipped silently.
     void SendBufTo(const QString &AIP, quint16 APort, const QByteArray &ABuffer, int AiBindingIndex);
@@ -63,7 +68,7 @@ private:
     bool UpToDate(const QStringList &addresses, quint16 port) const;
     void Deactivate();
     void ClearBindings();
-    bool Activate();
+    bool Activate(QAbstractSocket::SocketError *error = nullptr);
     void SendBufByBinding(TUdpBinding &ABinding, const QString &AIP, quint16 APort, const QByteArray &ABuffer);
     void ReadPending(TUdpBinding *ABinding);
 

@@ -1,5 +1,7 @@
 #include "link/tcp_port_edit.h"
 
+#include "base/resource_strings.h"
+
 bool tcpPortKeyAccepted(int charCode) {
     switch (charCode) {
     case 8:
@@ -17,7 +19,7 @@ TTcpPortChange tcpPortFromText(const QString &text) {
     if (!ok) {
         // Also while the operator retypes the port and the edit is empty.
         change.outcome = TTcpPortChange::NotANumber;
-        change.error = QStringLiteral("'%1' is not a valid integer value").arg(text);
+        change.error = resStr(QStringLiteral("resNotAnInteger")).arg(text);
         return change;
     }
     // A pasted negative number is no port; it would wrap to a high one.

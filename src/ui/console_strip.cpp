@@ -40,8 +40,6 @@ TConsoleStrip::TConsoleStrip(TManualConsole *console, QWidget *parent) : QWidget
     m_clear = new QPushButton(QStringLiteral("清空"), m_strip);
     m_clear->setObjectName(QStringLiteral("cxButton5"));
     const int buttonHeight = m_sendCrc->sizeHint().height();
-    const int buttonWidth = qMax(m_sendCrc->sizeHint().width(), 80);
-    for (QPushButton *b : {m_send, m_sendCrc, m_clear}) b->resize(buttonWidth, buttonHeight);
     m_help->resize(32, buttonHeight);
     m_strip->setFixedHeight(buttonHeight);
     m_strip->installEventFilter(this);
@@ -63,7 +61,14 @@ TConsoleStrip::TConsoleStrip(TManualConsole *console, QWidget *parent) : QWidget
 int TConsoleStrip::clearSpacerWidth() const { return m_clearSpacer->width(); }
 
 void TConsoleStrip::RzToolbar4Resize() {
-    m_clearSpacer->resize(::clearSpacerWidth(m_strip->width(), m_send->width(), m_help->width(),
+    // Each button as wide as its caption in the language shown (80 at least),
+    // so that the three fit the log panel in either language.
+    int buttonsWidth = 0;
+    for (QPushButton *b : {m_send, m_sendCrc, m_clear}) {
+        b->resize(qMax(80, b->sizeHint().width()), m_strip->height());
+        buttonsWidth += b->width();
+    }
+    m_clearSpacer->resize(::clearSpacerWidthFor(m_strip->width(), buttonsWidth, m_help->width(),
                                              m_leadingSpacer->width()),
                           1);
     int x = 0;
@@ -75,6 +80,8 @@ void TConsoleStrip::RzToolbar4Resize() {
 }
 
 bool TConsoleStrip::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_strip && event->type() == QEvent::Resize) RzToolbar4Resize();
+    // A new caption asks its parent for a new layout.
+    if (watched == m_strip && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        RzToolbar4Resize();
     return QWidget::eventFilter(watched, event);
 }

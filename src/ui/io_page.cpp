@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/process_state.h"
 #include "ui/dial_meter.h"
 #include "ui/led_lamp.h"
 #include "ui/thermometer_widget.h"
@@ -18,24 +19,40 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
 
     auto *page = new QVBoxLayout(this);
 
-    // Header: device name, versions, auto refresh.
-    auto *header = m_header = new QHBoxLayout;
-    m_name = new QLabel(this);
+    // Header, the group "设备": device name, versions, the device ID the page
+    // shows, auto refresh with its label.
+    auto *device = new QGroupBox(QStringLiteral("设备"), this);
+    device->setObjectName(QStringLiteral("cxGroupBox3"));
+    auto *header = m_header = new QHBoxLayout(device);
+    m_name = new QLabel(device);
     m_name->setObjectName(QStringLiteral("cxLabel3"));
-    m_softwareVersion = new QLabel(this);
+    m_softwareVersion = new QLabel(device);
     m_softwareVersion->setObjectName(QStringLiteral("cxLabel4"));
-    m_hardwareVersion = new QLabel(this);
+    m_hardwareVersion = new QLabel(device);
     m_hardwareVersion->setObjectName(QStringLiteral("cxLabel5"));
-    m_autoRefresh = new TToggleSwitch(this);
+    auto *devIdCaption = new QLabel(QStringLiteral("设备ID"), device);
+    devIdCaption->setObjectName(QStringLiteral("cxLabel1"));
+    m_devId = new QLabel(device);
+    m_devId->setObjectName(QStringLiteral("cxLabelDevIdValue"));
+    auto *refreshCaption = new QLabel(QStringLiteral("自动刷新"), device);
+    refreshCaption->setObjectName(QStringLiteral("cxLabel6"));
+    m_autoRefresh = new TToggleSwitch(device);
     m_autoRefresh->setObjectName(QStringLiteral("dxToggleSwitch1"));
     m_autoRefresh->setCaption(QStringLiteral("自动刷新"));
+    // "自动刷新" stands beside it as cxLabel6.
+    m_autoRefresh->setCaptionShown(false);
     m_autoRefresh->setStateTexts(QStringLiteral("开"), QStringLiteral("关"));
     m_autoRefresh->setClickToggles(true);
+    refreshCaption->setBuddy(m_autoRefresh);
     header->addWidget(m_name, 2);
     header->addWidget(m_softwareVersion, 1);
     header->addWidget(m_hardwareVersion, 1);
+    header->addWidget(devIdCaption);
+    header->addWidget(m_devId);
+    header->addSpacing(12);
+    header->addWidget(refreshCaption);
     header->addWidget(m_autoRefresh);
-    page->addLayout(header);
+    page->addWidget(device);
 
     auto *inputs = new QGroupBox(QStringLiteral("DI"), this);
     auto *inputRow = new QHBoxLayout(inputs);
@@ -77,6 +94,7 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     connect(state, &TIoPanelState::indicatorChanged, this, &TIoPage::showIndicator);
     connect(state, &TIoPanelState::headerChanged, this, &TIoPage::showHeader);
     connect(state, &TIoPanelState::autoRefreshChanged, this, &TIoPage::showAutoRefresh);
+    connect(&processState(), &TProcessState::currentDevIdChanged, this, &TIoPage::showDevId);
 
     for (int n = 1; n <= TIoPanelState::PointCount; ++n) {
         showLamp(n);
@@ -85,7 +103,10 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     for (int id = 0; id < TIoPanelState::IndicatorCount; ++id) showIndicator(id);
     showHeader();
     showAutoRefresh();
+    showDevId();
 }
+
+void TIoPage::showDevId() { m_devId->setText(QString::number(processState().currentDevId())); }
 
 void TIoPage::showLamp(int n) {
     if (n < 1 || n > TIoPanelState::PointCount) return;

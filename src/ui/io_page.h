@@ -33,12 +33,14 @@ private:
     void showIndicator(int id);
     void showHeader();
     void showAutoRefresh();
+    void showDevId();
 
     TIoPanelState *m_state;
     class QHBoxLayout *m_header = nullptr;
     QLabel *m_name = nullptr;
     QLabel *m_softwareVersion = nullptr;
     QLabel *m_hardwareVersion = nullptr;
+    QLabel *m_devId = nullptr;
     TToggleSwitch *m_autoRefresh = nullptr;
     std::array<TLedLamp *, TIoPanelState::PointCount> m_lamps{};
     std::array<TToggleSwitch *, TIoPanelState::PointCount> m_switches{};

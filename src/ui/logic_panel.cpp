@@ -10,13 +10,16 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <QTimer>
 #include <QWheelEvent>
 
 #include "control/frame_logic_cmd.h"
 #include "control/logic_panel_model.h"
+#include "ui/wheel_to_area.h"
 
 namespace {
-// Column widths shared by the header line and the rows.
+// Designed column widths shared by the header line and the rows; a column
+// grows when its header or its longest entry needs more.
 constexpr int widths[] = {40, 300, 110, 90, 100, 110, 70, 60};
 
 void setItemsIfChanged(QComboBox *box, const QStringList &items) {
@@ -50,6 +53,11 @@ TLogicRowWidget::TLogicRowWidget(TFrameLogicCmd *row, QWidget *parent) : QWidget
     m_set = new QPushButton(this);
     m_set->setObjectName(QStringLiteral("cxButtonLogic"));
 
+    for (QComboBox *box : {m_condition, m_input, m_output, m_action}) {
+        passWheelToArea(box);
+        box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    }
+
     const QList<QWidget *> columns{m_enable, m_condition, m_input, m_output, m_action, m_threshold, m_reserved, m_set};
     for (int i = 0; i < columns.size(); ++i) {
         columns[i]->setFixedWidth(widths[i]);
@@ -68,6 +76,18 @@ TLogicRowWidget::TLogicRowWidget(TFrameLogicCmd *row, QWidget *parent) : QWidget
     connect(m_set, &QPushButton::clicked, m_row, [this] { m_row->cxButtonLogicClick(); });
     connect(m_row, &TFrameLogicCmd::changed, this, &TLogicRowWidget::showRow);
     showRow();
+}
+
+QList<QWidget *> TLogicRowWidget::columns() const {
+    return {m_enable, m_condition, m_input, m_output, m_action, m_threshold, m_reserved, m_set};
+}
+
+int TLogicRowWidget::neededWidth(int c) const {
+    QWidget *w = columns().value(c);
+    if (!w) return 0;
+    // Edits show numbers; their designed width is enough.
+    if (qobject_cast<QLineEdit *>(w)) return 0;
+    return w->sizeHint().width();
 }
 
 void TLogicRowWidget::showRow() {
@@ -103,18 +123,30 @@ TLogicPanel::TLogicPanel(TLogicPanelModel *model, QWidget *parent)
     setObjectName(QStringLiteral("cxGroupBoxCondition"));
     auto *layout = new QVBoxLayout(this);
 
-    auto *header = new QHBoxLayout;
+    // The header line sits in a scroll area of its own that follows the rows sideways.
+    m_headerScroll = new QScrollArea(this);
+    m_headerScroll->setObjectName(QStringLiteral("cxScrollBoxHeader"));
+    m_headerScroll->setFrameShape(QFrame::NoFrame);
+    m_headerScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_headerScroll->setWidgetResizable(true);
+    m_headerScroll->setFocusPolicy(Qt::NoFocus);
+    auto *headerHost = new QWidget(m_headerScroll);
+    auto *header = new QHBoxLayout(headerHost);
     const QStringList names{"cxLabelNo",          "cxLabelCondition", "cxLabelInput",   "cxLabelOutput",
                             "cxLabelOutputAction", "cxLabelThreshold", "cxLabelReserved"};
     const QStringList captions{"启用", "条件", "输入寄存器", "输出寄存器", "输出动作", "阈值(V/mA/℃)", "预留"};
     for (int i = 0; i < names.size(); ++i) {
-        auto *label = new QLabel(captions[i], this);
+        auto *label = new QLabel(captions[i], headerHost);
         label->setObjectName(names[i]);
         label->setFixedWidth(widths[i]);
         header->addWidget(label);
+        m_headers << label;
     }
     header->addStretch(1);
-    layout->addLayout(header);
+    headerHost->installEventFilter(this);
+    m_headerScroll->setWidget(headerHost);
+    layout->addWidget(m_headerScroll);
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("cxScrollBox1"));
@@ -125,8 +157,11 @@ TLogicPanel::TLogicPanel(TLogicPanelModel *model, QWidget *parent)
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(2);
     // The header's columns line up with the rows' inside the box's frame.
-    header->setContentsMargins(2 + m_scroll->frameWidth(), 0, 2, 0);
+    header->setContentsMargins(2 + m_scroll->frameWidth(), 0, 2 + m_scroll->frameWidth(), 0);
+    m_headerScroll->setFixedHeight(headerHost->sizeHint().height());
     m_scroll->setWidget(m_rowsHost);
+    connect(m_scroll->horizontalScrollBar(), &QScrollBar::valueChanged, m_headerScroll->horizontalScrollBar(),
+            &QScrollBar::setValue);
     m_scroll->viewport()->installEventFilter(this);
     m_rowsHost->setMouseTracking(true);
     m_rowsHost->installEventFilter(this);
@@ -149,9 +184,41 @@ void TLogicPanel::buildRows() {
         m_rowWidgets.append(w);
     }
     rows->addStretch(1);
+    fitColumns();
+}
+
+void TLogicPanel::scheduleFit() {
+    if (m_fitPending) return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitColumns();
+    });
+}
+
+void TLogicPanel::fitColumns() {
+    QList<int> need(widths, widths + TLogicRowWidget::ColumnCount);
+    for (int c = 0; c < m_headers.size(); ++c) need[c] = qMax(need[c], m_headers[c]->sizeHint().width());
+    for (const TLogicRowWidget *row : std::as_const(m_rowWidgets))
+        for (int c = 0; c < TLogicRowWidget::ColumnCount; ++c) need[c] = qMax(need[c], row->neededWidth(c));
+    if (need == m_widths) return;
+    m_widths = need;
+    for (int c = 0; c < m_headers.size(); ++c) m_headers[c]->setFixedWidth(need[c]);
+    for (TLogicRowWidget *row : std::as_const(m_rowWidgets)) {
+        const QList<QWidget *> columns = row->columns();
+        for (int c = 0; c < columns.size(); ++c) columns[c]->setFixedWidth(need[c]);
+    }
+}
+
+bool TLogicPanel::event(QEvent *event) {
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::Show) scheduleFit();
+    return QGroupBox::event(event);
 }
 
 bool TLogicPanel::eventFilter(QObject *watched, QEvent *event) {
+    // A header or a list that got other texts (a language switch, a refilled
+    // list) asks for a new layout: the columns follow.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::FontChange) scheduleFit();
     if (event->type() == QEvent::MouseMove && watched != m_scroll->viewport()) {
         // Moving the mouse over the rows gives the scroll box the focus, so the
         // wheel scrolls the rows; an edit being typed in keeps its focus.

@@ -4,6 +4,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QScrollArea;
@@ -17,6 +18,12 @@ class TLogicRowWidget : public QWidget {
 public:
     explicit TLogicRowWidget(TFrameLogicCmd *row, QWidget *parent = nullptr);
     TFrameLogicCmd *row() const { return m_row; }
+
+    static constexpr int ColumnCount = 8;
+    // The controls of the columns, left to right.
+    QList<QWidget *> columns() const;
+    // What column `c` needs to show its whole text or its longest entry.
+    int neededWidth(int c) const;
 
 private:
     void showRow();
@@ -40,15 +47,27 @@ public:
     explicit TLogicPanel(TLogicPanelModel *model, QWidget *parent = nullptr);
 
     QList<TLogicRowWidget *> rowWidgets() const { return m_rowWidgets; }
+    // The width of each column: what its header and its controls need in the
+    // language shown, at least the designed width.
+    QList<int> columnWidths() const { return m_widths; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void buildRows();
+    // Sizes the columns to their contents; the rows scroll sideways when
+    // they are wider than the box, the header with them.
+    void fitColumns();
+    void scheduleFit();
 
     TLogicPanelModel *m_model;
     QScrollArea *m_scroll;
+    QScrollArea *m_headerScroll;
     QWidget *m_rowsHost;
+    QList<QLabel *> m_headers;
     QList<TLogicRowWidget *> m_rowWidgets;
+    QList<int> m_widths;
+    bool m_fitPending = false;
 };

@@ -26,6 +26,17 @@ void TLookupBox::setTable(QAbstractItemModel *model, int keyColumn) {
     setModel(model);
     setModelColumn(keyColumn);
     setCurrentIndex(-1);
+    // Connected after the combo's own handlers, so these run around them.
+    connect(model, &QAbstractItemModel::rowsAboutToBeInserted, this, [this] {
+        m_hadPick = currentIndex() >= 0;
+        m_textBeforeRows = lineEdit()->text();
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (m_hadPick || currentIndex() < 0) return;
+        const QSignalBlocker keep(this);
+        setCurrentIndex(-1);
+        setEditText(m_textBeforeRows);
+    });
 }
 
 void TLookupBox::showText(const QString &text) {

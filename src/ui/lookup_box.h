@@ -38,4 +38,8 @@ private:
 
     QTableView *m_view;
     bool m_redirectKeys = false;
+    // What the box showed before rows arrived: a combo picks its first row by
+    // itself when rows arrive in an empty one, but only the operator picks here.
+    bool m_hadPick = false;
+    QString m_textBeforeRows;
 };

@@ -6,9 +6,12 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 
+#include "base/resource_strings.h"
 #include "registers/param_grid.h"
 #include "ui/param_grid_item_model.h"
+#include "ui/wheel_to_area.h"
 
 // ---- TParamGridDelegate ----
 
@@ -21,6 +24,7 @@ QWidget *TParamGridDelegate::createEditor(QWidget *parent, const QStyleOptionVie
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->addItems(choices);
+        passWheelToArea(combo);
         // Picking an entry is a commit, as Enter is after typing one.
         connect(combo, &QComboBox::activated, this, [this, combo] {
             Q_EMIT const_cast<TParamGridDelegate *>(this)->commitData(combo);
@@ -65,6 +69,8 @@ TParamGridView::TParamGridView(TParamGridModel *grid, QWidget *parent)
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(TParamGridItemModel::CaptionColumn, QHeaderView::Interactive);
     setColumnWidth(TParamGridItemModel::CaptionColumn, 260);
+    // Hovering shows where the names can be widened.
+    viewport()->setMouseTracking(true);
 
     connect(m_items, &TParamGridItemModel::reloaded, this, &TParamGridView::applyLayout);
     connect(m_items, &TParamGridItemModel::categoryExpandedChanged, this,
@@ -98,9 +104,47 @@ void TParamGridView::applyLayout() {
     m_applying = false;
 }
 
+QString TParamGridView::revealText() { return resStr(QStringLiteral("resRevealPassword")); }
+
 void TParamGridView::setRevealed(const TParamGridRow *row, bool revealed) { m_items->setRevealed(row, revealed); }
 
 bool TParamGridView::isRevealed(const TParamGridRow *row) const { return m_items->isRevealed(row); }
+
+bool TParamGridView::viewportEvent(QEvent *event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        const auto *m = static_cast<QMouseEvent *>(event);
+        if (m->button() == Qt::LeftButton && nearNameBoundary(m->position().x())) {
+            m_draggingBoundary = true;
+            // The boundary keeps its place under the pointer, it does not jump to it.
+            m_dragOffset = int(m->position().x()) - nameBoundary();
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        const auto *m = static_cast<QMouseEvent *>(event);
+        if (m_draggingBoundary) {
+            const int left = columnViewportPosition(TParamGridItemModel::CaptionColumn);
+            const int most = qMax(MinColumnWidth, viewport()->width() - MinColumnWidth);
+            setColumnWidth(TParamGridItemModel::CaptionColumn,
+                           qBound(MinColumnWidth, int(m->position().x()) - m_dragOffset - left, most));
+            return true;
+        }
+        if (nearNameBoundary(m->position().x())) viewport()->setCursor(Qt::SplitHCursor);
+        else viewport()->unsetCursor();
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        if (m_draggingBoundary) {
+            m_draggingBoundary = false;
+            return true;
+        }
+        break;
+    default: break;
+    }
+    return QTreeView::viewportEvent(event);
+}
 
 void TParamGridView::contextMenuEvent(QContextMenuEvent *event) {
     const QModelIndex index = indexAt(event->pos());

@@ -32,18 +32,28 @@ public:
 
     TParamGridItemModel *itemModel() const { return m_items; }
 
-    static QString revealText() { return QStringLiteral("显示密码"); }
+    static QString revealText();
 
     // Shows or masks a secret row's values (what the context menu does).
     void setRevealed(const TParamGridRow *row, bool revealed);
     bool isRevealed(const TParamGridRow *row) const;
 
+    // The boundary between the names and the values, which the operator drags
+    // to widen the names (the header is hidden); a cut name shows whole as the
+    // cell's tool tip.
+    int nameBoundary() const { return columnViewportPosition(1); }
+    static constexpr int MinColumnWidth = 60;
+
 protected:
     void contextMenuEvent(QContextMenuEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     void applyLayout();
+    bool nearNameBoundary(double x) const { return qAbs(x - nameBoundary()) <= 4; }
 
     TParamGridItemModel *m_items;
     bool m_applying = false;
+    bool m_draggingBoundary = false;
+    int m_dragOffset = 0;
 };

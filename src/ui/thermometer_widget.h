@@ -21,7 +21,13 @@ public:
     QRectF trackRect() const;
     double barHeight() const { return m_geometry.barHeight(m_indicator.value(), trackRect().height()); }
 
-    QSize sizeHint() const override { return QSize(110, 220); }
+    QSize sizeHint() const override { return QSize(qMax(110, minimumSizeHint().width()), 220); }
+    // Wide enough for the caption and for every scale label, the two ends
+    // (the longest numbers) included.
+    QSize minimumSizeHint() const override;
+    // The rectangle a scale label is drawn in, for the value at height y.
+    QRectF labelRect(double y) const;
+    QFont labelFont() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -24,6 +24,13 @@ void TToggleSwitch::setCaption(const QString &caption) {
     update();
 }
 
+void TToggleSwitch::setCaptionShown(bool shown) {
+    if (m_captionShown == shown) return;
+    m_captionShown = shown;
+    updateGeometry();
+    update();
+}
+
 void TToggleSwitch::setGreyed(bool greyed) {
     if (m_greyed == greyed) return;
     m_greyed = greyed;
@@ -38,7 +45,7 @@ void TToggleSwitch::setStateTexts(const QString &onText, const QString &offText)
 }
 
 QRectF TToggleSwitch::switchArea() const {
-    const int captionHeight = m_caption.isEmpty() ? 0 : fontMetrics().height() + 4;
+    const int captionHeight = drawnCaption().isEmpty() ? 0 : fontMetrics().height() + 4;
     const int stateWidth = qMax(fontMetrics().horizontalAdvance(m_onText), fontMetrics().horizontalAdvance(m_offText));
     const int textWidth = stateWidth > 0 ? stateWidth + 6 : 0;
     return QRectF(2, 2, qMax(0, width() - 4 - textWidth), qMax(0, height() - captionHeight - 4));
@@ -46,8 +53,8 @@ QRectF TToggleSwitch::switchArea() const {
 
 QSize TToggleSwitch::sizeHint() const {
     const int stateWidth = qMax(fontMetrics().horizontalAdvance(m_onText), fontMetrics().horizontalAdvance(m_offText));
-    const int captionWidth = fontMetrics().horizontalAdvance(m_caption) + 8;
-    const int captionHeight = m_caption.isEmpty() ? 0 : fontMetrics().height() + 4;
+    const int captionWidth = fontMetrics().horizontalAdvance(drawnCaption()) + 8;
+    const int captionHeight = drawnCaption().isEmpty() ? 0 : fontMetrics().height() + 4;
     return QSize(qMax(60 + (stateWidth ? stateWidth + 6 : 0), captionWidth), 32 + captionHeight + 4);
 }
 
@@ -94,9 +101,9 @@ void TToggleSwitch::paintEvent(QPaintEvent *) {
     if (!stateText().isEmpty())
         p.drawText(QRectF(track.right() + 6, track.top(), width() - track.right() - 6, track.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, stateText());
-    if (!m_caption.isEmpty())
+    if (!drawnCaption().isEmpty())
         p.drawText(QRectF(0, switchArea().bottom() + 2, width(), height() - switchArea().bottom() - 2),
-                   Qt::AlignHCenter | Qt::AlignTop, m_caption);
+                   Qt::AlignHCenter | Qt::AlignTop, drawnCaption());
     if (hasFocus()) {
         p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);

@@ -16,6 +16,8 @@ public:
     void setOn(bool on);
     QString caption() const { return m_caption; }
     void setCaption(const QString &caption);
+    // A switch with a label of its own beside it keeps its caption without drawing it.
+    void setCaptionShown(bool shown);
     bool isGreyed() const { return m_greyed; }
     void setGreyed(bool greyed);
     int tag() const { return m_tag; }
@@ -47,11 +49,14 @@ protected:
 
 private:
     void press();
+    // The caption as drawn: empty when it is not shown.
+    QString drawnCaption() const { return m_captionShown ? m_caption : QString(); }
 
     TSwitchGeometry m_geometry;
     bool m_on = false;
     bool m_greyed = false;
     bool m_clickToggles = false;
+    bool m_captionShown = true;
     int m_tag = 0;
     QString m_caption;
     QString m_onText;

@@ -181,27 +181,55 @@ private Q_SLOTS:
         QCOMPARE(TIniFile(cfg()).readString(QStringLiteral("AT"), QStringLiteral("ShowStream")), QStringLiteral("0"));
     }
 
-    void damagedFileIsReadAsFarAsSound_data() {
-        QTest::addColumn<QByteArray>("tail");
-        QTest::newRow("zeros") << QByteArray(64, '\0');
-        QTest::newRow("cut multi-byte") << QByteArray("[Cloud]\nUserName=\xE5\xBC");
-        QTest::newRow("garbage") << QByteArray("\xFF\xFE\x01\x02[Select]\nSelectType=12\n");
+    // Every sound line is read, whatever stands before it; the next save keeps
+    // what was read instead of writing defaults over it.
+    void everySoundLineIsRead_data() {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("user");
+        const QByteArray head = "[Device]\nDevId=5\nIsEletric1=1\n";
+        const QByteArray tail = "[Select]\nSelectType=12\n[NET]\nNETPort=1234\n";
+        QTest::newRow("zeros between") << head + QByteArray(64, '\0') + "\n[Cloud]\nUserName=li\n" + tail << 12 << "li";
+        QTest::newRow("torn line") << head + "[Cloud]\nUserName=ab" + QByteArray(3, '\0') + "\n" + tail << 12 << "";
+        QTest::newRow("cut multi-byte, western locale") << "[System]\nLocale=1033\n" + head + "[Cloud]\nUserName=\xE5\xBC\n" + tail << 12 << "\u00E5\u00BC";
+        QTest::newRow("GBK user name") << "[System]\r\nLocale=2052\r\n" + head + "[Cloud]\r\nUserName=\xD5\xC5\xC8\xFD\r\n" + tail
+                                       << 12 << "张三";
+        QTest::newRow("GBK, locale named after it") << head + "[Cloud]\nUserName=\xD5\xC5\xC8\xFD\n" + tail +
+                                                           "[System]\nLocale=2052\n"
+                                                    << 12 << "张三";
+        QTest::newRow("garbage before a section") << head + "\xFF\xFE\x01\x02[Select]\nSelectType=13\n[NET]\nNETPort=1234\n"
+                                                  << 0 << "";
+        // UTF-16 with its byte-order mark, as a Windows editor saves it.
+        const QString wide = QString::fromUtf8(head + "[Cloud]\r\nUserName=张三\r\n" + tail);
+        QByteArray le("\xFF\xFE", 2), be("\xFE\xFF", 2);
+        for (QChar c : wide) {
+            le.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+            be.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        }
+        QTest::newRow("UTF-16 LE") << le << 12 << "张三";
+        QTest::newRow("UTF-16 BE") << be << 12 << "张三";
+        QTest::newRow("UTF-16 torn tail") << le + QByteArray(40, '\0') << 12 << "张三";
     }
-    void damagedFileIsReadAsFarAsSound() {
-        QFETCH(QByteArray, tail);
-        writeFile(cfg(), "[Device]\nDevId=5\nIsEletric1=1\n" + tail + "\n[NET]\nNETPort=1234\n");
+    void everySoundLineIsRead() {
+        QFETCH(QByteArray, file);
+        QFETCH(int, kind);
+        QFETCH(QString, user);
+        writeFile(cfg(), file);
         loadStartupSettings();
         QCOMPARE(processState().currentDevId(), 5);
         QVERIFY(processState().IsEletric1);
-        QCOMPARE(processState().productKind(), 0);
-        QCOMPARE(processState().tcpServerPort(), quint16(28899));
-        QCOMPARE(iniOpt().CloudUserName(), QString());
-        // The next save leaves a whole file again.
+        QCOMPARE(processState().productKind(), kind);
+        QCOMPARE(processState().tcpServerPort(), quint16(1234));
+        QCOMPARE(iniOpt().CloudUserName(), user);
+        // The next save leaves a whole UTF-8 file with what was read.
         QVERIFY(saveExitSettings());
         const QByteArray text = readFile(cfg());
         QVERIFY(!text.contains('\0'));
         QVERIFY(QByteArrayView(text).isValidUtf8());
-        QCOMPARE(TIniFile(cfg()).keys(QStringLiteral("NET")), QStringList{QStringLiteral("NETPort")});
+        const TIniFile back(cfg());
+        QCOMPARE(back.readString(QStringLiteral("NET"), QStringLiteral("NETPort")), QStringLiteral("1234"));
+        QCOMPARE(back.readInteger(QStringLiteral("Select"), QStringLiteral("SelectType"), -1), kind);
+        QCOMPARE(back.readString(QStringLiteral("Cloud"), QStringLiteral("UserName")), user);
     }
 
     void strayLinesAreSkipped() {

@@ -142,10 +142,11 @@ private Q_SLOTS:
         QCOMPARE(t.languages.size(), 1);
         const TLanguage &zh = t.languages[0];
         QCOMPARE(zh.locale(), 2052);
+        // The designed 174 entries and one for each text we added beyond the 167 designed names.
         const TResourceStrings &reg = TResourceStrings::instance();
-        // The 167 names of the registry and seven extras, then the tool's own texts.
         QVERIFY(reg.names().size() >= 167);
-        QCOMPARE(zh.count(), 174 + (reg.names().size() - 167));
+        QCOMPARE(zh.count(), 174 + int(reg.names().size()) - 167);
+        // Every registered text, ours included, has its Chinese text.
         for (const QString &name : reg.names()) QVERIFY2(zh.contains(name), qPrintable(name));
         const QStringList extras{QStringLiteral("resCptcxCateAPNParams"), QStringLiteral("resCptcxCateOther"),
                                  QStringLiteral("resCptcxCateRemoteParam"), QStringLiteral("resCptcxCateWAN"),

@@ -52,7 +52,7 @@ std::function<int()> notAsked(int *asked) {
 
 bool logHas(const TLogModel &log, const QString &text) {
     for (int i = 0; i < log.lineCount(); ++i)
-        if (log.lineText(i) == text) return true;
+        if (!log.continuesEntry(i) && log.entryText(i) == text) return true;
     return false;
 }
 

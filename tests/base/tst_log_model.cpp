@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "base/log_model.h"
+#include "base/rich_edit_ctrl.h"
 
 namespace {
 constexpr quint32 kRed = 0xFFFF0000u;
@@ -16,6 +17,8 @@ private Q_SLOTS:
     void textsSurviveChunkBoundaries();
     void rolesCarryTheStyle();
     void clearEmptiesEverything();
+    void lineBreaksGiveOneRowPerLine_data();
+    void lineBreaksGiveOneRowPerLine();
 };
 
 void TstLogModel::burstReachesViewsAsOneBatch() {
@@ -138,6 +141,43 @@ void TstLogModel::clearEmptiesEverything() {
     QCOMPARE(inserted.at(0).at(2).toInt(), 0);
     QCOMPARE(model.rowCount(), 1);
     QCOMPARE(model.lineText(0), QStringLiteral("after"));
+}
+
+void TstLogModel::lineBreaksGiveOneRowPerLine_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");
+    QTest::newRow("one line") << "plain" << QStringList{"plain"};
+    QTest::newRow("CR LF") << "Local IP:\r\n192.168.1.5\r\n10.0.0.2" << QStringList{"Local IP:", "192.168.1.5", "10.0.0.2"};
+    QTest::newRow("LF and CR") << "a\nb\rc" << QStringList{"a", "b", "c"};
+    QTest::newRow("breaks at the end") << "Local IP:\r\n127.0.0.1\r\n\r\n"
+                                       << QStringList{"Local IP:", "127.0.0.1", "", ""};
+    QTest::newRow("port in use") << "Port Is Occupied\r\nPort: 48899\r\nProcess ID: 7\r\nPath: /usr/bin/socat"
+                                 << QStringList{"Port Is Occupied", "Port: 48899", "Process ID: 7", "Path: /usr/bin/socat"};
+    QTest::newRow("empty") << "" << QStringList{""};
+}
+
+void TstLogModel::lineBreaksGiveOneRowPerLine() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    TLogModel model;
+    model.appendLine(QStringLiteral("before"), TLogModel::HeadKind, 8, false, std::nullopt);
+    model.appendLine(text, ltWarn, 12, true, 0xFFFF0000u);
+    model.appendLine(QStringLiteral("after"), TLogModel::HeadKind, 8, false, std::nullopt);
+    model.flush();
+    QCOMPARE(model.lineCount(), int(rows.size()) + 2);
+    QCOMPARE(model.rowCount(), model.lineCount());
+    for (int r = 0; r < rows.size(); ++r) {
+        const int i = r + 1;
+        QCOMPARE(model.lineText(i), rows[r]);
+        QCOMPARE(model.continuesEntry(i), r > 0);
+        QCOMPARE(model.lineStyle(i).kind, int(ltWarn));
+        // Each row gives the whole entry back, as its tool tip too.
+        QCOMPARE(model.entryText(i), text);
+        QCOMPARE(model.index(i, 0).data(Qt::ToolTipRole).toString(), text);
+    }
+    QCOMPARE(model.entryText(0), QStringLiteral("before"));
+    QCOMPARE(model.entryText(model.lineCount() - 1), QStringLiteral("after"));
+    QVERIFY(!model.continuesEntry(model.lineCount() - 1));
 }
 
 QTEST_GUILESS_MAIN(TstLogModel)

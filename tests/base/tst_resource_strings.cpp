@@ -1,3 +1,4 @@
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -66,9 +67,20 @@ void TstResourceStrings::cleanup() {
 
 void TstResourceStrings::namesInRegistrationOrder() {
     const TResourceStrings &reg = TResourceStrings::instance();
-    // The designed names first, in their order; the texts of our own follow.
+    // The designed names first, in their order; the texts we added follow them.
+    QCOMPARE(kNames.size(), 167);
     QCOMPARE(reg.names().mid(0, kNames.size()), kNames);
-    for (const QString &name : reg.names().mid(kNames.size())) QVERIFY2(!reg.builtin(name).isEmpty(), qPrintable(name));
+    for (const QString &name : reg.names().mid(kNames.size())) {
+        QVERIFY2(name.startsWith(QLatin1String("res")), qPrintable(name));
+        const QString english = reg.builtin(name);
+        QVERIFY2(!english.isEmpty(), qPrintable(name));
+        // Built-in texts are what the English interface shows: no Chinese in them.
+        for (QChar c : english)
+            QVERIFY2(c.script() != QChar::Script_Han && !(c.unicode() >= 0x3000 && c.unicode() <= 0x303F) &&
+                         !(c.unicode() >= 0xFF00 && c.unicode() <= 0xFFEF),
+                     qPrintable(name));
+    }
+    QCOMPARE(QSet<QString>(reg.names().cbegin(), reg.names().cend()).size(), reg.names().size());
     QCOMPARE(TResourceStrings::groupName(), QStringLiteral("Custom Resource Strings"));
     for (const QString &name : kNames) {
         QVERIFY(reg.contains(name));
@@ -138,7 +150,7 @@ void TstResourceStrings::activeLanguageText() {
     reg.setText(QStringLiteral("resCptcxCateWAN"), QStringLiteral("WAN参数"));
     QVERIFY(!reg.contains(QStringLiteral("resCptcxCateWAN")));
     QVERIFY(resStr(QStringLiteral("resCptcxCateWAN")).isEmpty());
-    QCOMPARE(reg.names().size(), registered);
+    QVERIFY(!reg.names().contains(QStringLiteral("resCptcxCateWAN")));
 }
 
 void TstResourceStrings::resetAllRestoresBuiltins() {

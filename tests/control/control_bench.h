@@ -67,7 +67,7 @@ struct ControlBench {
     static QStringList lines(const TLogModel &log, int kind) {
         QStringList out;
         for (int i = 0; i < log.lineCount(); ++i)
-            if (log.lineStyle(i).kind == kind) out << log.lineText(i);
+            if (log.lineStyle(i).kind == kind && !log.continuesEntry(i)) out << log.entryText(i);
         return out;
     }
     QStringList serialWarnings() const { return lines(serialLog, ltWarn); }

@@ -47,6 +47,8 @@ private Q_SLOTS:
     void greyedSwitchTakesNoPress();
     void autoRefreshSwitch();
     void metersAndThermometersShowValues();
+    void thermometerHoldsEveryScaleLabel_data();
+    void thermometerHoldsEveryScaleLabel();
     void headerLabels();
     void logicPanelBindsRows();
     void logicPanelVisibilityAndWheel();
@@ -338,9 +340,44 @@ void TstControlWidgets::consoleStripForwards() {
     // "清空" stays at the right end: its spacer follows the strip's width.
     auto *send = child<QPushButton>(&strip, QStringLiteral("cxButtonSendHex"));
     strip.resize(900, 140);
-    QTRY_COMPARE(strip.clearSpacerWidth(), clearSpacerWidth(strip.width(), send->width(), 32, 8));
+    const int buttons = send->width() + child<QPushButton>(&strip, QStringLiteral("cxButtonSendAddCRC"))->width() +
+                        child<QPushButton>(&strip, QStringLiteral("cxButton5"))->width();
+    QTRY_COMPARE(strip.clearSpacerWidth(), clearSpacerWidthFor(strip.width(), buttons, 32, 8));
     strip.resize(200, 140);
     QTRY_COMPARE(strip.clearSpacerWidth(), 5);
+}
+
+void TstControlWidgets::thermometerHoldsEveryScaleLabel_data() {
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("Chinese caption") << QStringLiteral("温度(℃)");
+    QTest::newRow("English caption") << QStringLiteral("temperature(℃)");
+}
+
+// At the narrowest a layout may make it, the thermometer still shows its
+// caption and every scale label, the two ends (-100 and 200) included.
+void TstControlWidgets::thermometerHoldsEveryScaleLabel() {
+    QFETCH(QString, caption);
+    TIoPanelState state;
+    state.applyLayout(13, false, false, true, true);
+    TIoPanelState::TIndicator ind = state.indicator(TIoPanelState::AbThermometer4);
+    ind.caption = caption;
+    TThermometer t;
+    t.setIndicator(ind);
+    t.resize(t.minimumSizeHint());
+    QVERIFY(t.fontMetrics().horizontalAdvance(caption) <= t.width());
+    const QFontMetrics small(t.labelFont());
+    const QRectF track = t.trackRect();
+    QStringList labels;
+    for (const TScaleTick &tick : t.geometry().ticks()) {
+        if (!tick.major) continue;
+        const QString text = QString::number(tick.value, 'g', 4);
+        labels << text;
+        const QRectF r = t.labelRect(t.geometry().yFor(tick.value, track.top(), track.height()));
+        QVERIFY2(r.left() >= 0 && r.left() + small.horizontalAdvance(text) <= t.width(), qPrintable(text));
+        QVERIFY2(r.top() >= 0 && r.bottom() <= t.height(), qPrintable(text));
+    }
+    QCOMPARE(labels.first(), QStringLiteral("-100"));
+    QCOMPARE(labels.last(), QStringLiteral("200"));
 }
 
 QTEST_MAIN(TstControlWidgets)

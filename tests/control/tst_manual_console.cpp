@@ -118,6 +118,9 @@ void TstManualConsole::spacerWidth() {
     QCOMPARE(clearSpacerWidth(600, 80, 30, 10), 600 - 240 - 30 - 20 - 25);
     QCOMPARE(clearSpacerWidth(300, 80, 30, 10), 5);
     QCOMPARE(clearSpacerWidth(315, 80, 30, 10), 0);
+    // Buttons as wide as their captions count with their sum.
+    QCOMPARE(clearSpacerWidthFor(600, 80 + 110 + 80, 30, 10), 600 - 270 - 30 - 20 - 25);
+    QCOMPARE(clearSpacerWidthFor(300, 80 + 110 + 80, 30, 10), 5);
 }
 
 void TstManualConsole::sendsOnTheActiveLink_data() {

@@ -12,7 +12,9 @@ struct LogLine {
 
 inline QList<LogLine> logLines(const TLogModel &log) {
     QList<LogLine> out;
-    for (int i = 0; i < log.lineCount(); ++i) out << LogLine{log.lineText(i), log.lineStyle(i).kind};
+    // One entry per appended text, however many rows its line breaks gave it.
+    for (int i = 0; i < log.lineCount(); ++i)
+        if (!log.continuesEntry(i)) out << LogLine{log.entryText(i), log.lineStyle(i).kind};
     return out;
 }
 

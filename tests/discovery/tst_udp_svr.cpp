@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/log_model.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "discovery/udp_platform.h"
 #include "discovery/udp_svr.h"
@@ -60,7 +61,7 @@ QString headOf(const TLogModel &log, int messageIndex) { return messageIndex > 0
 
 int lastIndexOf(const TLogModel &log, int kind, const QString &text) {
     for (int i = log.lineCount() - 1; i >= 0; --i)
-        if (log.lineStyle(i).kind == kind && log.lineText(i) == text) return i;
+        if (log.lineStyle(i).kind == kind && !log.continuesEntry(i) && log.entryText(i) == text) return i;
     return -1;
 }
 
@@ -81,6 +82,8 @@ private Q_SLOTS:
     void portHeldByAnotherProgram_data();
     void portHeldByAnotherProgram();
     void bindFailureIsSilent();
+    void onlyABlockedBindIsRefused_data();
+    void onlyABlockedBindIsRefused();
     void searchBroadcastsFromEveryBinding();
     void transceiverOverLoopback();
     void consoleIsReplaced();
@@ -285,6 +288,46 @@ void TstUdpSvr::portHeldByAnotherProgram() {
     QVERIFY(s.svr.Active());
     QCOMPARE(countMessagesStartingWith(s.log, ltHint, QStringLiteral("Local IP:")), 2);
     QCOMPARE(countMessages(s.log, ltWarn, warning), 1);
+}
+
+void TstUdpSvr::onlyABlockedBindIsRefused_data() {
+    QTest::addColumn<QString>("holder");
+    QTest::addColumn<bool>("otherUser");  // the server runs as another user than the holder
+    QTest::addColumn<QString>("warning");  // with "|" for line breaks; empty: none, the bind works
+    // An IPv6-only socket does not keep an IPv4 bind from working.
+    QTest::newRow("IPv6-only socket") << "ipv6" << false << "";
+    // The holder's descriptors cannot be read by another user: the warning says so.
+    QTest::newRow("another user's program") << "ipv4" << true
+                                            << "Port Is Occupied|Port: %1|" + resStr(QStringLiteral("resPortHeldByOtherUser"));
+}
+
+void TstUdpSvr::onlyABlockedBindIsRefused() {
+    QFETCH(QString, holder);
+    QFETCH(bool, otherUser);
+    QFETCH(QString, warning);
+    const quint16 port = freeUdpPort();
+    QUdpSocket socket;
+    if (holder == QLatin1String("ipv6")) QVERIFY(socket.bind(QHostAddress::AnyIPv6, port));
+    else QVERIFY(socket.bind(QHostAddress(kLo1), port));
+
+    QString program = QStringLiteral(PORT_PROBE_BIN);
+    QStringList args{QString::number(port)};
+    if (otherUser) {
+        if (::geteuid() != 0) QSKIP("running the server as another user needs root (CI runs as root)");
+        const QString setpriv = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+        QVERIFY2(!setpriv.isEmpty(), "setpriv (util-linux) is missing");
+        args = QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                           QStringLiteral("--clear-groups"), program} + args;
+        program = setpriv;
+    }
+    QProcess probe;
+    probe.start(program, args);
+    QVERIFY(probe.waitForFinished(60000));
+    QCOMPARE(probe.exitCode(), 0);
+    const QStringList lines = QString::fromUtf8(probe.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+    QStringList expected{warning.isEmpty() ? QStringLiteral("active=1") : QStringLiteral("active=0")};
+    if (!warning.isEmpty()) expected << QStringLiteral("warn=") + warning.arg(port);
+    QCOMPARE(lines, expected);
 }
 
 void TstUdpSvr::bindFailureIsSilent() {

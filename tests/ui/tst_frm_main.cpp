@@ -1,6 +1,8 @@
 // The main window on screen: start-up with and without a stored product kind,
 // the files written at exit, the language switch, mode, page and log switching.
+#include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -100,6 +102,10 @@ private Q_SLOTS:
     void pickingAFoundDeviceConnects();
     void productTypeButtonClosesForRestart();
     void logPanelShowsTheConsoles();
+    void everyListedCaptionFindsItsControl_data();
+    void everyListedCaptionFindsItsControl();
+    void captionsFitInBothLanguages_data();
+    void captionsFitInBothLanguages();
 };
 
 void TstFrmMain::firstStartAsksForTheProduct() {
@@ -411,6 +417,103 @@ void TstFrmMain::logPanelShowsTheConsoles() {
     // "清空" empties the view.
     QTest::mouseClick(child<QPushButton>(&frm, "cxButton5"), Qt::LeftButton);
     QTRY_COMPARE(view->model()->rowCount(), 0);
+}
+
+void TstFrmMain::everyListedCaptionFindsItsControl_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("TR8-LW Chinese") << 11 << QByteArray("2052");
+    QTest::newRow("TR4-LC English") << 14 << QByteArray("0");
+}
+
+// The language switch finds every control its list names, and the control then
+// shows the caption the list gives it.
+void TstFrmMain::everyListedCaptionFindsItsControl() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, locale);
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
+                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QStringList listed;
+    for (const TCaptionEntry &e : mainCaptionEntries(kind))
+        if (e.kind == TCaptionEntry::Control) listed << e.control;
+    QCOMPARE(c.captionControls(), listed);
+    QStringList missing;
+    for (const QString &name : listed) {
+        const QObject *target = frm.captionTarget(name);
+        if (!target || captionOf(target) != c.caption(name)) missing << name;
+    }
+    QCOMPARE(missing, QStringList());
+    for (const char *name : {"cxGroupBox3", "cxLabel1", "cxLabel6"})
+        QVERIFY2(frm.ioPage()->isAncestorOf(child<QWidget>(&frm, name)), name);
+}
+
+void TstFrmMain::captionsFitInBothLanguages_data() {
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QByteArray>("locale");
+    QTest::newRow("TR8-LW Chinese") << 11 << QByteArray("2052");
+    QTest::newRow("TR8-LW English") << 11 << QByteArray("0");
+    QTest::newRow("TR4-LW Chinese") << 13 << QByteArray("2052");
+    QTest::newRow("TR4-LW English") << 13 << QByteArray("0");
+}
+
+// In the fixed window every button shows its whole caption, in either
+// language, on both pages, with the logic panel shown; so do the logic
+// panel's headers.
+void TstFrmMain::captionsFitInBothLanguages() {
+    QFETCH(int, kind);
+    QFETCH(QByteArray, locale);
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
+                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+
+    QStringList cut;
+    const auto check = [&cut, &frm](const char *page) {
+        QApplication::processEvents();
+        QTest::qWait(50);  // layouts that follow new captions settle
+        for (QAbstractButton *b : frm.findChildren<QAbstractButton *>()) {
+            if (!b->isVisibleTo(&frm) || b->text().isEmpty()) continue;
+            if (b->width() < b->sizeHint().width())
+                cut << QStringLiteral("%1 %2 \"%3\" %4<%5").arg(QLatin1String(page), b->objectName(), b->text())
+                           .arg(b->width()).arg(b->sizeHint().width());
+            // Outside a scrolling area a button also lies wholly inside the window.
+            bool scrolls = false;
+            for (QWidget *w = b->parentWidget(); w && !scrolls; w = w->parentWidget())
+                scrolls = qobject_cast<QAbstractScrollArea *>(w) != nullptr;
+            const QRect r(b->mapTo(&frm, QPoint(0, 0)), b->size());
+            if (!scrolls && !frm.rect().contains(r))
+                cut << QStringLiteral("%1 %2 \"%3\" outside the window").arg(QLatin1String(page), b->objectName(), b->text());
+        }
+        // The logic rows' lists show their longest entry whole.
+        for (QComboBox *box : frm.findChildren<QComboBox *>()) {
+            if (!box->isVisibleTo(&frm) || !box->objectName().startsWith(QLatin1String("cxComboBox"))) continue;
+            if (box->width() < box->sizeHint().width())
+                cut << QStringLiteral("%1 %2 %3<%4").arg(QLatin1String(page), box->objectName())
+                           .arg(box->width()).arg(box->sizeHint().width());
+        }
+        for (QLabel *l : frm.findChildren<QLabel *>()) {
+            if (!l->isVisibleTo(&frm) || !l->objectName().startsWith(QLatin1String("cxLabel"))) continue;
+            if (l->width() < l->sizeHint().width())
+                cut << QStringLiteral("%1 %2 \"%3\" %4<%5").arg(QLatin1String(page), l->objectName(), l->text())
+                           .arg(l->width()).arg(l->sizeHint().width());
+        }
+    };
+    check("io");
+    QTest::mouseClick(child<QToolButton>(&frm, "cxButtonPage"), Qt::LeftButton);
+    child<QCheckBox>(&frm, "cxCheckBoxCondition")->setChecked(true);
+    check("parameters");
+    QCOMPARE(cut, QStringList());
 }
 
 QTEST_MAIN(TstFrmMain)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void widthFollowsTheLongestLine();
     void ctrlDeleteClears();
     void copiesSelectedLines();
+    void multiLineEntryReadsWhole();
 
 private:
     TLogModel *m_model = nullptr;
@@ -156,6 +157,28 @@ void TstLogView::copiesSelectedLines() {
                                      QItemSelectionModel::Select);
     QTest::keyClick(m_view, Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("b\nc"));
+}
+
+// The port-in-use warning: one row per line, and the long path can be scrolled
+// fully into view.
+void TstLogView::multiLineEntryReadsWhole() {
+    const QString path = QStringLiteral("/opt/") + QStringLiteral("a-long-folder-name/").repeated(12) + QStringLiteral("holder");
+    const QString warning = QStringLiteral("Port Is Occupied\r\nPort: 48899\r\nProcess ID: 4242\r\nPath: ") + path;
+    m_log->AddWarn(warning);
+    QTRY_COMPARE(m_view->model()->rowCount(), 5);  // the head and four lines
+    const QStringList rows{"Port Is Occupied", "Port: 48899", "Process ID: 4242", "Path: " + path};
+    for (int r = 0; r < rows.size(); ++r) {
+        const QModelIndex i = m_model->index(r + 1, 0);
+        QCOMPARE(i.data().toString(), rows[r]);
+        QCOMPARE(i.data(Qt::ToolTipRole).toString(), warning);
+        QCOMPARE(m_view->visualRect(i).height(), m_view->rowHeight());
+    }
+    QFont font = m_view->font();
+    font.setPointSize(12);
+    font.setBold(true);
+    const int pathWidth = QFontMetrics(font).horizontalAdvance(rows.last());
+    QScrollBar *bar = m_view->horizontalScrollBar();
+    QVERIFY(bar->maximum() + m_view->viewport()->width() >= pathWidth);
 }
 
 QTEST_MAIN(TstLogView)

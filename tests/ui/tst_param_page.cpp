@@ -6,6 +6,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QMouseEvent>
+#include <QWheelEvent>
 #include <QSignalSpy>
 #include <QAbstractItemModelTester>
 #include <QTest>
@@ -77,6 +81,9 @@ private Q_SLOTS:
     void secretsMaskedUntilRevealed();
     void pageHoldsEveryControl();
     void commandStripFollowsItsState();
+    void wheelOverAClosedListScrolls_data();
+    void wheelOverAClosedListScrolls();
+    void nameColumnWidensByDragging();
 };
 
 void TstParamPage::gridShowsTheRowsOfTheKind_data() {
@@ -421,6 +428,91 @@ void TstParamPage::commandStripFollowsItsState() {
     QCOMPARE(open.count(), 1);
     QCOMPARE(open.at(0).at(0).toString(), QStringLiteral("http://192.168.1.50"));
     QVERIFY(bench.road->queue().isEmpty());
+}
+
+void TstParamPage::wheelOverAClosedListScrolls_data() {
+    QTest::addColumn<QString>("list");  // a list of logic row C0, or "grid" for the parity cell's editor
+    QTest::newRow("condition") << "cxComboBoxCondition";
+    QTest::newRow("input") << "cxComboBoxInput";
+    QTest::newRow("output") << "cxComboBoxOutput";
+    QTest::newRow("action") << "cxComboBoxOutputAction";
+    QTest::newRow("grid cell") << "grid";
+}
+
+// A turn of the wheel over a drop-down in a scrolling area scrolls the area and
+// leaves the list's value, so the next write holds only what the operator chose.
+void TstParamPage::wheelOverAClosedListScrolls() {
+    QFETCH(QString, list);
+    ControlBench bench(13);
+    TParamPage page(&bench.grid, &bench.writer->commandStrip(), &bench.logic);
+    page.resize(900, 420);
+    bench.logic.cxCheckBoxConditionClick(true);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+    QComboBox *box = nullptr;
+    QAbstractScrollArea *area = nullptr;
+    if (list == QLatin1String("grid")) {
+        auto *view = page.findChild<TParamGridView *>();
+        TParamGridRow *serial = bench.row("cxMultiEditorRow485Param");
+        box = openEditor<QComboBox>(*view, view->itemModel()->cellIndex(serial, 1));
+        area = view;
+    } else {
+        // A ticked row read from the controller: every list enabled and set.
+        QVERIFY(bench.logic.decode(142, QByteArray::fromHex("5001020331060007")));
+        auto *panel = page.findChild<TLogicPanel *>(QStringLiteral("cxGroupBoxCondition"));
+        box = panel->rowWidgets()[0]->findChild<QComboBox *>(list);
+        area = panel->findChild<QScrollArea *>(QStringLiteral("cxScrollBox1"));
+    }
+    QVERIFY(box && area && box->isEnabled());
+    QTRY_VERIFY(area->verticalScrollBar()->maximum() > 0);
+    const int index = box->currentIndex();
+    const QString text = box->currentText();
+    QSignalSpy activated(box, &QComboBox::activated);
+
+    for (int delta : {-120, 120, -120}) {
+        const QPointF at(box->width() / 2.0, box->height() / 2.0);
+        QWheelEvent wheel(at, box->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+    }
+    QCOMPARE(box->currentIndex(), index);
+    QCOMPARE(box->currentText(), text);
+    QCOMPARE(activated.count(), 0);
+    QVERIFY(area->verticalScrollBar()->value() > 0);
+}
+
+// The names column has no header to drag: the boundary in the grid itself is
+// dragged, and a name cut short shows whole as its tool tip.
+void TstParamPage::nameColumnWidensByDragging() {
+    ControlBench bench(11);
+    TParamGridView view(&bench.grid);
+    view.resize(600, 400);
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    QWidget *vp = view.viewport();
+    const int before = view.columnWidth(TParamGridItemModel::CaptionColumn);
+    const auto send = [vp](QEvent::Type type, int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 10);
+        QMouseEvent e(type, at, vp->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                      buttons, Qt::NoModifier);
+        QApplication::sendEvent(vp, &e);
+    };
+    const int x = view.nameBoundary();
+    send(QEvent::MouseButtonPress, x + 2, Qt::LeftButton);
+    send(QEvent::MouseMove, x + 122, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, x + 122, Qt::NoButton);
+    QCOMPARE(view.columnWidth(TParamGridItemModel::CaptionColumn), before + 120);
+    // Not narrower than a readable column, not past the values.
+    send(QEvent::MouseButtonPress, view.nameBoundary(), Qt::LeftButton);
+    send(QEvent::MouseMove, 5, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, 5, Qt::NoButton);
+    QCOMPARE(view.columnWidth(TParamGridItemModel::CaptionColumn), int(TParamGridView::MinColumnWidth));
+
+    TParamGridRow *send485 = bench.row("cxMultiEditorRowRegisterSend");
+    const QModelIndex name = view.itemModel()->rowIndex(send485);
+    QCOMPARE(name.data(Qt::ToolTipRole).toString(), name.data(Qt::DisplayRole).toString());
+    QVERIFY(!name.data(Qt::ToolTipRole).toString().isEmpty());
 }
 
 QTEST_MAIN(TstParamPage)

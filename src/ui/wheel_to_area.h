@@ -1,0 +1,8 @@
+#pragma once
+
+class QComboBox;
+
+// A drop-down inside a scrolling area (a logic-command row, a grid cell) does
+// not take the mouse wheel: turning it over the closed list scrolls the area,
+// so a value changes only when the operator opens the list or types into it.
+void passWheelToArea(QComboBox *box);
