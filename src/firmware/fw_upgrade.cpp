@@ -175,7 +175,12 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
             warn(resStr(QStringLiteral("resFwRefused")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals()));
         break;
     case TXModemTransfer::TReply::AskedForData:
-        if (FComm->OpenStatus()) TimerSend.start();
+        if (FComm->OpenStatus()) {
+            TimerSend.start();
+            // Blocks may go out from now on: the image must stay as it is.
+            setState(TState::Transferring);
+            if (!m_stall.isActive()) m_stall.start();
+        }
         SetStatus(resStr(QStringLiteral("resPlsWait")));
         break;
     case TXModemTransfer::TReply::Ignored:

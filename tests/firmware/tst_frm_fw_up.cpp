@@ -38,13 +38,16 @@ bool writeFile(const QString &path, const QByteArray &bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
-QByteArray takeFrom(PtyPair &pty, int count) {
+// What the tool wrote; prompts sent before the device's answer was read are passed over.
+QByteArray takeFrom(PtyPair &pty, int count, bool skipPrompts = true) {
     QByteArray out;
     QElapsedTimer t;
     t.start();
     while (out.size() < count && t.elapsed() < 10000) {
         QTest::qWait(5);
         out += pty.read(count - int(out.size()), 1);
+        if (skipPrompts)
+            while (out.startsWith('H')) out.remove(0, 1);
     }
     return out;
 }
@@ -154,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!browse->isEnabled());
         QVERIFY(child<QLineEdit>(&w, "cxButtonEditFirmPath")->isReadOnly());
 
-        QCOMPARE(takeFrom(pty, 1), QByteArray("H"));
+        QCOMPARE(takeFrom(pty, 1, false), QByteArray("H"));
         QVERIFY(pty.write("C"));  // a bootloader that asks for data at once
         QTRY_COMPARE(processState().linkMode(), quint8(TProcessState::LinkXModem));
         QTest::qWait(100);

@@ -36,6 +36,13 @@ int linesWith(const TLogModel &log, const QString &text) {
     return n;
 }
 
+// The image as a file in `dir`; its path, empty when it cannot be written.
+QString writeImage(const QTemporaryDir &dir, const QByteArray &image) {
+    const QString path = dir.filePath(QStringLiteral("fw.bin"));
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(image) == image.size() ? path : QString();
+}
+
 QByteArray readFile(const QString &path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -65,10 +72,8 @@ private Q_SLOTS:
         QFETCH(QStringList, faults);
         QTemporaryDir dir;
         const QByteArray image = makeImage(size);
-        const QString imagePath = dir.filePath(QStringLiteral("fw.bin"));
-        QFile f(imagePath);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
-        f.close();
+        const QString imagePath = writeImage(dir, image);
+        QVERIFY(!imagePath.isEmpty());
         const QString stored = dir.filePath(QStringLiteral("stored.bin"));
 
         SimProcess sim;
@@ -99,10 +104,8 @@ private Q_SLOTS:
     // A bootloader that never answers: the tool keeps prompting and says so.
     void silentDeviceIsReported() {
         QTemporaryDir dir;
-        const QString imagePath = dir.filePath(QStringLiteral("fw.bin"));
-        QFile f(imagePath);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(makeImage(300)) == 300);
-        f.close();
+        const QString imagePath = writeImage(dir, makeImage(300));
+        QVERIFY(!imagePath.isEmpty());
         SimProcess sim;
         QVERIFY2(sim.start({"--baud", "115200", "--no-tcp", "--no-udp", "--boot-window-ms", "0"}),
                  qPrintable(sim.errorString()));
@@ -124,10 +127,8 @@ private Q_SLOTS:
             QFAIL("lrzsz and socat are needed (scripts/install-deps)");
         QTemporaryDir dir;
         const QByteArray image = makeImage(9 * 128 + 50);
-        const QString imagePath = dir.filePath(QStringLiteral("fw.bin"));
-        QFile f(imagePath);
-        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(image) == image.size());
-        f.close();
+        const QString imagePath = writeImage(dir, image);
+        QVERIFY(!imagePath.isEmpty());
 
         // socat gives rx a pseudo-terminal of its own; the tool opens the link to it.
         const QString tty = dir.filePath(QStringLiteral("tty"));

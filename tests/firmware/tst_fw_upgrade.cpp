@@ -35,10 +35,13 @@ struct Rig {
     TFwUpgrade up;
     QString imagePath;
     QByteArray img;
+    qsizetype received = 0;  // bytes the link has handed over
 
     explicit Rig(int size = 3 * 128 - 20) {
         processState().reset();
         up.promptTimer().setInterval(150);
+        QObject::connect(&up.comm(), &TCommCtrl::blockReceived, &up,
+                         [this](const QByteArray &b) { received += b.size(); });
         img.resize(size);
         for (int i = 0; i < size; ++i) img[i] = char((i * 31 + 5) & 0xFF);
         imagePath = dir.filePath(QStringLiteral("fw.bin"));
@@ -47,18 +50,23 @@ struct Rig {
     }
     ~Rig() { up.stop(); }
 
-    // What the tool wrote, waiting (with the event loop running) for `count` bytes.
-    QByteArray take(int count, int timeoutMs = 10000) {
+    // What the tool wrote, waiting (with the event loop running) for `count`
+    // bytes. Prompts still under way when the device answered are passed over
+    // with `skipPrompts`.
+    QByteArray take(int count, int timeoutMs = 10000, bool skipPrompts = true) {
         QByteArray out;
         QElapsedTimer t;
         t.start();
         while (out.size() < count && t.elapsed() < timeoutMs) {
             QTest::qWait(5);
             out += pty.read(count - int(out.size()), 1);
+            if (skipPrompts)
+                while (out.startsWith('H')) out.remove(0, 1);
         }
         return out;
     }
-    // Whatever the tool writes within `ms`.
+    QByteArray takePrompts(int count, int timeoutMs = 15000) { return take(count, timeoutMs, false); }
+    // Whatever the tool writes within `ms`, prompts sent before it included.
     QByteArray takeFor(int ms) {
         QByteArray out;
         QElapsedTimer t;
@@ -69,16 +77,18 @@ struct Rig {
         }
         return out;
     }
-    // The device's answer, as one chunk: the link then sees it alone.
+    // The device's answer, as one chunk: the next one is written only once the
+    // link has handed this one over.
     void answer(const QByteArray &bytes) {
+        const qsizetype want = received + bytes.size();
         QVERIFY(pty.write(bytes));
-        QTest::qWait(60);
+        QTRY_VERIFY_WITH_TIMEOUT(received >= want, 10000);
     }
 
     // Start, one prompt, the menu and its confirmation, the lone "C", then the "C" that asks for blocks.
     void reachTransfer() {
         QVERIFY(up.start(pty.slavePath(), imagePath));
-        QCOMPARE(take(1), QByteArray("H"));
+        QCOMPARE(takePrompts(1), QByteArray("H"));
         answer(kMenu);
         QCOMPARE(take(1), QByteArray("F"));
         QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootAnswered));
@@ -152,11 +162,14 @@ private Q_SLOTS:
         QFETCH(int, mode);
         Rig r;
         QVERIFY(r.up.start(r.pty.slavePath(), r.imagePath));
-        QCOMPARE(r.take(2, 15000), QByteArray("HH"));
+        QCOMPARE(r.takePrompts(2), QByteArray("HH"));
         r.answer(reply);
         QCOMPARE(int(processState().linkMode()), mode);
         QVERIFY(!r.up.promptTimer().isActive());
-        QCOMPARE(r.takeFor(800), sent);
+        // Prompts sent before the answer was read may still come; none after it.
+        QByteArray after = r.takeFor(800);
+        while (after.startsWith('H')) after.remove(0, 1);
+        QCOMPARE(after, sent);
     }
 
     void promptingGoesOnWithoutAnswer() {
@@ -165,7 +178,7 @@ private Q_SLOTS:
         // A chunk of two "C" is no request for data.
         r.answer("CC");
         QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootPrompt));
-        QCOMPARE(r.take(3, 15000), QByteArray("HHH"));
+        QCOMPARE(r.takePrompts(3), QByteArray("HHH"));
         QCOMPARE(r.up.state(), TFwUpgrade::TState::Prompting);
     }
 
@@ -202,6 +215,7 @@ private Q_SLOTS:
         r.up.clearImage();
         QCOMPARE(r.up.transfer().queue().size(), before);
         // Closing ends it all: port closed, timers stopped.
+        r.takeFor(200);
         r.up.stop();
         QVERIFY(!r.up.comm().OpenStatus());
         QVERIFY(!r.up.promptTimer().isActive());

@@ -19,6 +19,7 @@
 #include "ui/frm_main.h"
 #include "ui/frm_select.h"
 #include "tool_windows.h"
+#include "ui/frm_fw_up.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -132,6 +133,17 @@ int main(int argc, char **argv) {
             if (auto *models = dialog.findChild<QComboBox *>(QStringLiteral("cbbProductType"))) models->setCurrentIndex(2);
             settle();
             ok &= save(&dialog, dir, QStringLiteral("select-%1-tr4").arg(tag), out);
+            dialog.done(0);
+        }
+        // firmware upgrade: the window as it opens
+        {
+            TMainController controller;
+            controller.setInstanceCounter([] { return 2; });
+            controller.FormCreate();
+            TFrmFwUp dialog;
+            dialog.show();
+            settle();
+            ok &= save(&dialog, dir, QStringLiteral("fwup-%1").arg(tag), out);
             dialog.done(0);
         }
     }
