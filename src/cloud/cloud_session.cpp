@@ -1,5 +1,6 @@
 #include "cloud/cloud_session.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -73,8 +74,14 @@ void TCloudSession::post(TStep step, const QString &path, const QByteArray &body
     m_rest.PostJson(path, body);
 }
 
+void TCloudSession::setCaFile(const QString &path) {
+    m_caFile = path;
+    m_rest.setCaFile(path);
+}
+
 void TCloudSession::connectPush() {
     if (!m_push) return;
+    m_push->SetCaFile(QFileInfo::exists(m_caFile) ? m_caFile : QString());
     if (m_push->Init(m_pushHost, m_pushPort, PushSecurity)) {
         AddLine(CloudText::InitOk());
         m_push->RegisterHandlers();
