@@ -18,6 +18,8 @@
 #include "app/network_mode.h"
 #include "ui/frm_main.h"
 #include "ui/frm_select.h"
+// cloud window
+#include "cloud_screens.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -131,6 +133,9 @@ int main(int argc, char **argv) {
             ok &= save(&dialog, dir, QStringLiteral("select-%1-tr4").arg(tag), out);
             dialog.done(0);
         }
+
+        // cloud window
+        ok &= saveCloudWindow(dir, tag, out);
     }
     return ok ? 0 : 1;
 }
