@@ -6,7 +6,9 @@
  *   text is a zero-terminated UTF-16 string (char16_t). Texts handed to a
  *   handler are valid only for the duration of that call; copy what you keep.
  * - No call blocks on the network: connecting, reconnecting and every broker
- *   answer happen on the library's own network thread.
+ *   answer happen on the library's own network thread. ZEQ_Init, ZEQ_Connect
+ *   and ZEQ_Disconnect first end a running session (a goodbye to the broker),
+ *   which takes well under a second.
  * - Handlers run on that network thread, one at a time, in the order the
  *   library produced them. A handler may call ZEQ_SubscribeDevParsed,
  *   ZEQ_UnSubscribeDevParsed and ZEQ_PublishParsedSetSlaveDataPoint, but must
@@ -61,7 +63,8 @@
  * Connection
  *   ZEQ_Connect starts a clean session in the background. Every outcome
  *   reaches the connect handler: 0 accepted, 1..5 the broker's MQTT refusal
- *   codes, negative ZEQ_CONN_... for transport failures. After a refusal for
+ *   codes, negative ZEQ_CONN_... for transport failures (an attempt with no
+ *   answer within 30 s counts as unreachable). After a refusal for
  *   the user name or password (4, 5), a refused protocol or client id (1, 2)
  *   or a failed certificate check the library stops trying until the next
  *   ZEQ_Connect. Otherwise it retries by itself with growing pauses (1 s,

@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 #include <QTcpSocket>
 
+#include <csignal>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -124,6 +126,8 @@ bool TBrokerLauncher::Launch(QString *error) {
     }
     m_output.clear();
     m_proc.setProcessChannelMode(QProcess::MergedChannels);
+    // The broker must not outlive us, even when we are killed outright.
+    m_proc.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     m_proc.start(program, {QStringLiteral("-c"), m_config});
     if (!m_proc.waitForStarted(10000)) {
         *error = QStringLiteral("mosquitto cannot be started: ") + m_proc.errorString();

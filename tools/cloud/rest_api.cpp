@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QRandomGenerator>
 
+#include <cmath>
+
 namespace {
 
 constexpr int kMaxTokens = 1000;  // oldest given out are forgotten first
@@ -25,7 +27,12 @@ TRestApi::TAnswer success(const QJsonValue &data) {
                                               {QStringLiteral("data"), data}}};
 }
 
-bool isWholeNumber(const QJsonValue &v) { return v.isDouble() && v.toDouble() == double(qint64(v.toDouble())); }
+// Within the range a double holds exactly, before any cast to an integer.
+bool isWholeNumber(const QJsonValue &v) {
+    if (!v.isDouble()) return false;
+    const double d = v.toDouble();
+    return std::isfinite(d) && std::fabs(d) <= 9007199254740992.0 && std::floor(d) == d;
+}
 
 }  // namespace
 
