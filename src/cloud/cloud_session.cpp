@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOperatingSystemVersion>
 
 #include "cloud/cloud_answers.h"
 #include "cloud/cloud_push.h"
@@ -11,6 +12,8 @@
 #include "cloud/cloud_values.h"
 
 TCloudSession::TCloudSession(TCloudPush *push, QObject *parent) : QObject(parent), m_push(push) {
+    const int major = QOperatingSystemVersion::current().majorVersion();
+    if (major > 0) FiOSMajorVersion = major;
     connect(&m_rest, &TCloudRest::answered, this, &TCloudSession::answered);
     connect(&m_rest, &TCloudRest::failed, this, &TCloudSession::failed);
     Timer1.setInterval(1000);

@@ -55,6 +55,9 @@ public:
     int Aipage = 1;
     int AiTotalpages = 1;
     QTimer Timer1;
+    // The system's major version, read at creation (6 when it cannot be
+    // read). One HTTP client serves every version here, so nothing depends on it.
+    int FiOSMajorVersion = 6;
     // Null while the window is not shown.
     TCloudDevList *FDevList() const { return m_devList.get(); }
 
