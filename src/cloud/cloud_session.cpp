@@ -68,6 +68,9 @@ void TCloudSession::Timer1Timer() {
 void TCloudSession::setStep(TStep step) {
     const bool was = busy();
     m_step = step;
+    // The buttons follow the new page at once, not only at the next tick,
+    // so a stale "下一页" cannot lead past the last page.
+    if (was && !busy()) Timer1Timer();
     if (was != busy()) Q_EMIT busyChanged(busy());
     if (was && !busy()) Q_EMIT operationDone();
 }
