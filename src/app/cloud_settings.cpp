@@ -1,11 +1,13 @@
 #include "app/cloud_settings.h"
 
+#include <QCoreApplication>
+#include <QDir>
+
 #include "app/app_paths.h"
 #include "app/ini_file.h"
-#include "cloud/cloud_push.h"
 #include "cloud/cloud_session.h"
 
-TCloudSettings TCloudSettings::fromFile(const QString &cfgIniPath) {
+TCloudSettings TCloudSettings::fromFile(const QString &cfgIniPath, const QString &exeDir) {
     TCloudSettings s;
     const TIniFile ini(cfgIniPath);
     const QString section = QStringLiteral("Cloud");
@@ -17,18 +19,20 @@ TCloudSettings TCloudSettings::fromFile(const QString &cfgIniPath) {
     if (!host.isEmpty()) s.pushHost = host;
     const int port = ini.readInteger(section, QStringLiteral("PushPort"), s.pushPort);
     if (port > 0 && port <= 65535) s.pushPort = port;
-    s.caFile = ini.readString(section, QStringLiteral("CaFile")).trimmed();
+    if (ini.hasKey(section, QStringLiteral("CaFile"))) s.caFile = ini.readString(section, QStringLiteral("CaFile")).trimmed();
+    if (!s.caFile.isEmpty()) s.caFile = QDir(exeDir).absoluteFilePath(s.caFile);
     return s;
 }
 
-TCloudSettings TCloudSettings::load() { return fromFile(TAppPaths::cfgIniPath()); }
+TCloudSettings TCloudSettings::load() {
+    return fromFile(TAppPaths::cfgIniPath(), QCoreApplication::applicationDirPath());
+}
 
 void TCloudSettings::applyTo(TCloudSession &session) const {
     QUrl base = restBase;
     if (base.path().endsWith(u'/')) base.setPath(base.path().chopped(1));
     session.rest().setBase(base);
-    if (!caFile.isEmpty()) session.rest().setCaFile(caFile);
-    if (session.push()) session.push()->SetCaFile(caFile);
+    session.setCaFile(caFile);
     session.setPushHost(pushHost);
     session.setPushPort(pushPort);
 }

@@ -5,17 +5,20 @@
 class TCloudSession;
 
 // Where the cloud window finds the cloud: Cfg.ini [Cloud] RestBase, PushHost,
-// PushPort and CaFile. The defaults are the local cloud simulator's
-// (zeqio-cloud with its default ports); an empty CaFile trusts the system's
-// authorities only. The keys are read, never written: a value put in the file
-// stays as it is.
+// PushPort and CaFile. The defaults are the local cloud simulator's as `make
+// run` starts it (https://localhost:8443, broker localhost:1883, its CA at
+// cloud/ca.pem). A relative CaFile is taken from the executable's folder; a
+// CA file that is not there (or CaFile empty) leaves the system's
+// authorities only. The keys are read, never written: a value put in the
+// file stays as it is.
 struct TCloudSettings {
     QUrl restBase{QStringLiteral("https://localhost:8443")};
     QString pushHost = QStringLiteral("localhost");
     int pushPort = 1883;
-    QString caFile;
+    QString caFile = QStringLiteral("cloud/ca.pem");
 
-    static TCloudSettings fromFile(const QString &cfgIniPath);
+    // `exeDir` resolves a relative CaFile.
+    static TCloudSettings fromFile(const QString &cfgIniPath, const QString &exeDir);
     // Cfg.ini of this run.
     static TCloudSettings load();
     // Points the session's REST calls and push connection at the cloud.

@@ -14,8 +14,8 @@ TCloudRest::TCloudRest(QObject *parent) : QObject(parent), m_nam(new QNetworkAcc
 TCloudRest::~TCloudRest() { abort(); }
 
 bool TCloudRest::setCaFile(const QString &path) {
-    m_extraCa = QSslCertificate::fromPath(path, QSsl::Pem);
-    return !m_extraCa.isEmpty();
+    m_caFile = path;
+    return !path.isEmpty() && !QSslCertificate::fromPath(path, QSsl::Pem).isEmpty();
 }
 
 bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
@@ -29,7 +29,7 @@ bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_extraCa.isEmpty()) tls.addCaCertificates(m_extraCa);
+    if (!m_caFile.isEmpty()) tls.addCaCertificates(QSslCertificate::fromPath(m_caFile, QSsl::Pem));
     request.setSslConfiguration(tls);
 
     m_path = path;

@@ -25,7 +25,8 @@ public:
     // "https://host[:port]"; the paths are appended to it.
     void setBase(const QUrl &base) { m_base = base; }
     QUrl base() const { return m_base; }
-    // PEM certificates trusted besides the system's; false when the file has none.
+    // PEM certificates trusted besides the system's, read at each call (the
+    // file may appear later); false when the file has none now.
     bool setCaFile(const QString &path);
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
@@ -51,6 +52,6 @@ private:
     QString m_path;
     QString m_sslReasons;
     QUrl m_base;
-    QList<QSslCertificate> m_extraCa;
+    QString m_caFile;
     int m_timeoutMs = TimeoutMs;
 };

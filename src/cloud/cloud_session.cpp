@@ -1,8 +1,10 @@
 #include "cloud/cloud_session.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOperatingSystemVersion>
 
 #include "cloud/cloud_answers.h"
 #include "cloud/cloud_push.h"
@@ -10,6 +12,8 @@
 #include "cloud/cloud_values.h"
 
 TCloudSession::TCloudSession(TCloudPush *push, QObject *parent) : QObject(parent), m_push(push) {
+    const int major = QOperatingSystemVersion::current().majorVersion();
+    if (major > 0) FiOSMajorVersion = major;
     connect(&m_rest, &TCloudRest::answered, this, &TCloudSession::answered);
     connect(&m_rest, &TCloudRest::failed, this, &TCloudSession::failed);
     Timer1.setInterval(1000);
@@ -64,6 +68,9 @@ void TCloudSession::Timer1Timer() {
 void TCloudSession::setStep(TStep step) {
     const bool was = busy();
     m_step = step;
+    // The buttons follow the new page at once, not only at the next tick,
+    // so a stale "下一页" cannot lead past the last page.
+    if (was && !busy()) Timer1Timer();
     if (was != busy()) Q_EMIT busyChanged(busy());
     if (was && !busy()) Q_EMIT operationDone();
 }
@@ -73,8 +80,14 @@ void TCloudSession::post(TStep step, const QString &path, const QByteArray &body
     m_rest.PostJson(path, body);
 }
 
+void TCloudSession::setCaFile(const QString &path) {
+    m_caFile = path;
+    m_rest.setCaFile(path);
+}
+
 void TCloudSession::connectPush() {
     if (!m_push) return;
+    m_push->SetCaFile(QFileInfo::exists(m_caFile) ? m_caFile : QString());
     if (m_push->Init(m_pushHost, m_pushPort, PushSecurity)) {
         AddLine(CloudText::InitOk());
         m_push->RegisterHandlers();

@@ -41,6 +41,10 @@ public:
     TCloudPush *push() const { return m_push; }
     void setPushHost(const QString &host) { m_pushHost = host; }
     QString pushHost() const { return m_pushHost; }
+    // Authorities trusted besides the system's, for the REST calls and the
+    // broker; read when used, so the file may appear later.
+    void setCaFile(const QString &path);
+    QString caFile() const { return m_caFile; }
     // 1883 unless set otherwise (a test's broker listens elsewhere).
     void setPushPort(int port) { m_pushPort = port; }
     int pushPort() const { return m_pushPort; }
@@ -51,6 +55,9 @@ public:
     int Aipage = 1;
     int AiTotalpages = 1;
     QTimer Timer1;
+    // The system's major version, read at creation (6 when it cannot be
+    // read). One HTTP client serves every version here, so nothing depends on it.
+    int FiOSMajorVersion = 6;
     // Null while the window is not shown.
     TCloudDevList *FDevList() const { return m_devList.get(); }
 
@@ -124,6 +131,7 @@ private:
     std::unique_ptr<TCloudDevList> m_devList;
     QString m_pushHost;
     int m_pushPort = PushPort;
+    QString m_caFile;
     TStep m_step = TStep::Idle;
     QList<TDevRow> m_devRows;
     QStringList m_pages;

@@ -122,7 +122,7 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
     auto *devLay = new QVBoxLayout(m_devGroup);
     devLay->addWidget(m_devList, 1);
     devLay->addLayout(paging);
-    m_devGroup->setMinimumWidth(400);
+    m_devGroup->setMinimumWidth(430);
 
     // The scrolling panel of rows.
     m_panelGroup = new QGroupBox(this);

@@ -20,6 +20,8 @@
 #include "ui/frm_select.h"
 #include "tool_windows.h"
 #include "ui/frm_fw_up.h"
+// cloud window
+#include "cloud_screens.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -146,6 +148,9 @@ int main(int argc, char **argv) {
             ok &= save(&dialog, dir, QStringLiteral("fwup-%1").arg(tag), out);
             dialog.done(0);
         }
+
+        // cloud window
+        ok &= saveCloudWindow(dir, tag, out);
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,281 @@
+// The cloud window on screen (offscreen platform), found by objectName and
+// driven like an operator, against the cloud simulator and its broker.
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/builtin_language.h"
+#include "app/ini_settings.h"
+#include "app/main_controller.h"
+#include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
+#include "cloud/cloud_session.h"
+#include "cloud/library/zeq_push_library.h"
+#include "cloud_process.h"
+#include "ui/cloud_frames.h"
+#include "ui/frm_cloud.h"
+#include "ui/toggle_switch.h"
+
+namespace {
+constexpr int kWait = 60000;
+const QString kDev1 = QStringLiteral("ZEQ2026000001");
+
+// English, or the built-in Chinese table.
+void setLanguage(int locale) {
+    TResourceStrings &r = TResourceStrings::instance();
+    r.resetAll();
+    r.setActiveLocale(locale);
+    if (locale != 2052) return;
+    for (const TBuiltinTranslation &e : builtinChineseTranslations())
+        r.setText(QString::fromLatin1(e.name), QString::fromUtf8(e.text));
+}
+
+QString captionOf(QWidget *w) {
+    if (auto *b = qobject_cast<QPushButton *>(w)) return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w)) return l->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w)) return g->title();
+    return w->windowTitle();
+}
+}  // namespace
+
+class TstFrmCloud : public QObject {
+    Q_OBJECT
+    TCloudProcess m_cloud;
+    QTemporaryDir m_config;
+    std::unique_ptr<TZeqPushLibrary> m_push;
+    std::unique_ptr<TCloudSession> m_session;
+    std::unique_ptr<TFrmCloud> m_w;
+
+    template <typename T>
+    T *find(const QString &name) {
+        T *w = m_w->findChild<T *>(name);
+        if (!w) qWarning("no %s", qPrintable(name));
+        return w;
+    }
+    bool finish() {
+        if (!m_session->busy()) return true;
+        QSignalSpy done(m_session.get(), &TCloudSession::operationDone);
+        return done.wait(kWait);
+    }
+    bool logShows(const QString &part, int from) {
+        return QTest::qWaitFor([&] { return find<QPlainTextEdit>("MemoLog")->toPlainText().indexOf(part, from) >= 0; }, kWait);
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("ZEQIO_CONFIG_DIR", m_config.path().toUtf8());
+        QVERIFY2(m_cloud.start(), qPrintable(m_cloud.errorString()));
+        m_push = std::make_unique<TZeqPushLibrary>();
+        m_session = std::make_unique<TCloudSession>(m_push.get());
+        m_session->rest().setBase(QUrl(m_cloud.restBase()));
+        m_session->setCaFile(m_cloud.caFile());
+        m_session->setPushHost(m_cloud.pushHost());
+        m_session->setPushPort(m_cloud.pushPort());
+        m_w = std::make_unique<TFrmCloud>(m_session.get());
+        iniOpt().setCloudUserName(QStringLiteral("demo"));
+    }
+    void cleanupTestCase() {
+        m_w.reset();
+        m_session.reset();
+        m_push.reset();
+        m_cloud.stop();
+    }
+
+    void captions_data() {
+        QTest::addColumn<int>("locale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("caption");
+        const QList<std::tuple<const char *, const char *, const char *>> rows{
+            {"FrmCloud", "ZEQ Cloud", "ZEQ云"},
+            {"LabEdtUserNameLabel", "User Name", "用户名"},
+            {"LabEdtPassWordLabel", "Password", "密码"},
+            {"cxButtonEnter", "register", "登录"},
+            {"cxButtonPrevious", "Previous ", "上一页"},
+            {"cxButtonNext", "Next ", "下一页"},
+            {"cxLabelNo", "Page", "第"},
+            {"cxlabelPage", "", "页"},
+            {"CloudGroup2", "Device List", "设备列表"},
+            {"CloudGroup3", "Parameters", "参数"}};
+        for (const auto &[name, en, zh] : rows) {
+            QTest::addRow("en %s", name) << 0 << QString::fromLatin1(name) << QString::fromUtf8(en);
+            QTest::addRow("zh %s", name) << 2052 << QString::fromLatin1(name) << QString::fromUtf8(zh);
+        }
+    }
+    void captions() {
+        QFETCH(int, locale);
+        QFETCH(QString, name);
+        QFETCH(QString, caption);
+        setLanguage(locale);
+        m_w->close();
+        m_w->showCloud();
+        QWidget *w = name == "FrmCloud" ? m_w.get() : find<QWidget>(name);
+        QVERIFY(w);
+        QCOMPARE(captionOf(w), caption);
+        const QString column = locale == 2052 ? QStringLiteral("设备名称") : QStringLiteral("Device Name");
+        QCOMPARE(find<QTreeWidget>("cxListViewDev")->headerItem()->text(1), column);
+    }
+
+    void windowOfItsOwn() {
+        setLanguage(0);
+        m_w->showCloud();
+        QVERIFY(m_w->isWindow());
+        QVERIFY(!m_w->isModal());
+        QVERIFY(!m_w->parentWidget());
+        QLineEdit *password = find<QLineEdit>("LabEdtPassWord");
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr, password), int('*'));
+        QCOMPARE(find<QLineEdit>("LabEdtUserName")->text(), QStringLiteral("demo"));  // the saved name
+        QVERIFY(!find<QPushButton>("cxButtonPrevious")->isEnabled());
+        QVERIFY(!find<QPushButton>("cxButtonNext")->isEnabled());
+    }
+
+    void signInAndPage() {
+        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        find<QLineEdit>("LabEdtPassWord")->setText(QStringLiteral("zeqio-demo"));
+        QTest::mouseClick(find<QPushButton>("cxButtonEnter"), Qt::LeftButton);
+        QVERIFY(m_session->busy());
+        QVERIFY(!find<QPushButton>("cxButtonEnter")->isEnabled());  // one operation at a time
+        QVERIFY(finish());
+        QVERIFY(find<QPushButton>("cxButtonEnter")->isEnabled());
+        auto *list = find<QTreeWidget>("cxListViewDev");
+        QCOMPARE(list->topLevelItemCount(), 12);
+        QCOMPARE(list->topLevelItem(0)->text(2), kDev1);
+        QCOMPARE(list->iconSize(), QSize(32, 32));
+        QVERIFY(!list->topLevelItem(0)->icon(0).isNull());
+        QCOMPARE(list->topLevelItem(2)->data(0, Qt::UserRole).toInt(), 0);  // off-line device
+        auto *page = find<QComboBox>("cbbPage");
+        QCOMPARE(page->count(), 3);
+        m_session->Timer1Timer();
+        QVERIFY(find<QPushButton>("cxButtonNext")->isEnabled());
+        QVERIFY(!find<QPushButton>("cxButtonPrevious")->isEnabled());
+        QCOMPARE(page->currentText(), QStringLiteral("1"));
+        // Rows by name, with their values.
+        QVERIFY(m_w->rowFrame(QStringLiteral("T") + kDev1));
+        auto *edit = qobject_cast<TEditFrame *>(m_w->rowFrame(QStringLiteral("E") + kDev1 + QStringLiteral("12")));
+        QVERIFY(edit);
+        QCOMPARE(edit->tag(), 1);
+        QCOMPARE(edit->edit()->text(), QStringLiteral("5.00"));
+        auto *radio = qobject_cast<TRadioButtonFrame *>(m_w->rowFrame(QStringLiteral("R") + kDev1 + QStringLiteral("13")));
+        QVERIFY(radio);
+        QCOMPARE(radio->tag(), 10);
+        auto *label = qobject_cast<TLabelFrame *>(m_w->rowFrame(QStringLiteral("L") + kDev1 + QStringLiteral("16")));
+        QVERIFY(label);
+        QCOMPARE(label->valueLabel()->text(), QStringLiteral("auto"));
+        QVERIFY(logShows(QStringLiteral("连接成功"), from));
+        // The password never reaches the log view.
+        QVERIFY(!find<QPlainTextEdit>("MemoLog")->toPlainText().contains(QStringLiteral("zeqio-demo")));
+    }
+
+    // Releasing the mouse over a switch asks first; Cancel changes nothing,
+    // OK flips it and the cloud answers the set.
+    void switchRow() {
+        auto *frame = qobject_cast<TSwitchFrame *>(m_w->rowFrame(QStringLiteral("S") + kDev1 + QStringLiteral("14")));
+        QVERIFY(frame);
+        QCOMPARE(frame->tag(), 11);
+        TToggleSwitch *sw = frame->toggle();
+        const bool before = sw->isOn();
+        int asked = 0;
+        m_w->confirmFlip = [&](QWidget *) { ++asked; return false; };
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
+        QCOMPARE(asked, 1);
+        QCOMPARE(sw->isOn(), before);
+        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        m_w->confirmFlip = [&](QWidget *) { ++asked; return true; };
+        QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
+        QCOMPARE(asked, 2);
+        QCOMPARE(sw->isOn(), !before);
+        QVERIFY(logShows(QStringLiteral("\"value\":\"%1\"").arg(before ? "0" : "1"), from));
+    }
+
+    // Cancelling the edit dialog still publishes the text as it was.
+    void editRow_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::addColumn<QString>("published");
+        QTest::newRow("new value") << false << "7.25";
+        QTest::newRow("cancelled") << true << "7.25";
+    }
+    void editRow() {
+        QFETCH(bool, cancel);
+        QFETCH(QString, published);
+        auto *frame = qobject_cast<TEditFrame *>(m_w->rowFrame(QStringLiteral("E") + kDev1 + QStringLiteral("12")));
+        QVERIFY(frame);
+        QString offered;
+        m_w->askValue = [&](QWidget *, const QString &current) -> std::optional<QString> {
+            offered = current;
+            if (cancel) return std::nullopt;
+            return QStringLiteral("7.25");
+        };
+        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        QTest::mousePress(frame->edit(), Qt::LeftButton);
+        QCOMPARE(frame->edit()->text(), published);
+        if (cancel) QCOMPARE(offered, published);
+        QVERIFY(logShows(QStringLiteral("【 设备数据点操作应答推送事件】"), from));
+        QVERIFY(logShows(QStringLiteral("\"value\":\"%1\"").arg(published), from));
+    }
+
+    void nextPageByButtonAndBox() {
+        QTest::mouseClick(find<QPushButton>("cxButtonNext"), Qt::LeftButton);
+        QVERIFY(finish());
+        QCOMPARE(find<QTreeWidget>("cxListViewDev")->topLevelItem(0)->text(2), QStringLiteral("ZEQ2026000013"));
+        QVERIFY(!m_w->rowFrame(QStringLiteral("T") + kDev1));
+        auto *page = find<QComboBox>("cbbPage");
+        page->setCurrentIndex(2);
+        Q_EMIT page->activated(2);
+        QVERIFY(finish());
+        QCOMPARE(m_session->Aipage, 3);
+        QCOMPARE(find<QTreeWidget>("cxListViewDev")->topLevelItemCount(), 6);
+        m_session->Timer1Timer();
+        QCOMPARE(page->currentText(), QStringLiteral("3"));
+        QVERIFY(!find<QPushButton>("cxButtonNext")->isEnabled());
+    }
+
+    void closingSavesTheUserName() {
+        find<QLineEdit>("LabEdtUserName")->setText(QStringLiteral("guest"));
+        m_w->close();
+        QCOMPARE(iniOpt().CloudUserName(), QStringLiteral("guest"));
+        QVERIFY(!m_session->FDevList());
+        // The rows stay with the closed window.
+        QVERIFY(m_session->panel().RowCount() > 0);
+    }
+
+    // "ZEQ云" shows the window with the stream switch off, and on again after.
+    void mainWindowCommand() {
+        TMainController c;
+        bool streamWhileShowing = true;
+        c.setCloudWindowShower([&] {
+            streamWhileShowing = streamSwitch();
+            m_w->showCloud();
+        });
+        c.ActionUseCloud();
+        QVERIFY(!streamWhileShowing);
+        QVERIFY(streamSwitch());
+        QVERIFY(m_w->isVisible());
+        m_w->close();
+    }
+
+    void failedSignInShowsAReport() {
+        TCloudSession s(nullptr);
+        s.rest().setBase(QUrl(QStringLiteral("https://127.0.0.1:1")));
+        TFrmCloud w(&s);
+        w.showCloud();
+        w.findChild<QLineEdit *>(QStringLiteral("LabEdtPassWord"))->setText(QStringLiteral("x"));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButtonEnter")), Qt::LeftButton);
+        QVERIFY(QTest::qWaitFor([&] { return w.errorBox() != nullptr; }, kWait));
+        QVERIFY(w.errorBox()->text().contains(QStringLiteral("127.0.0.1:1")));
+        QVERIFY(!w.errorBox()->isModal() || w.errorBox()->windowModality() == Qt::WindowModal);
+        w.errorBox()->close();
+    }
+};
+
+QTEST_MAIN(TstFrmCloud)
+#include "tst_frm_cloud.moc"
