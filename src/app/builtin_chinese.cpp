@@ -182,6 +182,7 @@ const TBuiltinTranslation kChinese[] = {
     {"restimerHint", "请按住【Reload键】，并重新上电"},
     {"resUpStep", "【升级步骤】"},
     // parameter profiles, log view tools, live trend
+    {"resCptProfiles", "参数文件"},
     {"resCptProfileSave", "保存参数…"},
     {"resCptProfileLoad", "载入参数…"},
     {"resCptProfileIncludeSecrets", "包含密码"},

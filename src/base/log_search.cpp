@@ -1,5 +1,6 @@
 #include "base/log_search.h"
 
+#include <QStringMatcher>
 #include <algorithm>
 
 #include "base/log_model.h"
@@ -24,8 +25,11 @@ void TLogSearch::catchUp() {
     if (!m_model || m_text.isEmpty()) return;
     const int count = m_model->lineCount();
     if (count < m_searched) reset();
+    // One prepared matcher for the whole pass: a million lines are searched
+    // without building a string or a skip table per line.
+    const QStringMatcher matcher(m_text, Qt::CaseInsensitive);
     for (int i = m_searched; i < count; ++i)
-        if (m_model->lineView(i).contains(m_text, Qt::CaseInsensitive)) m_matches.push_back(i);
+        if (matcher.indexIn(m_model->lineView(i)) >= 0) m_matches.push_back(i);
     m_searched = count;
 }
 

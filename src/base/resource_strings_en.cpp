@@ -172,6 +172,7 @@ const TBuiltinResourceString kTable[] = {
     {"restimerHint", "Please push [Reload] and repower"},
     {"resUpStep", "[Update Step]"},
     // parameter profiles, log view tools, live trend
+    {"resCptProfiles", "Profiles"},
     {"resCptProfileSave", "Save parameters…"},
     {"resCptProfileLoad", "Load parameters…"},
     {"resCptProfileIncludeSecrets", "Include passwords"},

@@ -21,7 +21,8 @@ bool TProfileWriter::write(const QList<TItem> &items) {
     if (m_running) return false;
     if (!m_road.CheckSendReady()) return false;
     m_summary = {};
-    m_pending.clear();
+    m_todo.clear();
+    m_inFlight.reset();
     m_running = true;
 
     QList<TItem> ordered;
@@ -44,11 +45,26 @@ bool TProfileWriter::write(const QList<TItem> &items) {
             warnOn(m_road, TConsoleTarget::Main, text);
             continue;
         }
-        m_pending.append({encoded.Frame, item.row->binding()->FunCodeW});
-        m_road.enqueueWrite(item.row, encoded.Frame);
+        m_todo.append({item.row, encoded.Frame, item.row->binding()->FunCodeW});
     }
-    finishIfDone();
+    sendNext();
     return true;
+}
+
+void TProfileWriter::sendNext() {
+    if (!m_running || m_inFlight) return;
+    while (!m_todo.isEmpty()) {
+        TPending next = m_todo.takeFirst();
+        // A row the grid no longer binds (the tables were built anew) is not sent.
+        if (!next.row || !m_road.enqueueWrite(next.row, next.frame)) {
+            ++m_summary.timedOut;
+            continue;
+        }
+        m_inFlight = next;
+        return;
+    }
+    m_running = false;
+    Q_EMIT finished(m_summary);
 }
 
 bool TProfileWriter::queued(const QByteArray &frame) const {
@@ -64,30 +80,13 @@ void TProfileWriter::onAnswer(const TrModbusRtuRcv &rcv) { settle(rcv.FunCode); 
 void TProfileWriter::onTick() { settle(0); }
 
 void TProfileWriter::settle(int answeredFunCode) {
-    if (!m_running) return;
-    // One request is in flight at a time, so at most one of ours left the
-    // queue by this answer: the first one gone. Any other that is gone too was
-    // dropped with the queue and never answered.
-    bool answerUsed = answeredFunCode == 0;
-    for (auto it = m_pending.begin(); it != m_pending.end();) {
-        if (queued(it->frame)) {
-            ++it;
-            continue;
-        }
-        if (!answerUsed) {
-            answerUsed = true;
-            if (answeredFunCode == it->funCodeW) ++m_summary.written;
-            else ++m_summary.controllerRefused;
-        } else {
-            ++m_summary.timedOut;
-        }
-        it = m_pending.erase(it);
-    }
-    finishIfDone();
-}
-
-void TProfileWriter::finishIfDone() {
-    if (!m_running || !m_pending.isEmpty()) return;
-    m_running = false;
-    Q_EMIT finished(m_summary);
+    // Still in the queue: not answered yet. Gone on an answer: that answer
+    // was its own, as only one request is in flight. Gone on a tick: timed
+    // out, or dropped with the whole queue.
+    if (!m_inFlight || queued(m_inFlight->frame)) return;
+    if (answeredFunCode == 0) ++m_summary.timedOut;
+    else if (answeredFunCode == m_inFlight->funCodeW) ++m_summary.written;
+    else ++m_summary.controllerRefused;
+    m_inFlight.reset();
+    sendNext();
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "link/modbus_frame.h"
 
@@ -26,7 +27,9 @@ Q_DECLARE_METATYPE(TProfileWriteSummary)
 // Writes the ticked rows of a profile through the device road, one write
 // request per row, exactly as a grid edit of the row would be sent; and
 // follows each request to its end to tell written, refused and timed out
-// apart.
+// apart. A row is queued once the one before it has ended: every producer's
+// call runs the send step, which counts as a tick of the request in flight,
+// so rows queued in a burst would time the first one out unanswered.
 class TProfileWriter : public QObject {
     Q_OBJECT
 public:
@@ -50,6 +53,7 @@ Q_SIGNALS:
 
 private:
     struct TPending {
+        QPointer<TParamGridRow> row;
         QByteArray frame;
         quint8 funCodeW = 0;
     };
@@ -57,10 +61,12 @@ private:
     void onTick();
     void settle(int answeredFunCode);
     bool queued(const QByteArray &frame) const;
-    void finishIfDone();
+    void sendNext();
 
     TDeviceRoad &m_road;
-    QList<TPending> m_pending;
+    // Encoded rows still to be queued, and the one the road holds.
+    QList<TPending> m_todo;
+    std::optional<TPending> m_inFlight;
     TProfileWriteSummary m_summary;
     bool m_running = false;
 };

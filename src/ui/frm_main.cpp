@@ -188,8 +188,7 @@ QWidget *TFrmMain::createToolBar() {
     connect(m_query, &QToolButton::clicked, &c, [&c] { c.road().dxBarLargeButtonQueryClick(); });
     row->addWidget(m_query);
     m_profiles = new TProfileTools(c, this);
-    row->addWidget(m_profiles->saveButton());
-    row->addWidget(m_profiles->loadButton());
+    row->addWidget(m_profiles->button());
 
     m_fwUp = largeButton(QStringLiteral("dxBarLargeButtonFwUp"), QStringLiteral("固件升级"), QStyle::SP_ArrowUp);
     connect(m_fwUp, &QToolButton::clicked, &c, [this, &c] {

@@ -79,6 +79,8 @@ TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileD
     QStringList lines;
     if (!diff.refusal.isEmpty()) lines << diff.refusal;
     lines << diff.messages;
+    for (const TProfileDiffEntry &e : diff.entries)
+        if (e.guarded) lines << profileRowCaption(e.row) + QStringLiteral(": ") + resStr(QStringLiteral("resProfileGuarded"));
     if (m_usable && diff.entries.isEmpty()) lines << resStr(QStringLiteral("resProfileNoDifference"));
     m_messages->setPlainText(lines.join(u'\n'));
     m_messages->setVisible(!lines.isEmpty());

@@ -1,6 +1,8 @@
 #include "ui/profile_tools.h"
 
+#include <QAction>
 #include <QFileDialog>
+#include <QMenu>
 #include <QStyle>
 #include <QToolButton>
 
@@ -30,10 +32,20 @@ TProfileTools::TProfileTools(TMainController &controller, QWidget *window)
       m_ctl(controller),
       m_window(window),
       m_session(std::make_unique<TProfileSession>(controller.road(), controller.grid(), controller.ioPanel())),
-      m_saveButton(toolButton(window, QStringLiteral("dxBarLargeButtonProfileSave"), QStyle::SP_DialogSaveButton)),
-      m_loadButton(toolButton(window, QStringLiteral("dxBarLargeButtonProfileLoad"), QStyle::SP_DialogOpenButton)) {
-    connect(m_saveButton, &QToolButton::clicked, this, &TProfileTools::saveProfile);
-    connect(m_loadButton, &QToolButton::clicked, this, &TProfileTools::loadProfile);
+      m_button(toolButton(window, QStringLiteral("dxBarLargeButtonProfiles"), QStyle::SP_DialogSaveButton)),
+      m_menu(new QMenu(m_button)),
+      m_save(new QAction(window->style()->standardIcon(QStyle::SP_DialogSaveButton), QString(), this)),
+      m_load(new QAction(window->style()->standardIcon(QStyle::SP_DialogOpenButton), QString(), this)) {
+    // One button with a menu: the tool bar has no room for two more.
+    m_menu->setObjectName(QStringLiteral("dxBarPopupMenuProfiles"));
+    m_save->setObjectName(QStringLiteral("ActionProfileSave"));
+    m_load->setObjectName(QStringLiteral("ActionProfileLoad"));
+    m_menu->addAction(m_save);
+    m_menu->addAction(m_load);
+    m_button->setMenu(m_menu);
+    m_button->setPopupMode(QToolButton::InstantPopup);
+    connect(m_save, &QAction::triggered, this, &TProfileTools::saveProfile);
+    connect(m_load, &QAction::triggered, this, &TProfileTools::loadProfile);
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, &TProfileTools::retranslate);
     retranslate();
 }
@@ -41,8 +53,9 @@ TProfileTools::TProfileTools(TMainController &controller, QWidget *window)
 TProfileTools::~TProfileTools() = default;
 
 void TProfileTools::retranslate() {
-    m_saveButton->setText(resStr(QStringLiteral("resCptProfileSave")));
-    m_loadButton->setText(resStr(QStringLiteral("resCptProfileLoad")));
+    m_button->setText(resStr(QStringLiteral("resCptProfiles")));
+    m_save->setText(resStr(QStringLiteral("resCptProfileSave")));
+    m_load->setText(resStr(QStringLiteral("resCptProfileLoad")));
 }
 
 void TProfileTools::saveProfile() {
@@ -58,7 +71,7 @@ void TProfileTools::saveProfile() {
 
 void TProfileTools::loadProfile() {
     const QString path = askLoadPath ? askLoadPath()
-                                     : QFileDialog::getOpenFileName(m_window, m_loadButton->text(), QString(),
+                                     : QFileDialog::getOpenFileName(m_window, m_load->text(), QString(),
                                                                     resStr(QStringLiteral("resCptProfileFileFilter")));
     if (!path.isEmpty()) showDiff(path);
 }

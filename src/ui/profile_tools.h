@@ -3,21 +3,25 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+class QMenu;
 class QToolButton;
 class TMainController;
 class TProfileDiffDialog;
 class TProfileSaveDialog;
 class TProfileSession;
 
-// The main window's "保存参数…" and "载入参数…" buttons and what they open.
+// The main window's profile button, its "保存参数…" and "载入参数…" and what
+// they open.
 class TProfileTools : public QObject {
     Q_OBJECT
 public:
     TProfileTools(TMainController &controller, QWidget *window);
     ~TProfileTools() override;
 
-    QToolButton *saveButton() const { return m_saveButton; }
-    QToolButton *loadButton() const { return m_loadButton; }
+    QToolButton *button() const { return m_button; }
+    QAction *saveAction() const { return m_save; }
+    QAction *loadAction() const { return m_load; }
     TProfileSession &session() const { return *m_session; }
 
     // Runs the save dialog (modal by default); true when it was accepted.
@@ -36,6 +40,8 @@ private:
     TMainController &m_ctl;
     QWidget *m_window;
     std::unique_ptr<TProfileSession> m_session;
-    QToolButton *m_saveButton;
-    QToolButton *m_loadButton;
+    QToolButton *m_button;
+    QMenu *m_menu;
+    QAction *m_save;
+    QAction *m_load;
 };

@@ -130,20 +130,21 @@ private Q_SLOTS:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
         TProfileTools *tools = frm->profiles();
-        QCOMPARE(tools->saveButton()->text(), QStringLiteral("Save parameters…"));
+        QCOMPARE(tools->saveAction()->text(), QStringLiteral("Save parameters…"));
+        QCOMPARE(tools->button()->menu()->actions(), (QList<QAction *>{tools->saveAction(), tools->loadAction()}));
         tools->runSaveDialog = [path](TProfileSaveDialog &d) {
             d.setPath(path);
             d.secretsBox()->setChecked(true);
             return true;
         };
-        tools->saveButton()->click();
+        tools->saveAction()->trigger();
         QVERIFY(QFile::exists(path));
 
         // The controller now shows another port and password than the file.
         grid.row(QStringLiteral("cxMultiEditorRowtcpcPort"))->setCellText(0, QStringLiteral("9000"));
         grid.row(QStringLiteral("cxMultiEditorRowpassword"))->setCellText(0, QStringLiteral("other"));
         tools->askLoadPath = [path] { return path; };
-        tools->loadButton()->click();
+        tools->loadAction()->trigger();
         auto *dialog = child<TProfileDiffDialog>(frm.get(), "ProfileDiffDialog");
         QTRY_VERIFY(dialog->isVisible());
         QCOMPARE(dialog->model()->rowCount(), 2);

@@ -1,5 +1,6 @@
 #include "tool_windows.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,0 +1,74 @@
+// Any bytes as a parameter profile file: read, compared with the grid of a
+// four-channel controller and each differing row encoded as its write. Nothing
+// may crash or read out of bounds; the rows of a profile that was read survive
+// being written and read again.
+#include <QCoreApplication>
+
+#include <cstdint>
+#include <memory>
+
+#include "base/process_state.h"
+#include "control/profile_diff.h"
+#include "control/profile_file.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+
+#include "fuzz_check.h"
+
+namespace {
+
+struct Harness {
+    int argc = 1;
+    char name[16] = "fuzz";
+    char *argv[2] = {name, nullptr};
+    std::unique_ptr<QCoreApplication> app;
+    TParamGridModel grid;
+    TRegisterMap map;
+
+    Harness() {
+        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        processState().reset();
+        processState().setProductKind(13);
+        map.build(13, TAnalogOptions{}, grid);
+    }
+};
+
+// Texts are not compared: a lone surrogate escaped in the input comes back
+// as a replacement character.
+bool sameRows(const TParamProfile &a, const TParamProfile &b) {
+    if (a.rows.size() != b.rows.size()) return false;
+    for (qsizetype i = 0; i < a.rows.size(); ++i)
+        if (a.rows[i].address != b.rows[i].address || a.rows[i].values.size() != b.rows[i].values.size())
+            return false;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+    static Harness h;
+    const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    const TProfileReadResult read = profileFromJson(bytes);
+    if (!read.profile) return 0;
+    const TParamProfile &p = *read.profile;
+
+    const TProfileReadResult back = profileFromJson(profileToJson(p));
+    FUZZ_CHECK(back.profile.has_value());
+    FUZZ_CHECK(back.badRows.isEmpty());
+    FUZZ_CHECK(back.profile->productKind == p.productKind);
+    FUZZ_CHECK(sameRows(*back.profile, p));
+
+    // The kind is taken as the controller's, so the rows are compared too.
+    TParamProfile same = p;
+    same.productKind = 13;
+    const TProfileDiff diff = diffProfile(same, h.grid, 13);
+    FUZZ_CHECK(diff.refusal.isEmpty());
+    for (const TProfileDiffEntry &e : diff.entries) {
+        FUZZ_CHECK(e.row && e.row->binding());
+        const TEncodeResult r = encodeProfileRow(*e.row->binding(), 1, e.file);
+        // An accepted row is a whole write-multiple-registers request.
+        if (r.ok()) FUZZ_CHECK(r.Frame.size() == 2 * e.row->binding()->Len + 7);
+        FUZZ_CHECK(r.ok() == !e.refused);
+    }
+    return 0;
+}
