@@ -4,17 +4,16 @@
 #include "base/resource_strings.h"
 #include "control/console_route.h"
 #include "control/profile_diff.h"
-#include "link/comm_ctrl.h"
-#include "link/tcp_link.h"
+#include "link/modbus_link.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
 
 TProfileWriter::TProfileWriter(TDeviceRoad &road, QObject *parent) : QObject(parent), m_road(road) {
     // Connected after the road's own handlers, so an answer has been paired
     // with its request (and the request taken out) when these run.
-    connect(&road.comm(), &TCommCtrl::OnRcvModbus, this, &TProfileWriter::onAnswer);
-    connect(&road.tcp(), &TTcpLink::OnRcvModbus, this, &TProfileWriter::onAnswer);
-    connect(&road.TimerSend, &QTimer::timeout, this, &TProfileWriter::onTick);
+    connect(&road.serialLink(), &TModbusLink::OnRcvModbus, this, &TProfileWriter::onAnswer);
+    connect(&road.networkLink(), &TModbusLink::OnRcvModbus, this, &TProfileWriter::onAnswer);
+    connect(&road.sendTimer(), &QTimer::timeout, this, &TProfileWriter::onTick);
 }
 
 bool TProfileWriter::write(const QList<TItem> &items) {
@@ -68,8 +67,8 @@ void TProfileWriter::sendNext() {
 }
 
 bool TProfileWriter::queued(const QByteArray &frame) const {
-    for (int i = 0; i < m_road.FQueue.count(); ++i) {
-        const TDataBind *r = m_road.FQueue.at(i);
+    for (int i = 0; i < m_road.queue().count(); ++i) {
+        const TDataBind *r = m_road.queue().at(i);
         if (r->Opera == TOpera::TWrite && r->ToSendBuf == frame) return true;
     }
     return false;
