@@ -76,7 +76,7 @@ TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
         if (isConnected()) return TReadiness::Ready;
         // Before a controller is picked there is nothing to connect to: every
         // tick would be refused anew. One clear word, and the caller stops.
-        if (!isDottedIpv4(processState().currentDevIp())) {
+        if (!parseIpv4(processState().currentDevIp())) {
             warn(resStr(QStringLiteral("resRefreshNeedsDevice")));
             return TReadiness::Refused;
         }
