@@ -151,6 +151,7 @@ void TstResourceStrings::activeLanguageText() {
     QVERIFY(!reg.contains(QStringLiteral("resCptcxCateWAN")));
     QVERIFY(resStr(QStringLiteral("resCptcxCateWAN")).isEmpty());
     QVERIFY(!reg.names().contains(QStringLiteral("resCptcxCateWAN")));
+    QCOMPARE(reg.names().size(), registered);
 }
 
 void TstResourceStrings::resetAllRestoresBuiltins() {
