@@ -242,7 +242,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resNoNetDevice", "未选择网络设备，请先搜索并选择设备"},
     {"resBadDeviceIp", "设备IP地址无效：%1"},
     {"resNotAnInteger", "“%1”不是有效的整数"},
-    {"resFwUnavailable", "此版本尚不提供固件升级。"},
     {"resCloudUnavailable", "此版本尚不提供ZEQ云窗口。"},
 };
 

@@ -101,8 +101,6 @@ TMainController::~TMainController() {
 
 TSearchResultsModel &TMainController::serialResults() const { return FRoad->searchResults(); }
 
-QString TMainController::firmwareUnavailableText() { return resStr(QStringLiteral("resFwUnavailable")); }
-
 QString TMainController::cloudUnavailableText() { return resStr(QStringLiteral("resCloudUnavailable")); }
 
 void TMainController::restoreProperties() {

@@ -232,7 +232,6 @@ const TBuiltinResourceString kTable[] = {
     {"resNoNetDevice", "No network device chosen; search for devices and choose one first"},
     {"resBadDeviceIp", "Invalid device IP address: %1"},
     {"resNotAnInteger", "'%1' is not a valid integer value"},
-    {"resFwUnavailable", "Firmware upgrade is not available in this version."},
     {"resCloudUnavailable", "The ZEQ Cloud window is not available in this version."},
 };
 
