@@ -52,8 +52,8 @@ private:
         processState().setCurrentDevId(devId);
         bench->road->dxBarLargeButtonQueryClick();
         QDeadlineTimer deadline(60000);
-        while (!bench->road->FQueue.isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
-        QVERIFY(bench->road->FQueue.isEmpty());
+        while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        QVERIFY(bench->road->queue().isEmpty());
         QCOMPARE(bench->serialWarnings(), QStringList());
     }
     TProfileWriteSummary writeAndWait(TProfileSession &session, const QList<TProfileDiffEntry> &entries) {
