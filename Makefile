@@ -43,7 +43,8 @@ fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEQIO_FUZZ=ON -DZEQIO_SANITIZE=ON
 	cmake --build build/fuzz -j $(JOBS) --target fuzz-discovery_answer_fuzz fuzz-modbus_response_fuzz \
 	  fuzz-settings_file_fuzz \
-	  fuzz-zeqcloud_push_fuzz fuzz-cloud_request_fuzz
+	  fuzz-zeqcloud_push_fuzz fuzz-cloud_request_fuzz fuzz-firmware_receive_fuzz fuzz-cloud_window_fuzz \
+	  fuzz-profile_file_fuzz
 
 clean:
 	rm -rf build
