@@ -19,6 +19,7 @@
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
+#include "support/run_until.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -38,20 +39,6 @@ struct TRead {
 int answerBytes(const TRead &r) {
     if (r.function == 1 || r.function == 2) return 5 + (r.count + 7) / 8;
     return 5 + 2 * r.count;
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passed.
-bool runUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start(1);
-    loop.exec();
-    return done();
 }
 
 qint64 median(std::vector<qint64> v) {

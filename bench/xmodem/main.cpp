@@ -22,25 +22,13 @@
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
 #include "firmware/fw_upgrade.h"
+#include "support/run_until.h"
 #include "support/sim_process.h"
 
 namespace {
 
 constexpr int kBytes = 256 * 1024;
 constexpr int kBaud = 115200;
-
-bool runUntil(const std::function<bool()> &done, int timeoutMs) {
-    QElapsedTimer t;
-    t.start();
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done() || t.elapsed() > timeoutMs) loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-    return done();
-}
 
 // Watches the simulator's notes and stamps the first block and the end.
 struct TransferClock {
@@ -86,14 +74,14 @@ std::optional<qint64> runZeqio(const QTemporaryDir &dir, const QString &imagePat
     processState().reset();
     TFwUpgrade up;
     if (!up.start(sim.serialPath(), imagePath)) return std::nullopt;
-    const bool ok = runUntil([&] { return up.state() == TFwUpgrade::TState::Done && clock.done(); }, 300000);
+    const bool ok = runUntil([&] { return up.state() == TFwUpgrade::TState::Done && clock.done(); }, 300000, 5);
     up.stop();
     setStreamSwitch(true);
     if (!ok) {
         std::fprintf(stderr, "bench_xmodem: the tool's transfer did not finish\n");
         return std::nullopt;
     }
-    runUntil([&] { return QFile::exists(out); }, 5000);
+    runUntil([&] { return QFile::exists(out); }, 5000, 5);
     if (!sameAsStored(out, image, "the tool")) return std::nullopt;
     return clock.ms();
 }
@@ -115,14 +103,14 @@ std::optional<qint64> runSx(const QTemporaryDir &dir, const QString &imagePath, 
         std::fprintf(stderr, "bench_xmodem: sx does not start (%s); lrzsz is needed\n", qPrintable(sx.errorString()));
         return std::nullopt;
     }
-    const bool ok = runUntil([&] { return clock.done() && sx.state() == QProcess::NotRunning; }, 300000);
+    const bool ok = runUntil([&] { return clock.done() && sx.state() == QProcess::NotRunning; }, 300000, 5);
     if (!ok) {
         std::fprintf(stderr, "bench_xmodem: sx did not finish\n");
         sx.kill();
         sx.waitForFinished(3000);
         return std::nullopt;
     }
-    runUntil([&] { return QFile::exists(out); }, 5000);
+    runUntil([&] { return QFile::exists(out); }, 5000, 5);
     if (!sameAsStored(out, image, "sx")) return std::nullopt;
     return clock.ms();
 }
