@@ -363,16 +363,19 @@ void TPushClient::OnDisconnectCb(mosquitto *, void *self, int) {
     c->m_pending.clear();
 }
 
+bool TPushClient::TakePending(int mid, TPending &out) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_pending.find(mid);
+    if (it == m_pending.end()) return false;
+    out = std::move(it->second);
+    m_pending.erase(it);
+    return true;
+}
+
 void TPushClient::OnSubscribeCb(mosquitto *, void *self, int mid, int count, const int *granted) {
     auto *c = static_cast<TPushClient *>(self);
     TPending p;
-    {
-        std::lock_guard lock(c->m_mutex);
-        auto it = c->m_pending.find(mid);
-        if (it == c->m_pending.end()) return;
-        p = std::move(it->second);
-        c->m_pending.erase(it);
-    }
+    if (!c->TakePending(mid, p)) return;
     std::string results;
     for (int i = 0; i < count; ++i) {
         if (i) results += ',';
@@ -384,13 +387,7 @@ void TPushClient::OnSubscribeCb(mosquitto *, void *self, int mid, int count, con
 void TPushClient::OnUnsubscribeCb(mosquitto *, void *self, int mid) {
     auto *c = static_cast<TPushClient *>(self);
     TPending p;
-    {
-        std::lock_guard lock(c->m_mutex);
-        auto it = c->m_pending.find(mid);
-        if (it == c->m_pending.end()) return;
-        p = std::move(it->second);
-        c->m_pending.erase(it);
-    }
+    if (!c->TakePending(mid, p)) return;
     c->m_handlers.UnsubscribeAck(mid, p.function, p.target);
 }
 

@@ -50,6 +50,9 @@ private:
                         const std::string &topicB);
     std::string LastLibraryError();
     std::string Scrub(std::string text) const;
+    // Takes the request the broker acknowledged as `mid` out of the pending
+    // ones; false when it is not ours (or was dropped with its connection).
+    bool TakePending(int mid, TPending &out);
 
     static void OnConnectCb(mosquitto *, void *self, int rc);
     static void OnDisconnectCb(mosquitto *, void *self, int rc);
