@@ -27,7 +27,7 @@ namespace {
 constexpr int kKind = TProcessState::KindTR4LW;
 constexpr quint8 kDevice = 1;
 // Each case is measured this often; the median is printed.
-constexpr int kRuns = 3;
+constexpr int kRuns = 5;
 
 struct TRead {
     quint8 function = 0;
@@ -48,7 +48,7 @@ qint64 median(std::vector<qint64> v) {
 
 void fail(const QString &what) { std::fprintf(stderr, "bench_full_read: %s\n", qPrintable(what)); }
 
-// One full read by the tool; the reads it queued go to `reads`. -1 on failure.
+// One full read by the tool in microseconds; the reads it queued go to `reads`. -1 on failure.
 qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vector<TRead> &reads) {
     processState().reset();
     processState().setProductKind(kKind);
@@ -60,39 +60,45 @@ qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vec
     TDeviceRoad road(comm, tcp, map, grid);
     road.setBaudText(QString::number(baud));
 
+    // The read ends with its last answer: the clock stops there, and the loop
+    // is left at once rather than by polling, which would add a timer to the
+    // loop and up to a poll interval to the figure.
+    QElapsedTimer total;
+    QEventLoop loop;
     int answers = 0;
-    const auto count = [&answers](const TrModbusRtuRcv &) { ++answers; };
+    qint64 us = -1;
+    const auto count = [&](const TrModbusRtuRcv &) {
+        if (++answers < int(reads.size())) return;
+        us = total.nsecsElapsed() / 1000;
+        loop.quit();
+    };
     QObject::connect(&comm, &TCommCtrl::OnRcvModbus, &road, count);
     QObject::connect(&tcp, &TTcpLink::OnRcvModbus, &road, count);
 
-    QElapsedTimer total;
+    reads.clear();
     total.start();
     road.QueryData(kDevice);
-    reads.clear();
     for (int i = 0; i < road.queue().count(); ++i) {
         const TDataBind &r = *road.queue().at(i);
         reads.push_back({r.FunCodeR, r.StartAddr, r.Len});
     }
-    if (!runUntil([&road] { return road.queue().isEmpty(); }, 120000)) {
-        fail(QStringLiteral("the read did not finish"));
-        return -1;
-    }
-    const qint64 ms = total.elapsed();
-    if (answers != int(reads.size())) {
+    QTimer::singleShot(120000, &loop, &QEventLoop::quit);
+    if (us < 0) loop.exec();
+    if (us < 0) {
         fail(QStringLiteral("%1 of %2 requests answered").arg(answers).arg(reads.size()));
         return -1;
     }
-    return ms;
+    return us;
 }
 
-// The same reads by libmodbus, one call each. -1 on failure.
+// The same reads by libmodbus, one call each, in microseconds. -1 on failure.
 qint64 libmodbusRead(const QString &device, int baud, const std::vector<TRead> &reads) {
     modbus_t *ctx = modbus_new_rtu(QFile::encodeName(device).constData(), baud, 'N', 8, 1);
     if (!ctx) {
         fail(QStringLiteral("libmodbus: %1").arg(QString::fromLocal8Bit(modbus_strerror(errno))));
         return -1;
     }
-    qint64 ms = -1;
+    qint64 us = -1;
     if (modbus_set_slave(ctx, kDevice) == 0 && modbus_set_response_timeout(ctx, 3, 0) == 0 &&
         modbus_connect(ctx) == 0) {
         QElapsedTimer total;
@@ -118,13 +124,13 @@ qint64 libmodbusRead(const QString &device, int baud, const std::vector<TRead> &
                 break;
             }
         }
-        if (ok) ms = total.elapsed();
+        if (ok) us = total.nsecsElapsed() / 1000;
         modbus_close(ctx);
     } else {
         fail(QStringLiteral("libmodbus: %1").arg(QString::fromLocal8Bit(modbus_strerror(errno))));
     }
     modbus_free(ctx);
-    return ms;
+    return us;
 }
 
 bool startSim(SimProcess &sim, const QStringList &extra) {
@@ -156,20 +162,21 @@ bool serialCase(int baud) {
                 fail(QStringLiteral("cannot open %1").arg(sim.serialPath()));
                 return false;
             }
-            const qint64 ms = zeqioRead(comm, tcp, true, baud, reads);
-            if (ms < 0) return false;
-            zeqio.push_back(ms);
+            { FILE*f=fopen("/tmp/simgaps.txt","a"); fprintf(f,"Z\n"); fclose(f);}
+            const qint64 us = zeqioRead(comm, tcp, true, baud, reads);
+            if (us < 0) return false;
+            zeqio.push_back(us);
         }
-        const qint64 ms = libmodbusRead(sim.serialPath(), baud, reads);
-        if (ms < 0) return false;
-        libmodbus.push_back(ms);
+        { FILE*f=fopen("/tmp/simgaps.txt","a"); fprintf(f,"L\n"); fclose(f);}
+        const qint64 us = libmodbusRead(sim.serialPath(), baud, reads);
+        if (us < 0) return false;
+        libmodbus.push_back(us);
     }
-    const qint64 z = median(zeqio), l = median(libmodbus);
+    const double z = median(zeqio) / 1000.0, l = std::max<qint64>(median(libmodbus), 1) / 1000.0;
     const double bound = wireMs(reads, baud);
-    std::printf("full_read link=serial baud=%d zeqio_ms=%lld libmodbus_ms=%lld bound_ms=%.0f ratio_wire=%.2f "
+    std::printf("full_read link=serial baud=%d zeqio_ms=%.1f libmodbus_ms=%.1f bound_ms=%.0f ratio_wire=%.2f "
                 "ratio_libmodbus=%.2f\n",
-                baud, static_cast<long long>(z), static_cast<long long>(l), bound, double(z) / bound,
-                double(z) / double(std::max<qint64>(l, 1)));
+                baud, z, l, bound, z / bound, z / l);
     std::fflush(stdout);
     return true;
 }
@@ -187,15 +194,14 @@ bool tcpCase() {
             fail(QStringLiteral("no TCP connection"));
             return false;
         }
-        const qint64 ms = zeqioRead(comm, tcp, false, 115200, reads);
-        if (ms < 0) return false;
-        zeqio.push_back(ms);
+        const qint64 us = zeqioRead(comm, tcp, false, 115200, reads);
+        if (us < 0) return false;
+        zeqio.push_back(us);
     }
     // Measured against the serial line at 115200.
-    const qint64 z = median(zeqio);
+    const double z = median(zeqio) / 1000.0;
     const double bound = wireMs(reads, 115200);
-    std::printf("full_read link=tcp baud=115200 total_ms=%lld bound_ms=%.0f ratio=%.2f\n", static_cast<long long>(z),
-                bound, double(z) / bound);
+    std::printf("full_read link=tcp baud=115200 total_ms=%.1f bound_ms=%.0f ratio=%.2f\n", z, bound, z / bound);
     std::fflush(stdout);
     return true;
 }

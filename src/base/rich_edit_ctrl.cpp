@@ -178,6 +178,8 @@ void TRichEditCtrl::AddOk(const QString &s, const QString &aTmpWhois, const QStr
 }
 
 void TRichEditCtrl::AddData(const QByteArray &bytes, TeLineType type, const QString &whois) {
+    // Not formatted only to be dropped: a transfer sends hundreds of blocks a second.
+    if (!streamSwitch() && isDataLine(type)) return;
     switch (DataHexAscType) {
     case haHex: AddLine(hexForm(bytes), type, whois, haHex); break;
     case haAsc: AddLine(ascForm(bytes), type, whois, haAsc); break;

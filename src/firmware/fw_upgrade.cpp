@@ -18,9 +18,7 @@ TFwUpgrade::TFwUpgrade(QObject *parent) : QObject(parent), FComm(std::make_uniqu
     connect(FComm.get(), &TCommCtrl::OnRcvXModem, this, &TFwUpgrade::RcvXModem);
     connect(FComm.get(), &TCommCtrl::portLost, this, &TFwUpgrade::onPortLost);
     // Anything the device says, menu or answer, shows it is alive.
-    connect(FComm.get(), &TCommCtrl::blockReceived, this, [this] {
-        if (m_stall.isActive()) m_stall.start();
-    });
+    connect(FComm.get(), &TCommCtrl::blockReceived, &m_stall, &TQuietWatch::touch);
     connect(&processState(), &TProcessState::linkModeChanged, this, &TFwUpgrade::onLinkModeChanged);
 
     TimerSend.setInterval(SendIntervalMs);
@@ -28,7 +26,7 @@ TFwUpgrade::TFwUpgrade(QObject *parent) : QObject(parent), FComm(std::make_uniqu
     TimerPrompt.setInterval(PromptIntervalMs);
     connect(&TimerPrompt, &QTimer::timeout, this, &TFwUpgrade::TimerPromptTimer);
     m_stall.setInterval(DefaultStallMs);
-    connect(&m_stall, &QTimer::timeout, this, [this] {
+    connect(&m_stall, &TQuietWatch::quiet, this, [this] {
         warn(resStr(QStringLiteral("resFwNoAnswer")).arg((m_stall.interval() + 999) / 1000));
     });
 }

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/log_model.h"
+#include "base/quiet_watch.h"
 #include "firmware/fw_status.h"
 #include "firmware/xmodem_transfer.h"
 
@@ -94,5 +95,5 @@ private:
     int m_shownProgress = 0;
     QTimer TimerSend;
     QTimer TimerPrompt;
-    QTimer m_stall;
+    TQuietWatch m_stall;
 };

@@ -4,9 +4,8 @@
 #include "link/modbus_frame.h"
 
 TBlockAssembler::TBlockAssembler(QObject *parent) : QObject(parent) {
-    m_silence.setSingleShot(true);
     m_silence.setInterval(20);
-    connect(&m_silence, &QTimer::timeout, this, &TBlockAssembler::lineSilent);
+    connect(&m_silence, &TQuietWatch::quiet, this, &TBlockAssembler::lineSilent);
 }
 
 TBlockAssembler::THandOver TBlockAssembler::handOverFor(quint8 linkMode) {
@@ -56,8 +55,9 @@ void TBlockAssembler::feed(const QByteArray &bytes) {
         else break;
     }
     // Every arrival restarts the silence; the rest ends only after a quiet line.
-    if (m_pending.isEmpty()) m_silence.stop();
-    else m_silence.start();
+    // The watch runs on after a whole answer, as the next one is not far.
+    if (m_silence.isActive()) m_silence.touch();
+    else if (!m_pending.isEmpty()) m_silence.start();
 }
 
 void TBlockAssembler::lineSilent() {

@@ -1,7 +1,8 @@
 #pragma once
 #include <QByteArray>
 #include <QObject>
-#include <QTimer>
+
+#include "base/quiet_watch.h"
 
 // Cuts a byte stream into blocks the way a serial line hands them over: a
 // block ends when the line has been silent for the read interval, or when it
@@ -53,6 +54,6 @@ private:
     void handOn(qsizetype count);
 
     QByteArray m_pending;
-    QTimer m_silence;
+    TQuietWatch m_silence;
     THandOver m_handOver = THandOver::Silence;
 };

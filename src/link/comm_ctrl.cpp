@@ -1,6 +1,8 @@
 #include "link/comm_ctrl.h"
 
 #include <QSerialPortInfo>
+#include <cerrno>
+#include <unistd.h>
 
 #include "base/add_crc_switch.h"
 #include "base/process_state.h"
@@ -184,7 +186,7 @@ TModbusLink::TReadiness TCommCtrl::makeReady(TPurpose purpose) {
 
 bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) {
     const QByteArray bytes(pDataToWrite, dwSizeofDataToWrite);
-    const bool accepted = OpenStatus() && !bytes.isEmpty() && FPort.write(bytes) == bytes.size();
+    const bool accepted = OpenStatus() && !bytes.isEmpty() && writeNow(bytes);
     if (!FLogCtrl) return accepted;
     if (!accepted) {
         FLogCtrl->AddWarn(QStringLiteral("Send failure !"));
@@ -192,6 +194,24 @@ bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) 
     }
     FLogCtrl->AddData(bytes, ltTx, FLogCtrl->Whois);
     return true;
+}
+
+bool TCommCtrl::writeNow(const QByteArray &bytes) {
+    // Straight to the driver when nothing waits before it: the port's own
+    // buffer would send it only at the loop's next turn, after waking the loop
+    // to watch the line, and the answer cannot start before the request has gone.
+    qsizetype done = 0;
+    if (FPort.bytesToWrite() == 0) {
+        for (;;) {
+            const ssize_t n = ::write(int(FPort.handle()), bytes.constData() + done, size_t(bytes.size() - done));
+            if (n > 0) done += n;
+            if ((n < 0 && errno == EINTR) || (n > 0 && done < bytes.size())) continue;
+            break;
+        }
+    }
+    // What the driver did not take, and any failure, goes the port's way: it
+    // keeps the order and reports a port that is gone.
+    return done == bytes.size() || FPort.write(bytes.mid(done)) == bytes.size() - done;
 }
 
 bool TCommCtrl::SendStr(const QByteArray &psSendStr) {
@@ -249,7 +269,7 @@ void TCommCtrl::onBlock(const QByteArray &block) {
         break;
     }
     if (block.size() < 5) return;
-    log(BufToHexStr(block, QStringLiteral(" ")), ltRxOk, haUnknow);
+    if (FLogCtrl) log(BufToHexStr(block, QStringLiteral(" ")), ltRxOk, haUnknow);
     if (const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(block)) Q_EMIT OnRcvModbus(*rcv);
 }
 

@@ -103,6 +103,7 @@ private:
     bool openPort();
     void setState(TState s);
     void log(const QString &text, int lineType, int hat);
+    bool writeNow(const QByteArray &bytes);
     void onReadyRead();
     void onBlock(const QByteArray &block);
     void onError(QSerialPort::SerialPortError error);

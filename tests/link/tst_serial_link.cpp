@@ -1,4 +1,5 @@
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -54,11 +55,13 @@ private Q_SLOTS:
     void openFailsWithoutPermission();
     void closeLogsAndSendFails();
     void sendsAndLogsFrames();
+    void sendsInOrderWhenTheDriverIsFull();
     void sendHexText_data();
     void sendHexText();
     void receiveByLinkMode();
     void bootloaderDialogue();
     void blocksFollowTheReadInterval();
+    void blockRunsWhilePiecesKeepComing();
     void handOverByLinkMode_data();
     void handOverByLinkMode();
 };
@@ -179,6 +182,24 @@ void TstSerialLink::sendsAndLogsFrames() {
     QCOMPARE(messages(b.log, ltTx).mid(1), (QStringList{"41 42 ", "AB"}));
 }
 
+void TstSerialLink::sendsInOrderWhenTheDriverIsFull() {
+    Bench b;
+    QVERIFY(b.open());
+    // Nobody reads yet: the driver takes part of the first frame, the port
+    // keeps the rest, and the second frame must queue behind it.
+    QByteArray first(20000, '\0');
+    for (int i = 0; i < first.size(); ++i) first[i] = char(i % 251);
+    const QByteArray second(300, 'B');
+    QVERIFY(b.comm.SendBuf(first));
+    // The line drains a little while the port still holds the rest of the
+    // first frame: the driver has room again, yet the second frame must wait.
+    const QByteArray drained = b.pty.read(4096, 3000);
+    QCOMPARE(drained.size(), 4096);
+    QVERIFY(b.comm.SendBuf(second));
+    QCOMPARE(drained + b.wire(int(first.size() + second.size() - drained.size()), 10000), first + second);
+    QCOMPARE(messages(b.log, ltWarn), QStringList{});
+}
+
 void TstSerialLink::sendHexText_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("addCrc");
@@ -287,6 +308,29 @@ void TstSerialLink::blocksFollowTheReadInterval() {
     QTRY_COMPARE(blocks.count(), 2);
     QCOMPARE(blocks.at(0).at(0).toByteArray().size(), 1024);
     QCOMPARE(blocks.at(1).at(0).toByteArray().size(), 476);
+}
+
+void TstSerialLink::blockRunsWhilePiecesKeepComing() {
+    Bench b;
+    QVERIFY(b.open(1200));  // a read interval of 500 ms
+    QSignalSpy blocks(&b.comm, &TCommCtrl::blockReceived);
+    // Pieces that keep coming, each within the interval of the one before,
+    // make one block however long it runs; it ends one interval after the last.
+    QElapsedTimer sinceLast;
+    qint64 longestPause = 0;
+    const QByteArray garbage(6, '\x55');
+    for (int i = 0; i < garbage.size(); ++i) {
+        if (i > 0) {
+            QTest::qWait(150);
+            longestPause = qMax(longestPause, sinceLast.elapsed());
+        }
+        QVERIFY(b.pty.write(garbage.mid(i, 1)));
+        sinceLast.start();
+    }
+    if (longestPause >= 450) QSKIP("the machine paused the test longer than the read interval");
+    QTRY_COMPARE_WITH_TIMEOUT(blocks.count(), 1, 5000);
+    QVERIFY2(sinceLast.elapsed() >= 500, qPrintable(QString::number(sinceLast.elapsed())));
+    QCOMPARE(blocks.at(0).at(0).toByteArray(), garbage);
 }
 
 void TstSerialLink::handOverByLinkMode_data() {

@@ -11,12 +11,12 @@ bool FaultInjector::chance(double rate) {
     return m_random.generateDouble() < rate;
 }
 
-std::vector<PacedChunk> FaultInjector::shape(QByteArray answer, int turnaroundMs) {
+std::vector<PacedChunk> FaultInjector::shape(QByteArray answer, std::chrono::microseconds turnaround) {
     if (answer.isEmpty() || chance(m_options.noAnswerRate)) return {};
     if (chance(m_options.badCrcRate)) answer[answer.size() - 1] = char(quint8(answer.back()) ^ 0xFF);
-    const int pause = turnaroundMs + m_options.delayMs;
+    const std::chrono::microseconds pause = turnaround + std::chrono::milliseconds(m_options.delayMs);
     if (!m_options.split || answer.size() < 2) return {{answer, pause}};
     const qsizetype first = std::clamp<qsizetype>(m_options.splitAt > 0 ? m_options.splitAt : answer.size() / 2, 1,
                                                   answer.size() - 1);
-    return {{answer.left(first), pause}, {answer.mid(first), m_options.splitPauseMs}};
+    return {{answer.left(first), pause}, {answer.mid(first), std::chrono::milliseconds(m_options.splitPauseMs)}};
 }

@@ -20,8 +20,8 @@ class FaultInjector {
 public:
     FaultInjector(const FaultOptions &options, std::optional<quint32> seed);
 
-    // `answer` carries its CRC; `turnaroundMs` is the line's own pause before answering.
-    std::vector<PacedChunk> shape(QByteArray answer, int turnaroundMs);
+    // `answer` carries its CRC; `turnaround` is the line's own pause before answering.
+    std::vector<PacedChunk> shape(QByteArray answer, std::chrono::microseconds turnaround);
 
 private:
     bool chance(double rate);

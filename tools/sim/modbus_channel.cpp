@@ -13,7 +13,11 @@ namespace {
 // character); at an unknown rate the silence that ends a frame is this long.
 constexpr int DefaultSilenceMs = 20;
 
-int frameGapMs(int baud) { return baud > 0 ? int(std::ceil(35000.0 / baud)) : 0; }
+std::chrono::microseconds frameGap(int baud) {
+    return std::chrono::microseconds(baud > 0 ? qint64(std::ceil(35.0e6 / baud)) : 0);
+}
+
+int frameGapMs(int baud) { return int(std::chrono::ceil<std::chrono::milliseconds>(frameGap(baud)).count()); }
 
 }  // namespace
 
@@ -23,7 +27,7 @@ ModbusChannel::ModbusChannel(const QString &name, ControllerBus &bus, FaultInjec
       m_name(name),
       m_bus(bus),
       m_faults(faults),
-      m_turnaroundMs(frameGapMs(baud)),
+      m_turnaround(frameGap(baud)),
       m_assembler(std::max(DefaultSilenceMs, frameGapMs(baud))),
       m_output(std::move(writer)) {
     m_output.setBaud(baud);
@@ -38,7 +42,7 @@ void ModbusChannel::onFrame(const QByteArray &frame) {
     simlog::traffic(m_name, "<-", frame);
     const auto answer = m_bus.handle(frame);
     if (!answer) return;
-    const auto chunks = m_faults.shape(*answer, m_turnaroundMs);
+    const auto chunks = m_faults.shape(*answer, m_turnaround);
     if (chunks.empty()) {
         simlog::traffic(m_name, "-> (withheld)", *answer);
         return;

@@ -3,6 +3,7 @@
 #include "rtu_assembler.h"
 
 #include <QObject>
+#include <chrono>
 
 class ControllerBus;
 class FaultInjector;
@@ -29,7 +30,7 @@ private:
     QString m_name;
     ControllerBus &m_bus;
     FaultInjector &m_faults;
-    int m_turnaroundMs;
+    std::chrono::microseconds m_turnaround;
     RtuAssembler m_assembler;
     OutputPacer m_output;
 };

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+// How often bytes that have come due are handed on.
+constexpr double kBatchNs = 1.0e6;
+}  // namespace
+
 OutputPacer::OutputPacer(Writer writer, QObject *parent) : QObject(parent), m_write(std::move(writer)) {
-    m_timer.setSingleShot(true);
-    m_timer.setTimerType(Qt::PreciseTimer);
-    connect(&m_timer, &QTimer::timeout, this, &OutputPacer::pump);
+    connect(&m_timer, &PreciseAlarm::timeout, this, &OutputPacer::pump);
 }
 
-void OutputPacer::send(const QByteArray &bytes, int pauseBeforeMs) {
-    send(std::vector<PacedChunk>{{bytes, pauseBeforeMs}});
+void OutputPacer::send(const QByteArray &bytes, std::chrono::microseconds pauseBefore) {
+    send(std::vector<PacedChunk>{{bytes, pauseBefore}});
 }
 
 void OutputPacer::send(const std::vector<PacedChunk> &chunks) {
@@ -29,9 +32,9 @@ void OutputPacer::clear() {
 void OutputPacer::pump() {
     while (!m_queue.empty()) {
         const PacedChunk &c = m_queue.front();
-        if (m_head == Head::NotBegun && c.pauseBeforeMs > 0) {
+        if (m_head == Head::NotBegun && c.pauseBefore.count() > 0) {
             m_head = Head::Pausing;
-            m_timer.start(c.pauseBeforeMs);
+            m_timer.start(c.pauseBefore);
             return;
         }
         if (m_head != Head::Sending) {
@@ -49,8 +52,10 @@ void OutputPacer::pump() {
                     m_write(c.bytes.mid(m_sent, due - m_sent));
                     m_sent = due;
                 }
-                const double nextNs = double(m_sent + 1) * byteNs - double(m_since.nsecsElapsed());
-                m_timer.start(std::max(1, int(std::ceil(nextNs / 1e6))));
+                const double now = double(m_since.nsecsElapsed());
+                const double nextNs = double(m_sent + 1) * byteNs - now;
+                const double lastNs = double(c.bytes.size()) * byteNs - now;
+                m_timer.start(std::chrono::nanoseconds(qint64(lastNs <= kBatchNs ? lastNs : std::max(nextNs, kBatchNs))));
                 return;
             }
         }

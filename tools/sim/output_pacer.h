@@ -2,18 +2,22 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
+
+#include "precise_alarm.h"
+#include <chrono>
 #include <deque>
 #include <functional>
 
 // One piece of output and the silence before it.
 struct PacedChunk {
     QByteArray bytes;
-    int pauseBeforeMs = 0;
+    std::chrono::microseconds pauseBefore{0};
 };
 
 // Writes output in order, each chunk after its pause; at a baud rate it lets the bytes out
-// no faster than a line of that rate would carry them (10 bit times a byte).
+// no faster than a line of that rate would carry them (10 bit times a byte). What has come
+// due goes out about once a millisecond, the way a serial adapter hands on bytes; the last
+// byte of a chunk goes out when it is due, not at the next millisecond.
 class OutputPacer : public QObject {
     Q_OBJECT
 public:
@@ -22,7 +26,7 @@ public:
     explicit OutputPacer(Writer writer, QObject *parent = nullptr);
 
     void setBaud(int baud) { m_baud = baud; }
-    void send(const QByteArray &bytes, int pauseBeforeMs = 0);
+    void send(const QByteArray &bytes, std::chrono::microseconds pauseBefore = {});
     void send(const std::vector<PacedChunk> &chunks);
     bool isIdle() const { return m_queue.empty(); }
     void clear();
@@ -40,5 +44,5 @@ private:
     Head m_head = Head::NotBegun;
     qsizetype m_sent = 0;
     QElapsedTimer m_since;
-    QTimer m_timer;
+    PreciseAlarm m_timer;
 };
