@@ -6,6 +6,8 @@
 //
 //   xmodem bytes=262144 baud=115200 zeqio_ms=N sx_ms=N kBps=K ratio_to_sx=R
 //
+// Each side sends five times, in turns; the figures are the medians.
+//
 // kBps is thousands of image bytes a second; ratio_to_sx is sx's time over
 // the tool's (above 1: the tool is faster).
 #include <QCoreApplication>
@@ -15,9 +17,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
@@ -29,6 +33,13 @@ namespace {
 
 constexpr int kBytes = 256 * 1024;
 constexpr int kBaud = 115200;
+// Each side sends this often; the median is printed.
+constexpr int kRuns = 5;
+
+double median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return double(v[v.size() / 2]);
+}
 
 // Watches the simulator's notes and stamps the first block and the end.
 struct TransferClock {
@@ -63,6 +74,7 @@ bool sameAsStored(const QString &path, const QByteArray &image, const char *who)
 
 std::optional<qint64> runZeqio(const QTemporaryDir &dir, const QString &imagePath, const QByteArray &image) {
     const QString out = dir.filePath(QStringLiteral("zeqio-out.bin"));
+    QFile::remove(out);  // left by the run before
     SimProcess sim;
     if (!sim.start({"--bootloader", "--baud", QString::number(kBaud), "--no-tcp", "--no-udp", "--firmware-out", out})) {
         std::fprintf(stderr, "bench_xmodem: %s\n", qPrintable(sim.errorString()));
@@ -88,6 +100,7 @@ std::optional<qint64> runZeqio(const QTemporaryDir &dir, const QString &imagePat
 
 std::optional<qint64> runSx(const QTemporaryDir &dir, const QString &imagePath, const QByteArray &image) {
     const QString out = dir.filePath(QStringLiteral("sx-out.bin"));
+    QFile::remove(out);
     SimProcess sim;
     if (!sim.start({"--xmodem-now", "--baud", QString::number(kBaud), "--no-tcp", "--no-udp", "--firmware-out", out})) {
         std::fprintf(stderr, "bench_xmodem: %s\n", qPrintable(sim.errorString()));
@@ -133,10 +146,18 @@ int main(int argc, char **argv) {
     if (!f.open(QIODevice::WriteOnly) || f.write(image) != image.size()) return 1;
     f.close();
 
-    const std::optional<qint64> zeqio = runZeqio(dir, imagePath, image);
-    const std::optional<qint64> sx = runSx(dir, imagePath, image);
-    if (!zeqio || !sx) return 1;
-    std::printf("xmodem bytes=%d baud=%d zeqio_ms=%lld sx_ms=%lld kBps=%.1f ratio_to_sx=%.2f\n", kBytes, kBaud,
-                qint64(*zeqio), qint64(*sx), double(kBytes) / double(*zeqio), double(*sx) / double(*zeqio));
+    // The two take turns, so a busy moment of the machine does not fall on one
+    // side only; the medians are printed.
+    std::vector<qint64> zeqio, sx;
+    for (int run = 0; run < kRuns; ++run) {
+        const std::optional<qint64> z = runZeqio(dir, imagePath, image);
+        const std::optional<qint64> x = runSx(dir, imagePath, image);
+        if (!z || !x) return 1;
+        zeqio.push_back(*z);
+        sx.push_back(*x);
+    }
+    const double zMs = median(zeqio), sxMs = median(sx);
+    std::printf("xmodem bytes=%d baud=%d zeqio_ms=%.0f sx_ms=%.0f kBps=%.1f ratio_to_sx=%.2f\n", kBytes, kBaud, zMs, sxMs,
+                double(kBytes) / zMs, sxMs / zMs);
     return 0;
 }
