@@ -243,6 +243,15 @@ const TBuiltinTranslation kChinese[] = {
     {"resBadDeviceIp", "设备IP地址无效：%1"},
     {"resNotAnInteger", "“%1”不是有效的整数"},
     {"resCloudUnavailable", "此版本尚不提供ZEQ云窗口。"},
+    // the serial link's own refusals and losses
+    {"resBaudBelow300", "波特率 %1 低于 300"},
+    {"resNoPortName", "未指定串口名"},
+    {"resSerialNoPermission",
+     "权限不足：当前用户不能使用串口。请把用户加入 dialout 组（sudo adduser $USER dialout），然后重新登录。(%1)"},
+    {"resNoSuchPort", "串口不存在：%1"},
+    {"resPortCannotOpen", "无法打开该串口。"},
+    {"resSerialLost", "串口 %1 已断开，已关闭"},
+    {"resSerialLostWhy", "串口 %1 已断开（%2），已关闭"},
 };
 
 }  // namespace

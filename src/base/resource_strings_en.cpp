@@ -233,6 +233,16 @@ const TBuiltinResourceString kTable[] = {
     {"resBadDeviceIp", "Invalid device IP address: %1"},
     {"resNotAnInteger", "'%1' is not a valid integer value"},
     {"resCloudUnavailable", "The ZEQ Cloud window is not available in this version."},
+    // the serial link's own refusals and losses
+    {"resBaudBelow300", "the baud rate %1 is below 300"},
+    {"resNoPortName", "no port name given"},
+    {"resSerialNoPermission",
+     "Permission denied: this user may not use serial ports. Add the user to the group dialout "
+     "(sudo adduser $USER dialout), then log in again. (%1)"},
+    {"resNoSuchPort", "No such port: %1"},
+    {"resPortCannotOpen", "The port cannot be opened."},
+    {"resSerialLost", "Serial port %1 was lost; closed"},
+    {"resSerialLostWhy", "Serial port %1 was lost (%2); closed"},
 };
 
 }  // namespace

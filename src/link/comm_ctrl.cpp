@@ -101,7 +101,7 @@ bool TCommCtrl::openPort() {
     QString reason;
     const std::optional<int> interval = readIntervalMs(FBaudRate);
     if (!interval) {
-        reason = QStringLiteral("the baud rate %1 is below 300").arg(FBaudRate);
+        reason = resStr(QStringLiteral("resBaudBelow300")).arg(FBaudRate);
     } else if (FStopBits == TStopBits::_1_5) {
         // The driver would quietly run the line with one stop bit while the
         // log and the operator believe in one and a half.
@@ -126,7 +126,7 @@ bool TCommCtrl::openPort() {
             FAssembler.setSilenceMs(FReadInterval);
         } else {
             error = FCommName.isEmpty() ? QSerialPort::DeviceNotFoundError : FPort.error();
-            reason = FCommName.isEmpty() ? QStringLiteral("no port name given") : FPort.errorString();
+            reason = FCommName.isEmpty() ? resStr(QStringLiteral("resNoPortName")) : FPort.errorString();
         }
     }
 
@@ -150,13 +150,11 @@ bool TCommCtrl::openPort() {
 QString TCommCtrl::openFailureHint(QSerialPort::SerialPortError error, const QString &systemText) {
     switch (error) {
     case QSerialPort::PermissionError:
-        return QStringLiteral("Permission denied: this user may not use serial ports. Add the user to the group "
-                              "dialout (sudo adduser $USER dialout), then log in again. (%1)")
-            .arg(systemText);
+        return resStr(QStringLiteral("resSerialNoPermission")).arg(systemText);
     case QSerialPort::DeviceNotFoundError:
-        return QStringLiteral("No such port: %1").arg(systemText);
+        return resStr(QStringLiteral("resNoSuchPort")).arg(systemText);
     default:
-        return systemText.isEmpty() ? QStringLiteral("The port cannot be opened.") : systemText;
+        return systemText.isEmpty() ? resStr(QStringLiteral("resPortCannotOpen")) : systemText;
     }
 }
 
@@ -294,8 +292,8 @@ void TCommCtrl::dropLostPort(const QString &reason) {
     setState(TState::Closed);
     if (FLogCtrl) {
         FLogCtrl->AddWarn(reason.isEmpty()
-                              ? QStringLiteral("Serial port %1 was lost; closed").arg(FCommName)
-                              : QStringLiteral("Serial port %1 was lost (%2); closed").arg(FCommName, reason));
+                              ? resStr(QStringLiteral("resSerialLost")).arg(FCommName)
+                              : resStr(QStringLiteral("resSerialLostWhy")).arg(FCommName, reason));
         FLogCtrl->Whois.clear();
     }
     Q_EMIT portLost();
