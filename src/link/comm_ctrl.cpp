@@ -199,13 +199,10 @@ bool TCommCtrl::writeNow(const QByteArray &bytes) {
     // buffer would send it only at the loop's next turn, after waking the loop
     // to watch the line, and the answer cannot start before the request has gone.
     qsizetype done = 0;
-    if (FPort.bytesToWrite() == 0) {
-        for (;;) {
-            const ssize_t n = ::write(int(FPort.handle()), bytes.constData() + done, size_t(bytes.size() - done));
-            if (n > 0) done += n;
-            if ((n < 0 && errno == EINTR) || (n > 0 && done < bytes.size())) continue;
-            break;
-        }
+    while (FPort.bytesToWrite() == 0 && done < bytes.size()) {
+        const ssize_t n = ::write(int(FPort.handle()), bytes.constData() + done, size_t(bytes.size() - done));
+        if (n > 0) done += n;
+        else if (n == 0 || errno != EINTR) break;
     }
     // What the driver did not take, and any failure, goes the port's way: it
     // keeps the order and reports a port that is gone.

@@ -419,6 +419,13 @@ void TstFrmMain::logPanelShowsTheConsoles() {
     QTRY_COMPARE(view->model()->rowCount(), 0);
 }
 
+namespace {
+// A settings file that starts the window on a product kind in a language.
+QByteArray kindAndLocaleIni(int kind, const QByteArray &locale) {
+    return "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n";
+}
+}  // namespace
+
 void TstFrmMain::everyListedCaptionFindsItsControl_data() {
     QTest::addColumn<int>("kind");
     QTest::addColumn<QByteArray>("locale");
@@ -432,8 +439,7 @@ void TstFrmMain::everyListedCaptionFindsItsControl() {
     QFETCH(int, kind);
     QFETCH(QByteArray, locale);
     ShellFixture fx;
-    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
-                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), kindAndLocaleIni(kind, locale)));
     loadStartupSettings();
     TMainController c;
     TFrmMain frm(&c);
@@ -469,8 +475,7 @@ void TstFrmMain::captionsFitInBothLanguages() {
     QFETCH(int, kind);
     QFETCH(QByteArray, locale);
     ShellFixture fx;
-    QVERIFY(fx.write(QStringLiteral("Cfg.ini"),
-                     "[Select]\r\nSelectType=" + QByteArray::number(kind) + "\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), kindAndLocaleIni(kind, locale)));
     loadStartupSettings();
     TMainController c;
     TFrmMain frm(&c);

@@ -1,7 +1,6 @@
 #include "output_pacer.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 // How often bytes that have come due are handed on.

@@ -1,5 +1,6 @@
 #include "precise_alarm.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -24,10 +25,10 @@ PreciseAlarm::~PreciseAlarm() {
 void PreciseAlarm::start(std::chrono::nanoseconds delay) {
     // An all-zero expiry disarms a timerfd: the shortest wait is one nanosecond.
     const qint64 ns = std::max<qint64>(1, delay.count());
-    itimerspec spec{};
-    spec.it_value.tv_sec = time_t(ns / 1000000000);
-    spec.it_value.tv_nsec = long(ns % 1000000000);
-    ::timerfd_settime(m_fd, 0, &spec, nullptr);
+    itimerspec expiry{};
+    expiry.it_value.tv_sec = time_t(ns / 1000000000);
+    expiry.it_value.tv_nsec = long(ns % 1000000000);
+    ::timerfd_settime(m_fd, 0, &expiry, nullptr);
     m_active = true;
 }
 
