@@ -18,6 +18,7 @@
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
+#include "link/answer_assembler.h"
 #include "link/modbus_frame.h"
 #include "registers/data_bind.h"
 #include "registers/param_grid.h"
@@ -80,7 +81,7 @@ void checkRecord(const std::optional<TrModbusRtuRcv> &rcv, const QByteArray &blo
     FUZZ_CHECK(n >= 5);
     FUZZ_CHECK(rcv->DevId == quint8(block[0]));
     FUZZ_CHECK(rcv->FunCode == quint8(block[1]));
-    FUZZ_CHECK(rcv->Len == quint8((n - 5) & 0xFF));
+    FUZZ_CHECK(rcv->Len == int(n - 5));
     FUZZ_CHECK(rcv->Value == block.mid(3, n - 5));
     const quint16 crc = CRCCheck(block, int(n - 2));
     FUZZ_CHECK(quint8(block[n - 2]) == (crc & 0xFF) && quint8(block[n - 1]) == (crc >> 8));
@@ -100,6 +101,36 @@ void decode(Road &r, const TDataBind &binding, bool write, bool search, const QB
     if (write) req->ToSendBuf = frame;
     if (matchFunCode) rcv.FunCode = write && binding.FunCodeW ? binding.FunCodeW : binding.FunCodeR;
     if (TResponseDecoder::answers(*req, rcv)) r.decoder.show(*req, rcv);
+}
+
+// The block as a line hands it over, in pieces of `piece` bytes, to the
+// assembler waiting for the answer to a request made from `binding`: every
+// byte is accounted for once, and what it takes as the answer is one the
+// decoder agrees answers the request.
+void assemble(Road &r, const TDataBind &binding, const QByteArray &block, int piece) {
+    auto req = makeRequest(binding, 1, TOpera::Tread, false, true);
+    const std::optional<TExpectedAnswer> expected = TExpectedAnswer::forRequest(appendCrc(req->ToSendBuf));
+    if (!expected) return;  // a binding that is never read
+    TAnswerAssembler a;
+    TAnswerAssembler::TEvents events = a.expect(*expected);
+    for (qsizetype at = 0; at < block.size(); at += piece) events += a.feed(block.mid(at, piece));
+    a.expectNothing();
+    events += a.lineSilent();
+    qsizetype total = 0;
+    for (const TAnswerAssembler::TEvent &e : events) {
+        total += e.bytes.size();
+        if (e.kind != TAnswerAssembler::TKind::Answer && e.kind != TAnswerAssembler::TKind::Exception) continue;
+        const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(e.bytes);
+        FUZZ_CHECK(rcv.has_value());
+        if (e.kind == TAnswerAssembler::TKind::Exception) {
+            FUZZ_CHECK(TResponseDecoder::exceptionTo(*req, *rcv).has_value());
+            continue;
+        }
+        FUZZ_CHECK(e.bytes.size() == expected->length);
+        FUZZ_CHECK(TResponseDecoder::answers(*req, *rcv));
+        r.decoder.show(*req, *rcv);
+    }
+    FUZZ_CHECK(total == block.size());
 }
 
 }  // namespace
@@ -130,6 +161,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         checkRecord(rcv, framed);
         records.push_back(*rcv);
     }
+
+    if (!search && !write && !r.byType[type].empty())
+        for (const QByteArray &bytes : {block, framed}) assemble(r, *r.byType[type].front(), bytes, 1 + flags % 7);
 
     for (const TrModbusRtuRcv &record : records) {
         for (const TDataBind *binding : r.byType[type]) {

@@ -19,6 +19,7 @@
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
+#include "support/faulty_line.h"
 #include "support/run_until.h"
 #include "support/sim_process.h"
 
@@ -162,12 +163,10 @@ bool serialCase(int baud) {
                 fail(QStringLiteral("cannot open %1").arg(sim.serialPath()));
                 return false;
             }
-            { FILE*f=fopen("/tmp/simgaps.txt","a"); fprintf(f,"Z\n"); fclose(f);}
             const qint64 us = zeqioRead(comm, tcp, true, baud, reads);
             if (us < 0) return false;
             zeqio.push_back(us);
         }
-        { FILE*f=fopen("/tmp/simgaps.txt","a"); fprintf(f,"L\n"); fclose(f);}
         const qint64 us = libmodbusRead(sim.serialPath(), baud, reads);
         if (us < 0) return false;
         libmodbus.push_back(us);
@@ -177,6 +176,38 @@ bool serialCase(int baud) {
     std::printf("full_read link=serial baud=%d zeqio_ms=%.1f libmodbus_ms=%.1f bound_ms=%.0f ratio_wire=%.2f "
                 "ratio_libmodbus=%.2f\n",
                 baud, z, l, bound, z / bound, z / l);
+    std::fflush(stdout);
+    return true;
+}
+
+// The tool behind an adapter that echoes every request, or one that hands
+// answers over in pieces with pauses (a USB adapter's latency timer).
+bool adapterCase(int baud, const char *name, const TLineFaults &faults) {
+    SimProcess sim;
+    if (!startSim(sim, {"--baud", QString::number(baud)})) return false;
+    std::vector<qint64> zeqio;
+    std::vector<TRead> reads;
+    for (int run = 0; run < kRuns; ++run) {
+        TFaultyLine line;
+        line.faults = faults;
+        if (!line.toSerial(sim.serialPath()) || !line.listenSerial()) {
+            fail(QStringLiteral("no line to %1").arg(sim.serialPath()));
+            return false;
+        }
+        TCommCtrl comm;
+        TTcpLink tcp;
+        if (!comm.Open(line.toolPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1)) {
+            fail(QStringLiteral("cannot open %1").arg(line.toolPath()));
+            return false;
+        }
+        const qint64 us = zeqioRead(comm, tcp, true, baud, reads);
+        if (us < 0) return false;
+        zeqio.push_back(us);
+    }
+    const double z = median(zeqio) / 1000.0;
+    const double bound = wireMs(reads, baud);
+    std::printf("full_read link=serial baud=%d line=%s zeqio_ms=%.1f bound_ms=%.0f ratio_wire=%.2f\n", baud, name, z,
+                bound, z / bound);
     std::fflush(stdout);
     return true;
 }
@@ -213,6 +244,13 @@ int main(int argc, char **argv) {
     if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
     bool ok = serialCase(9600);
     ok = serialCase(115200) && ok;
+    TLineFaults echo;
+    echo.echo = true;
+    ok = adapterCase(115200, "echo", echo) && ok;
+    TLineFaults pieces;
+    pieces.pieceBytes = 16;
+    pieces.pauseMs = 16;
+    ok = adapterCase(115200, "pieces16x16ms", pieces) && ok;
     ok = tcpCase() && ok;
     return ok ? 0 : 1;
 }

@@ -22,6 +22,9 @@ std::optional<TExpectedAnswer> TExpectedAnswer::forRequest(const QByteArray &sen
     e.request = sent;
     e.devId = at8(sent, 0);
     e.funCode = at8(sent, 1);
+    // Over the network a request to address 0 has always been answered by
+    // the one controller at the other end, under its own address.
+    e.anyAddress = e.devId == 0;
     const int quantity = at8(sent, 4) << 8 | at8(sent, 5);
     switch (e.funCode) {
     case 1: case 2: case 3: case 4: {

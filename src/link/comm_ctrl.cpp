@@ -68,12 +68,6 @@ TRichEditCtrl *TCommCtrl::CreatLogCtrl(TLogModel *view) {
     return ctrl;
 }
 
-void TCommCtrl::log(const QString &text, int lineType, int hat) {
-    if (!FLogCtrl) return;
-    const auto type = TeLineType(lineType);
-    FLogCtrl->AddLine(text, type, FCommName, isDataLine(type) ? THexAscType(hat) : haUnknow);
-}
-
 bool TCommCtrl::Open(const QString &psComName, quint32 pBaudRate, TParity pParity, TByteSize pByteSize,
                      TStopBits pStopBits) {
     FCommName = psComName;
@@ -94,6 +88,7 @@ bool TCommCtrl::Open() { return openPort(); }
 bool TCommCtrl::openPort() {
     if (FPort.isOpen()) FPort.close();
     FAssembler.reset();
+    dropBytes();
     FLosing = false;
 
     bool ok = false;
@@ -161,6 +156,7 @@ QString TCommCtrl::openFailureHint(QSerialPort::SerialPortError error, const QSt
 bool TCommCtrl::Close() {
     FPort.close();
     FAssembler.reset();
+    dropBytes();
     FLosing = false;
     setState(TState::Closed);
     if (FLogCtrl) {
@@ -184,6 +180,9 @@ TModbusLink::TReadiness TCommCtrl::makeReady(TPurpose purpose) {
 
 bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) {
     const QByteArray bytes(pDataToWrite, dwSizeofDataToWrite);
+    // Bytes left from before cannot answer what goes out now; an answer
+    // cannot come before the loop turns, so looking for it starts here.
+    if (OpenStatus() && !bytes.isEmpty() && carriesModbus()) expectAnswerTo(bytes);
     const bool accepted = OpenStatus() && !bytes.isEmpty() && writeNow(bytes);
     if (!FLogCtrl) return accepted;
     if (!accepted) {
@@ -241,9 +240,22 @@ int TCommCtrl::portNames(QStringList &list, const QString &name) {
 void TCommCtrl::onReadyRead() {
     const QByteArray bytes = FPort.readAll();
     if (bytes.isEmpty()) return;
+    if (carriesModbus()) {
+        // Answers are found in the bytes as they come; the block only tells
+        // when the line fell silent.
+        FAssembler.setHandOver(TBlockAssembler::THandOver::Silence);
+        FAssembler.feed(bytes);
+        takeBytes(bytes);
+        return;
+    }
     // The link mode decides how a block ends.
     FAssembler.setHandOver(TBlockAssembler::handOverFor(processState().linkMode()));
     FAssembler.feed(bytes);
+}
+
+bool TCommCtrl::carriesModbus() {
+    const quint8 mode = processState().linkMode();
+    return mode == TProcessState::LinkModbus || mode == TProcessState::LinkSearch;
 }
 
 void TCommCtrl::onBlock(const QByteArray &block) {
@@ -263,9 +275,8 @@ void TCommCtrl::onBlock(const QByteArray &block) {
     default:
         break;
     }
-    if (block.size() < 5) return;
-    if (FLogCtrl) log(BufToHexStr(block, QStringLiteral(" ")), ltRxOk, haUnknow);
-    if (const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(block)) Q_EMIT OnRcvModbus(*rcv);
+    // The bytes went to the answers as they arrived.
+    takeSilence();
 }
 
 void TCommCtrl::onError(QSerialPort::SerialPortError error) {
@@ -286,6 +297,7 @@ void TCommCtrl::dropLostPort(const QString &reason) {
     FLosing = false;
     FPort.close();
     FAssembler.reset();
+    dropBytes();
     setState(TState::Closed);
     if (FLogCtrl) {
         FLogCtrl->AddWarn(reason.isEmpty()

@@ -101,8 +101,9 @@ Q_SIGNALS:
 
 private:
     bool openPort();
+    // Modbus answers (and the search's) are what the line carries now.
+    static bool carriesModbus();
     void setState(TState s);
-    void log(const QString &text, int lineType, int hat);
     bool writeNow(const QByteArray &bytes);
     void onReadyRead();
     void onBlock(const QByteArray &block);

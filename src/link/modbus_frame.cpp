@@ -67,7 +67,8 @@ std::optional<TrModbusRtuRcv> parseRtuResponse(const QByteArray &block) {
     TrModbusRtuRcv rcv;
     rcv.DevId = b[0];
     rcv.FunCode = b[1];
-    rcv.Len = quint8((n - 5) & 0xFF);
+    rcv.Len = int(n - 5);
+    if (rcv.FunCode & FcExceptionBit) rcv.exceptionCode = b[2];
     rcv.StartAddr = 0;
     rcv.Value = block.mid(3, n - 5);
     return rcv;

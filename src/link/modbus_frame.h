@@ -32,9 +32,10 @@ struct TrModbusRtuSend {
 struct TrModbusRtuRcv {
     quint8 DevId = 0;
     quint8 FunCode = 0;   // as received: an exception keeps its high bit
-    quint8 Len = 0;       // (frame length - 5) mod 256
+    int Len = 0;          // frame length - 5: the bytes in Value
     quint16 StartAddr = 0;  // not in the frame: the decoder takes it from the request
     QByteArray Value;     // frame bytes 3 .. n-3
+    quint8 exceptionCode = 0;  // frame byte 2 of an exception answer
     QString DataTypes;
 };
 

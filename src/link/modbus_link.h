@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "link/answer_assembler.h"
 #include "link/modbus_frame.h"
 
 class TRichEditCtrl;
@@ -43,6 +44,15 @@ public:
     // Bytes as they are (the console has added any CRC), logged once when sent.
     virtual bool sendFrame(const QByteArray &bytes) = 0;
 
+    // The request in flight was given up at its time-out: what arrives later
+    // answers nothing.
+    void abandonRequest() { m_answers.expectNothing(); }
+    // The adapter has been seen echoing requests.
+    bool adapterEchoes() const { return m_answers.adapterEchoes(); }
+
+    // The log line of a frame dropped as noise, in the operator's language.
+    static QString noiseText(const TAnswerAssembler::TEvent &event, const TExpectedAnswer *expected);
+
 Q_SIGNALS:
     // An answer whose CRC passed.
     void OnRcvModbus(const TrModbusRtuRcv &rcv);
@@ -51,4 +61,22 @@ Q_SIGNALS:
     // The link found the device it talks to by its address: the device's own
     // web page can be offered.
     void deviceLookedUp(const QString &ip);
+
+protected:
+    // A frame went out: from now on its answer is looked for in what arrives.
+    // Bytes that are no request the tool makes leave nothing in flight.
+    void expectAnswerTo(const QByteArray &sent);
+    // Bytes as the line handed them over: the answer goes up as OnRcvModbus,
+    // everything else is logged with what it was.
+    void takeBytes(const QByteArray &bytes);
+    // The line fell silent.
+    void takeSilence();
+    // The line went away or was opened anew; bytes still pending are logged as dropped.
+    void dropBytes();
+
+private:
+    void handle(const TAnswerAssembler::TEvents &events);
+
+    TAnswerAssembler m_answers;
+    std::optional<TExpectedAnswer> m_inFlight;
 };

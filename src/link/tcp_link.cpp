@@ -19,7 +19,10 @@ TTcpLink::TTcpLink(QObject *parent) : TModbusLink(parent) {
     FSocket.setObjectName(QStringLiteral("ClientSocket1"));
     connect(&FSocket, &QTcpSocket::connected, this, &TTcpLink::ClientSocket1Connect);
     connect(&FSocket, &QTcpSocket::disconnected, this, [this] {
-        if (!FClosing) ClientSocket1Disconnect();
+        if (FClosing) return;
+        // The controller hung up: said once, with what it left unfinished.
+        warn(resStr(QStringLiteral("resTcpPeerClosed")));
+        ClientSocket1Disconnect();
     });
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpLink::onSocketError);
     connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpLink::ClientSocket1Read);
@@ -93,6 +96,7 @@ TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
 
 bool TTcpLink::sendRequest(const QByteArray &frame) {
     const QByteArray bytes = appendCrc(frame);
+    expectAnswerTo(bytes);
     const bool sent = Send(bytes);
     if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
     return sent;
@@ -101,6 +105,8 @@ bool TTcpLink::sendRequest(const QByteArray &frame) {
 bool TTcpLink::sendFrame(const QByteArray &bytes) {
     // A socket that is still not connected takes nothing; logging the frame as
     // transmitted then would tell the operator it went out.
+    if (FSocket.state() != QAbstractSocket::ConnectedState) return false;
+    expectAnswerTo(bytes);
     if (!Send(bytes)) return false;
     if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
     return true;
@@ -117,7 +123,7 @@ void TTcpLink::ClientSocket1Connect() {
 }
 
 void TTcpLink::ClientSocket1Disconnect() {
-    FKept = 0;
+    dropBytes();
     setState(TState::Closed);
     Q_EMIT Disconnected();
     Q_EMIT linkLost();
@@ -165,23 +171,10 @@ int TTcpLink::windowsErrorCode(QAbstractSocket::SocketError error) {
 }
 
 void TTcpLink::ClientSocket1Read() {
-    const qint64 n = FSocket.bytesAvailable();
-    // Fewer than five bytes make no frame yet. They stay in the socket and are
-    // taken with the bytes that follow them, so a frame cut that early is
-    // still received whole.
-    if (n < 5) {
-        FKept = n;
-        return;
-    }
-    const QByteArray bytes = FSocket.read(n);
-    const qint64 kept = FKept;
-    FKept = 0;
-    if (FLogCtrl) FLogCtrl->AddRxOk(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
-    std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(bytes);
-    // Kept bytes that make no frame with what followed were the stale tail of
-    // a lost answer: the answer that came after them stands on its own.
-    if (!rcv && kept > 0) rcv = parseRtuResponse(bytes.mid(kept));
-    if (rcv) Q_EMIT OnRcvModbus(*rcv);
+    // A gateway forwards an answer in as many segments as it likes: the
+    // answer is found in the bytes, not in the reads.
+    const QByteArray bytes = FSocket.readAll();
+    if (!bytes.isEmpty()) takeBytes(bytes);
 }
 
 bool TTcpLink::openOrKeep(const QString &address) {

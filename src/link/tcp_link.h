@@ -111,6 +111,4 @@ private:
     QString FAddress;
     quint16 FPort = 0;
     bool FClosing = false;
-    // Bytes left waiting in the socket by the last read event (fewer than five).
-    qint64 FKept = 0;
 };

@@ -1,6 +1,7 @@
 #include "registers/device_road.h"
 
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/modbus_frame.h"
 #include "registers/param_grid.h"
@@ -18,6 +19,10 @@ const QString kTimeOut = QStringLiteral("数据超时 ");
 
 void warn(TRichEditCtrl *log, const QString &text) {
     if (log) log->AddWarn(text);
+}
+
+void hint(TRichEditCtrl *log, const QString &text) {
+    if (log) log->AddHint(text);
 }
 
 // The device-name read of the serial search, for an address the register map
@@ -60,7 +65,12 @@ void TDeviceRoad::listenTo(TModbusLink &link) {
     connect(&link, &TModbusLink::OnRcvModbus, this,
             [this, &link](const TrModbusRtuRcv &rcv) { ReceiveDataAndShow(&link, rcv); });
     // Whatever waits for an answer on a link that is gone waits in vain.
-    connect(&link, &TModbusLink::linkLost, this, &TDeviceRoad::clearQueue);
+    connect(&link, &TModbusLink::linkLost, this, [this, &link] {
+        if (!FQueue.isEmpty())
+            warn(link.LogCtrl(), resStr(QStringLiteral("resRequestsDropped")).arg(FQueue.count()));
+        clearQueue();
+        endRead();
+    });
     connect(&link, &TModbusLink::deviceLookedUp, this, &TDeviceRoad::deviceLookedUp);
 }
 
@@ -70,7 +80,24 @@ TRichEditCtrl *TDeviceRoad::serialLogCtrl() const { return FSerial.LogCtrl(); }
 
 TRichEditCtrl *TDeviceRoad::modeLogCtrl() const { return link().LogCtrl(); }
 
-void TDeviceRoad::clearQueue() { FQueue.clear(); }
+void TDeviceRoad::clearQueue() {
+    FQueue.clear();
+    FSerial.abandonRequest();
+    FNetwork.abandonRequest();
+}
+
+void TDeviceRoad::endRead() {
+    if (m_unread.isEmpty()) return;
+    // A row the read did not answer shows no value rather than the last
+    // read's as if it were fresh.
+    QStringList captions;
+    for (TParamGridRow *row : std::as_const(m_unread)) {
+        for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+        captions << row->caption(0);
+    }
+    m_unread.clear();
+    warn(modeLogCtrl(), resStr(QStringLiteral("resRowsNotRead")).arg(captions.join(QStringLiteral(", "))));
+}
 
 void TDeviceRoad::shutDown() {
     TimerSend.stop();
@@ -112,6 +139,7 @@ void TDeviceRoad::TimerSendTimer() {
     TDataBind *head = FQueue.head();
     if (!head) {
         setProgressVisible(false);
+        endRead();
         return;
     }
     const TProcessState &ps = processState();
@@ -144,6 +172,8 @@ void TDeviceRoad::TimerSendTimer() {
 }
 
 void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
+    // An answer that still comes is late: it answers nothing any more.
+    link().abandonRequest();
     warn(modeLogCtrl(), kTimeOut + BufToHexStr(request->ToSendBuf, QStringLiteral(" ")));
     // Only a write of an output moved its switch. A read of the outputs has
     // the same write code in its binding, but setting a switch back for it
@@ -152,16 +182,24 @@ void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
         Q_EMIT switchTimedOut(request->ToSendBuf);
     request.reset();
     if (++FTimeOutCount > MaxTimeOutsInARow) {
-        // The device is gone: stop talking to it. The auto-refresh switch keeps
-        // its position.
+        // The device is gone: stop talking to it, and say so. Auto refresh
+        // stops with its switch, or the switch would show a refresh that
+        // sends nothing.
+        warn(modeLogCtrl(),
+             resStr(QStringLiteral("resQueueEmptied")).arg(FTimeOutCount).arg(FQueue.count()));
         clearQueue();
         FTimeOutCount = 0;
-        tmrRefresh.stop();
+        if (tmrRefresh.isActive()) {
+            warn(modeLogCtrl(), resStr(QStringLiteral("resAutoRefreshStopped")));
+            switchAutoRefreshOff();
+        }
+        endRead();
     }
 }
 
 void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &AData) {
-    Q_UNUSED(Sender);
+    // Requests go over the link of the mode; the other one answers none of them.
+    if (Sender && Sender != &link()) return;
     if (processState().linkMode() == TProcessState::LinkSearch) {
         searchAnswer(AData);
         return;
@@ -174,11 +212,21 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     // sent it belongs to nobody.
     if (head->Status != TOrderStatus::osWaitResult) return;
 
-    if (!TResponseDecoder::answers(*head, AData)) {
-        // An exception answer ends here too. The next request goes out at the
-        // next tick, not at once.
-        warn(modeLogCtrl(), TResponseDecoder::dataErrorText());
+    if (const std::optional<quint8> code = TResponseDecoder::exceptionTo(*head, AData)) {
+        // The controller refuses. The next request goes out at the next tick,
+        // not at once.
+        warn(modeLogCtrl(), TResponseDecoder::exceptionText(*head, *code));
         FQueue.takeHead();
+        return;
+    }
+    if (!TResponseDecoder::answers(*head, AData)) {
+        // Not this request's answer: it is dropped, and the request waits on
+        // for its own.
+        QByteArray frame;
+        frame.append(char(AData.DevId));
+        frame.append(char(AData.FunCode));
+        warn(modeLogCtrl(), resStr(QStringLiteral("resAnswerWrongLength"))
+                                .arg(BufToHexStr(frame + AData.Value, QStringLiteral(" "))));
         return;
     }
 
@@ -192,6 +240,7 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     // the answered request is done with, also when showing fails.
     const std::unique_ptr<TDataBind> done = FQueue.takeHead();
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
+    else if (done->Row) m_unread.removeOne(done->Row);
     FDecoder->show(*done, AData);
     TimerSendTimer();
 }
@@ -244,19 +293,26 @@ void TDeviceRoad::QueryData(int vDevId) {
     TProcessState &ps = processState();
     ps.setLinkMode(TProcessState::LinkModbus);
     const auto current = quint8(ps.currentDevId() & 0xFF);
-    for (TParamGridRow *row : FGrid.rows())
-        if (row->exists()) queueRead(*row->binding(), vDevId, current, false, true);
+    for (TParamGridRow *row : FGrid.rows()) {
+        if (!row->exists()) continue;
+        queueRead(*row->binding(), vDevId, current, false, true);
+        if (!m_unread.contains(row)) m_unread.append(row);
+    }
     for (const auto &[key, entry] : FMap.FDataDictionary) queueRead(*entry, vDevId, quint8(vDevId), false, false);
     TimerSendTimer();
     setProgressVisible(true);
 }
 
 void TDeviceRoad::setAutoRefresh(bool on) {
+    m_refreshIdleTicks = 0;
+    m_refreshStuckHead = nullptr;
     if (on) tmrRefresh.start();
     else tmrRefresh.stop();
 }
 
 void TDeviceRoad::switchAutoRefreshOff() {
+    m_refreshIdleTicks = 0;
+    m_refreshStuckHead = nullptr;
     tmrRefresh.stop();
     Q_EMIT autoRefreshSwitchedOff();
 }
@@ -269,18 +325,40 @@ void TDeviceRoad::tmrRefreshTimer() {
         switchAutoRefreshOff();
         return;
     case TModbusLink::TReadiness::Pending:
+        // A connection that does not come up ends the refresh with a word
+        // rather than ticking on without a request.
+        if (m_refreshIdleTicks++ == 0)
+            hint(modeLogCtrl(), resStr(QStringLiteral("resRefreshWaitsForLink")).arg(ps.currentDevIp()));
+        if (m_refreshIdleTicks > MaxTimeOutsInARow) {
+            warn(modeLogCtrl(), resStr(QStringLiteral("resRefreshNoLink")).arg(ps.currentDevIp()));
+            switchAutoRefreshOff();
+        }
         return;
     case TModbusLink::TReadiness::Ready:
         break;
     }
     const int devId = ps.currentDevId();
     if (devId == 0) {
-        warn(serialLogCtrl(), kNoDeviceForRefresh);
+        warn(modeLogCtrl(), kNoDeviceForRefresh);
         switchAutoRefreshOff();
         return;
     }
-    // A tick that finds requests still queued adds none: refresh reads never pile up.
-    if (!FQueue.isEmpty()) return;
+    // A tick that finds requests still queued adds none: refresh reads never
+    // pile up. A queue whose head does not move for longer than any request
+    // can wait is stuck, and the refresh says so and ends.
+    if (!FQueue.isEmpty()) {
+        const TDataBind *head = FQueue.head();
+        m_refreshIdleTicks = head == m_refreshStuckHead ? m_refreshIdleTicks + 1 : 1;
+        m_refreshStuckHead = head;
+        if (m_refreshIdleTicks > RefreshStuckTicks) {
+            warn(modeLogCtrl(), resStr(QStringLiteral("resRefreshQueueStuck"))
+                                    .arg(BufToHexStr(head->ToSendBuf, QStringLiteral(" "))));
+            switchAutoRefreshOff();
+        }
+        return;
+    }
+    m_refreshIdleTicks = 0;
+    m_refreshStuckHead = nullptr;
     for (const auto &[key, entry] : FMap.FDataDictionary)
         if (entry->IsRefresh) queueRead(*entry, devId, quint8(devId), true, false);
     // The round starts now, as every producer's does. Left to the send timer

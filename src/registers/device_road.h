@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -32,6 +33,9 @@ public:
     static constexpr int TimeOutTicks = 3;
     static constexpr int FirstSendIntervalMs = 10;
     static constexpr int RefreshIntervalMs = 1000;
+    // Refresh ticks that may find the same request at the head of the queue
+    // before the queue counts as stuck (longer than any request waits).
+    static constexpr int RefreshStuckTicks = 10;
 
     TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap &map, TParamGridModel &grid,
                 QObject *parent = nullptr);
@@ -146,6 +150,8 @@ Q_SIGNALS:
 
 private:
     void timeOut(std::unique_ptr<TDataBind> request);
+    // A read has run out: the rows it did not answer are marked not read.
+    void endRead();
     void searchAnswer(const TrModbusRtuRcv &AData);
     void setSearchRunning(bool running);
     void setProgressVisible(bool visible);
@@ -168,6 +174,12 @@ private:
     int FTimeOutCount = 0;
     // Reads queued since the queue last ran empty: the total the read progress counts against.
     int FReadTotal = 0;
+    // Grid rows of the full read that have not been answered yet.
+    QList<TParamGridRow *> m_unread;
+    // Refresh ticks in a row that queued nothing: the link pending, or the
+    // queue's head (m_refreshStuckHead) not moving.
+    int m_refreshIdleTicks = 0;
+    const TDataBind *m_refreshStuckHead = nullptr;
     bool FSearchRunning = false;
     bool FProgressVisible = false;
 };

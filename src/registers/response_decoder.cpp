@@ -29,8 +29,41 @@ std::optional<int> TResponseDecoder::progress(int expected, int queued) {
     return (expected - queued + 1) * 100 / expected;
 }
 
+namespace {
+
+bool fromRequestedAddress(const TDataBind &request, const TrModbusRtuRcv &answer) {
+    const quint8 devId = request.ToSendBuf.isEmpty() ? request.DevId : quint8(request.ToSendBuf[0]);
+    return devId == 0 || answer.DevId == devId;
+}
+
+}  // namespace
+
 bool TResponseDecoder::answers(const TDataBind &request, const TrModbusRtuRcv &answer) {
-    return answer.FunCode == request.FunCodeR || answer.FunCode == request.FunCodeW;
+    const std::optional<quint8> function = frameFunCode(request.ToSendBuf);
+    if (!function || answer.FunCode != *function || !fromRequestedAddress(request, answer)) return false;
+    const QByteArray &frame = request.ToSendBuf;
+    if (!isReadFunCode(*function)) return answer.Value.size() == 3;
+    if (frame.size() < 6) return false;
+    const int count = quint8(frame[4]) << 8 | quint8(frame[5]);
+    return answer.Value.size() == (*function == FcReadHoldingRegisters ? 2 * count : (count + 7) / 8);
+}
+
+std::optional<quint8> TResponseDecoder::exceptionTo(const TDataBind &request, const TrModbusRtuRcv &answer) {
+    const std::optional<quint8> function = frameFunCode(request.ToSendBuf);
+    if (!function || answer.FunCode != (*function | FcExceptionBit) || !fromRequestedAddress(request, answer))
+        return std::nullopt;
+    // The code stands where a read's byte count would.
+    return answer.exceptionCode;
+}
+
+QString TResponseDecoder::exceptionText(const TDataBind &request, quint8 code) {
+    const QString name = code >= 1 && code <= 6 ? resStr(QStringLiteral("resExceptionCode%1").arg(code))
+                                                : resStr(QStringLiteral("resExceptionCodeOther"));
+    QString row = request.Row ? request.Row->caption(0) : QString();
+    if (row.isEmpty()) row = QString::number(request.StartAddr);
+    return resStr(QStringLiteral("resExceptionAnswer"))
+        .arg(BufToHexStr(request.ToSendBuf, QStringLiteral(" ")), row,
+             QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(), name);
 }
 
 void TResponseDecoder::show(const TDataBind &request, const TrModbusRtuRcv &answer) {
@@ -39,7 +72,7 @@ void TResponseDecoder::show(const TDataBind &request, const TrModbusRtuRcv &answ
 }
 
 std::optional<TResponseDecoder::TSearchAnswer> TResponseDecoder::searchAnswer(const TrModbusRtuRcv &answer) {
-    if (answer.FunCode != FcReadHoldingRegisters || answer.Len != kSearchAnswerLen) return std::nullopt;
+    if (answer.FunCode != FcReadHoldingRegisters || answer.Value.size() != kSearchAnswerLen) return std::nullopt;
     return TSearchAnswer{answer.DevId, RegisterText::utf8Field(answer.Value).value_or(QString())};
 }
 

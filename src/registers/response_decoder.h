@@ -18,10 +18,15 @@ class TResponseDecoder : public QObject {
 public:
     explicit TResponseDecoder(QObject *parent = nullptr);
 
-    // Whether the answer belongs to the request: its function code is the
-    // request's read or write code. An exception answer never does, and the
-    // device address is not compared.
+    // Whether the answer belongs to the request: it comes from the address
+    // the request went to (any address for a request to address 0), with the
+    // request's function code, and carries what the request asked for: the
+    // byte count of a read, the three echoed bytes of a write.
     static bool answers(const TDataBind &request, const TrModbusRtuRcv &answer);
+    // The exception code when the answer is the exception answer to the request.
+    static std::optional<quint8> exceptionTo(const TDataBind &request, const TrModbusRtuRcv &answer);
+    // "Data error: exception 02 (illegal data address) in answer to <frame> (<row>)"
+    static QString exceptionText(const TDataBind &request, quint8 code);
     // A matching answer shown: a write's effects, or a read's value.
     void show(const TDataBind &request, const TrModbusRtuRcv &answer);
 

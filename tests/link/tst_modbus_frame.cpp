@@ -114,9 +114,9 @@ void TstModbusFrame::parse_data() {
     QTest::newRow("answer with a zero byte after it") << answer + char(0) << true << 1 << 3 << 3 << hex("002A39");
     QTest::newRow("two answers in one block") << answer + answer << false << 0 << 0 << 0 << QByteArray();
 
-    // Len is kept modulo 256; Value still holds every byte.
+    // Len is the real length, also past 255: checks on it see the size that came.
     QByteArray longData(256, '\x5A');
-    QTest::newRow("261-byte frame") << appendCrc(hex("010300") + longData) << true << 1 << 3 << 0 << longData;
+    QTest::newRow("261-byte frame") << appendCrc(hex("010300") + longData) << true << 1 << 3 << 256 << longData;
 }
 
 void TstModbusFrame::parse() {

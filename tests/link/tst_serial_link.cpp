@@ -9,6 +9,7 @@
 #include "base/add_crc_switch.h"
 #include "base/log_model.h"
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/comm_ctrl.h"
 #include "link/log_text.h"
@@ -240,26 +241,35 @@ void TstSerialLink::receiveByLinkMode() {
     QVERIFY(messages(b.log, ltRxOk).isEmpty());
     QVERIFY(records.isEmpty());
 
-    // Five bytes with a good CRC: an exception answer, logged and handed up with no data.
+    // Five bytes with a good CRC: the exception answer to a read, logged and
+    // handed up with no data.
+    const QByteArray read = readFrame(1, FcReadHoldingRegisters, 0, 1);
+    QVERIFY(b.comm.SendUartParam(read));
+    QCOMPARE(b.wire(8), appendCrc(read));
     QVERIFY(b.pty.write(appendCrc(hex("018302"))));
     QTRY_COMPARE(records.size(), 1);
     QCOMPARE(messages(b.log, ltRxOk), QStringList{BufToHexStr(appendCrc(hex("018302")))});
     QCOMPARE(records[0].DevId, quint8(1));
     QCOMPARE(records[0].FunCode, quint8(0x83));
-    QCOMPARE(records[0].Len, quint8(0));
+    QCOMPARE(records[0].Len, 0);
     QVERIFY(records[0].Value.isEmpty());
 
     // A read answer.
+    QVERIFY(b.comm.SendUartParam(read));
+    QCOMPARE(b.wire(8), appendCrc(read));
     QVERIFY(b.pty.write(appendCrc(hex("010302002A"))));
     QTRY_COMPARE(records.size(), 2);
-    QCOMPARE(records[1].Len, quint8(2));
+    QCOMPARE(records[1].Len, 2);
     QCOMPARE(records[1].Value, hex("002A"));
 
-    // A bad CRC: logged as received, nothing handed up.
+    // A bad CRC: said as one, nothing handed up.
+    QVERIFY(b.comm.SendUartParam(read));
+    QCOMPARE(b.wire(8), appendCrc(read));
     QByteArray bad = appendCrc(hex("010302002A"));
     bad[4] = char(bad[4] ^ 0x01);
     QVERIFY(b.pty.write(bad));
-    QTRY_COMPARE(messages(b.log, ltRxOk).size(), 3);
+    QTRY_COMPARE(messages(b.log, ltWarn), QStringList{resStr(QStringLiteral("resCrcError")).arg(BufToHexStr(bad))});
+    QCOMPARE(messages(b.log, ltRxOk).size(), 2);
     QCOMPARE(records.size(), 2);
 
     // Mode 3: the XModem transfer gets the block; nothing is logged.
@@ -267,7 +277,7 @@ void TstSerialLink::receiveByLinkMode() {
     QVERIFY(b.pty.write(appendCrc(hex("010302002A"))));
     QTRY_COMPARE(xmodem.count(), 1);
     QCOMPARE(xmodem.at(0).at(0).toByteArray(), appendCrc(hex("010302002A")));
-    QCOMPARE(messages(b.log, ltRxOk).size(), 3);
+    QCOMPARE(messages(b.log, ltRxOk).size(), 2);
     QCOMPARE(records.size(), 2);
 }
 
@@ -294,11 +304,14 @@ void TstSerialLink::blocksFollowTheReadInterval() {
     QList<TrModbusRtuRcv> records;
     connect(&b.comm, &TCommCtrl::OnRcvModbus, this, [&records](const TrModbusRtuRcv &r) { records << r; });
     QSignalSpy blocks(&b.comm, &TCommCtrl::blockReceived);
+    const QByteArray read = readFrame(1, FcReadHoldingRegisters, 0, 2);
+    QVERIFY(b.comm.SendUartParam(read));
+    QCOMPARE(b.wire(8), appendCrc(read));
     const QByteArray answer = appendCrc(hex("01030400010002"));
     QVERIFY(b.pty.write(answer.left(4)));
     QTimer::singleShot(100, this, [&b, answer] { b.pty.write(answer.mid(4)); });
     QTRY_COMPARE(records.size(), 1);
-    QCOMPARE(blocks.count(), 1);
+    QTRY_COMPARE(blocks.count(), 1);
     QCOMPARE(records[0].Value, hex("00010002"));
 
     // More than 1024 bytes at once end a block at 1024.
@@ -339,10 +352,11 @@ void TstSerialLink::handOverByLinkMode_data() {
     QTest::addColumn<QList<QByteArray>>("blocks");
     const QByteArray answer = appendCrc(hex("010302002A"));
     const QByteArray stray = hex("0102");
-    QTest::newRow("1: a whole answer goes on before the silence")
-        << int(TProcessState::LinkModbus) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
+    // Answers are found in the bytes as they come; a block only marks the silence.
+    QTest::newRow("1: the block waits for the silence")
+        << int(TProcessState::LinkModbus) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer + stray};
     QTest::newRow("0: so it does during a search")
-        << int(TProcessState::LinkSearch) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
+        << int(TProcessState::LinkSearch) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer + stray};
     QTest::newRow("3: every arrival goes on at once")
         << int(TProcessState::LinkXModem) << QList<QByteArray>{"\x06", "\x06"} << QList<QByteArray>{"\x06", "\x06"};
     QTest::newRow("2: the dialogue waits for the silence")

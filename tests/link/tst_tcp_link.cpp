@@ -6,6 +6,7 @@
 
 #include "base/log_model.h"
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/log_text.h"
 #include "link/tcp_link.h"
@@ -100,46 +101,55 @@ void TstTcpLink::connectsAndSends() {
 
 void TstTcpLink::receive_data() {
     QTest::addColumn<QList<QByteArray>>("pieces");  // written one after the other, each taken in before the next
-    QTest::addColumn<int>("rxLines");
     QTest::addColumn<QList<QByteArray>>("values");  // Value of each record handed up
+    QTest::addColumn<QString>("warning");           // the resource string of the one warning, if any
     const QByteArray answer = appendCrc(hex("010304000A0014"));
-    const QByteArray longer = appendCrc(hex("0103080001000200030004"));
-    QTest::newRow("whole") << QList<QByteArray>{answer} << 1 << QList<QByteArray>{hex("000A0014")};
-    QTest::newRow("exception, 5 bytes") << QList<QByteArray>{appendCrc(hex("018302"))} << 1
-                                        << QList<QByteArray>{QByteArray()};
-    QTest::newRow("split, both pieces of 5 or more: lost")
-        << QList<QByteArray>{longer.left(6), longer.mid(6)} << 2 << QList<QByteArray>{};
-    // The 3-byte tail waits; it must not cost the answer that follows it.
-    QTest::newRow("split, tail below 5: lost, tail waits")
-        << QList<QByteArray>{answer.left(6), answer.mid(6)} << 1 << QList<QByteArray>{};
-    QTest::newRow("split, first piece below 5: kept and joined")
-        << QList<QByteArray>{answer.left(3), answer.mid(3)} << 1 << QList<QByteArray>{hex("000A0014")};
-    QTest::newRow("two answers together: lost") << QList<QByteArray>{answer + answer} << 1 << QList<QByteArray>{};
+    QTest::newRow("whole") << QList<QByteArray>{answer} << QList<QByteArray>{hex("000A0014")} << QString();
+    QTest::newRow("exception, 5 bytes") << QList<QByteArray>{appendCrc(hex("018302"))} << QList<QByteArray>{QByteArray()}
+                                        << QString();
+    QTest::newRow("split, both pieces of 5 or more")
+        << QList<QByteArray>{answer.left(5), answer.mid(5)} << QList<QByteArray>{hex("000A0014")} << QString();
+    QTest::newRow("split, first piece below 5")
+        << QList<QByteArray>{answer.left(3), answer.mid(3)} << QList<QByteArray>{hex("000A0014")} << QString();
+    QList<QByteArray> bytewise;
+    for (char c : answer) bytewise << QByteArray(1, c);
+    QTest::newRow("one byte a segment") << bytewise << QList<QByteArray>{hex("000A0014")} << QString();
+    QTest::newRow("two answers together: the later one")
+        << QList<QByteArray>{answer + answer} << QList<QByteArray>{hex("000A0014")}
+        << QStringLiteral("resAnswerSuperseded");
+    QTest::newRow("another address") << QList<QByteArray>{appendCrc(hex("020304000A0014"))} << QList<QByteArray>{}
+                                     << QStringLiteral("resAnswerOtherAddress");
     QByteArray bad = answer;
     bad[5] = char(bad[5] ^ 0x40);
-    QTest::newRow("bad CRC: logged, dropped") << QList<QByteArray>{bad} << 1 << QList<QByteArray>{};
+    QTest::newRow("bad CRC") << QList<QByteArray>{bad} << QList<QByteArray>{} << QStringLiteral("resCrcError");
 }
 
 void TstTcpLink::receive() {
     QFETCH(QList<QByteArray>, pieces);
-    QFETCH(int, rxLines);
     QFETCH(QList<QByteArray>, values);
+    QFETCH(QString, warning);
     Bench b;
     QVERIFY(b.connect());
+    QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0x10, 2)));
     QSignalSpy arrived(&b.link.ClientSocket1(), &QTcpSocket::readyRead);
     for (const QByteArray &piece : pieces) {
         const int before = int(arrived.count());
         b.peer.last()->write(piece);
         QVERIFY(arrived.wait(5000) || arrived.count() > before);
     }
-    QTRY_COMPARE(int(messages(b.log, ltRxOk).size()), rxLines);
-    QCOMPARE(int(b.records.size()), values.size());
+    QTRY_COMPARE(int(b.records.size()), values.size());
+    QCOMPARE(int(messages(b.log, ltRxOk).size()), values.size());
     for (int i = 0; i < values.size(); ++i) {
         QCOMPARE(b.records[i].DevId, quint8(1));
         QCOMPARE(b.records[i].Value, values[i]);
-        QCOMPARE(int(b.records[i].Len), int(values[i].size()));
+        QCOMPARE(b.records[i].Len, int(values[i].size()));
     }
+    const QStringList warnings = messages(b.log, ltWarn);
+    if (warning.isEmpty()) QVERIFY2(warnings.isEmpty(), qPrintable(dump(b.log)));
+    else QVERIFY2(warnings.size() == 1 && warnings[0].startsWith(resStr(warning).section('%', 0, 0)),
+                  qPrintable(dump(b.log)));
     // The link goes on receiving the answers that follow.
+    QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0x20, 1)));
     b.peer.last()->write(appendCrc(hex("0103020001")));
     QTRY_COMPARE(int(b.records.size()), values.size() + 1);
     QCOMPARE(b.records.last().Value, hex("0001"));
@@ -162,8 +172,8 @@ void TstTcpLink::peerCloses() {
     b.peer.last()->disconnectFromHost();
     QTRY_COMPARE(gone.count(), 1);
     QVERIFY(!b.link.isConnected());
-    // Nothing is said about a close by the peer.
-    QVERIFY2(messages(b.log, ltWarn).isEmpty(), qPrintable(dump(b.log)));
+    // The operator reads that the controller hung up.
+    QCOMPARE(messages(b.log, ltWarn), QStringList{resStr(QStringLiteral("resTcpPeerClosed"))});
 }
 
 void TstTcpLink::closeAlwaysRunsTheDisconnectedHandling() {

@@ -2,6 +2,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/resource_strings.h"
+
 #include "link/modbus_frame.h"
 #include "registers/road_fixture.h"
 #include "registers/search_results.h"
@@ -214,8 +216,11 @@ void TstDeviceRoad::sixTimeOutsEmptyTheQueue() {
     QCOMPARE(timeOuts.first(), "数据超时 01 03 10 88 00 10 ");
     QCOMPARE(f.road->timeOutCount(), 0);
     QVERIFY(!f.road->refreshTimer().isActive());
-    // The refresh timer stops; the switch stays where it is.
-    QCOMPARE(off.count(), 0);
+    // Refreshing stops with its switch, and the operator reads why.
+    QCOMPARE(off.count(), 1);
+    const QStringList warnings = f.serialMessages(ltWarn);
+    QCOMPARE(warnings.filter(resStr("resQueueEmptied").arg(6).arg(kFullReadAnswersTR8LW - 6)).size(), 1);
+    QCOMPARE(warnings.filter(resStr("resAutoRefreshStopped")).size(), 1);
 }
 
 void TstDeviceRoad::aFrameInBetweenStartsTheCountAgain() {
@@ -299,8 +304,10 @@ void TstDeviceRoad::linkLossEmptiesTheQueue() {
     RoadFixture f(TProcessState::KindTR8LW);
     f.road->QueryData(1);
     QVERIFY(!f.queue().isEmpty());
+    const int queued = f.queue().count();
     f.tcp.Close();
     QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.mainMessages(ltWarn), QStringList{resStr("resRequestsDropped").arg(queued)});
 }
 
 void TstDeviceRoad::serialSearch() {

@@ -203,14 +203,24 @@ void TstResponseDecoder::progressOfAFullRead() {
 void TstResponseDecoder::mismatchedFunctionCode_data() {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<int>("funCode");
-    QTest::newRow("exception, serial") << true << 0x83;
-    QTest::newRow("exception, network") << false << 0x83;
-    QTest::newRow("another function") << true << 0x01;
+    QTest::addColumn<int>("devId");
+    QTest::addColumn<int>("dataBytes");
+    QTest::newRow("exception, serial") << true << 0x83 << 1 << 0;
+    QTest::newRow("exception, network") << false << 0x83 << 1 << 0;
+    QTest::newRow("exception from another address") << true << 0x83 << 2 << 0;
+    QTest::newRow("another function") << true << 0x01 << 1 << 32;
+    QTest::newRow("another address") << true << 0x03 << 2 << 32;
+    QTest::newRow("another length") << false << 0x03 << 1 << 30;
 }
 
+// An exception answer to the request ends it with a message naming the
+// request, its row and the exception; any other frame is dropped with a word
+// and the request waits on for its own answer.
 void TstResponseDecoder::mismatchedFunctionCode() {
     QFETCH(bool, serial);
     QFETCH(int, funCode);
+    QFETCH(int, devId);
+    QFETCH(int, dataBytes);
     RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
     processState().setSerialMode(serial);
     const TDataBind &name = *f.map.dataBind(TRegisterMap::KeyDeviceName);
@@ -218,14 +228,30 @@ void TstResponseDecoder::mismatchedFunctionCode() {
     f.queued(name);            // a tick: the head has waited one
     f.road->TimerSendTimer();  // and two
     QCOMPARE(f.queue().head()->FailCount, 2);
-    f.answerIn(RoadFixture::answer(quint8(funCode), QByteArray()));
-    QCOMPARE(serial ? f.serialMessages(ltWarn) : f.mainMessages(ltWarn), QStringList{"数据异常"});
+    TrModbusRtuRcv rcv = RoadFixture::answer(quint8(funCode), QByteArray(dataBytes, 'A'), quint8(devId));
+    const bool exception = funCode & FcExceptionBit && devId == 1;
+    if (funCode & FcExceptionBit) rcv.exceptionCode = 2;
+    const QString expected = exception ? TResponseDecoder::exceptionText(*f.queue().head(), 2)
+                                       : resStr(QStringLiteral("resAnswerWrongLength")).section('%', 0, 0);
+    f.answerIn(rcv);
+    const QStringList warnings = serial ? f.serialMessages(ltWarn) : f.mainMessages(ltWarn);
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY2(warnings[0].startsWith(expected), qPrintable(warnings[0]));
     QVERIFY(f.events.isEmpty());
-    // Dropped without a time-out; the next request waits for the next tick.
-    QCOMPARE(f.queue().count(), 1);
-    QCOMPARE(f.queue().head()->Status, TOrderStatus::osUnExecuted);
     QCOMPARE(f.road->timeOutCount(), 0);
     QVERIFY(!f.serialMessages(ltWarn).join(' ').contains("数据超时"));
+    if (exception) {
+        // Dropped without a time-out; the next request waits for the next tick.
+        QVERIFY(warnings[0].contains(QStringLiteral("02")));
+        QCOMPARE(f.queue().count(), 1);
+        QCOMPARE(f.queue().head()->Status, TOrderStatus::osUnExecuted);
+    } else {
+        // Still waiting for its own answer, which then lands.
+        QCOMPARE(f.queue().count(), 2);
+        QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
+        f.answerIn(RoadFixture::answer(3, QByteArray(32, 'A')));
+        QCOMPARE(f.queue().count(), 1);
+    }
 }
 
 void TstResponseDecoder::frameBeforeAnythingWasSent() {

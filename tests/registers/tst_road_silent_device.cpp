@@ -1,6 +1,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/resource_strings.h"
+
 #include "registers/road_fixture.h"
 #include "registers/sim_session.h"
 
@@ -45,9 +47,14 @@ void TstRoadSilentDevice::sixTimeOutsEmptyTheQueueAndStopRefreshing() {
     QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 120000);
     QStringList expected;
     for (const QByteArray &frame : firstSix) expected << "数据超时 " + BufToHexStr(frame, " ");
-    QCOMPARE(f.mainMessages(ltWarn), expected);
+    expected << resStr("resQueueEmptied").arg(6).arg(kFullReadAnswersTR8LW - 6) << resStr("resAutoRefreshStopped");
+    const QStringList warnings = f.mainMessages(ltWarn);
+    QCOMPARE(warnings.mid(0, expected.size()), expected);
+    // The rows the read did not answer are named as not read.
+    QCOMPARE(warnings.size(), expected.size() + 1);
+    QVERIFY(warnings.last().startsWith(resStr("resRowsNotRead").section('%', 0, 0)));
     QVERIFY(!f.road->refreshTimer().isActive());
-    QCOMPARE(switchedOff.count(), 0);
+    QCOMPARE(switchedOff.count(), 1);
     QCOMPARE(f.road->timeOutCount(), 0);
     // Six requests were sent, each once; the connection still stands.
     QCOMPARE(f.mainMessages(ltTx).size(), 6);
@@ -73,8 +80,9 @@ void TstRoadSilentDevice::refreshRoundsToASilentDevice() {
 
     QTRY_VERIFY_WITH_TIMEOUT(!f.road->refreshTimer().isActive(), 120000);
     QVERIFY(f.queue().isEmpty());
-    QCOMPARE(f.mainMessages(ltWarn), round + round);
-    QCOMPARE(switchedOff.count(), 0);
+    QCOMPARE(f.mainMessages(ltWarn),
+             round + round + QStringList{resStr("resQueueEmptied").arg(6).arg(0), resStr("resAutoRefreshStopped")});
+    QCOMPARE(switchedOff.count(), 1);
     QCOMPARE(f.road->timeOutCount(), 0);
     QCOMPARE(f.mainMessages(ltTx).size(), 6);
 }

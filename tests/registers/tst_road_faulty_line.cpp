@@ -1,0 +1,188 @@
+#include <QElapsedTimer>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "base/resource_strings.h"
+#include "registers/factory_cells.h"
+#include "registers/road_fixture.h"
+#include "support/faulty_line.h"
+#include "support/sim_process.h"
+
+namespace {
+
+using TFault = TLineFaults::TFault;
+constexpr int kKind = TProcessState::KindTR4LW;
+constexpr int kBaud = 115200;
+// The request whose answer a fault spoils: the third grid row of the read.
+constexpr int kFaultAt = 2;
+
+// Log entries (warnings and hints) made from the resource string `key`.
+int logged(const TLogModel &log, const QString &key) {
+    const QString head = resStr(key).section(QLatin1Char('%'), 0, 0);
+    int n = 0;
+    for (int kind : {int(ltWarn), int(ltHint)})
+        for (const QString &line : RoadFixture::messagesOf(log, kind)) n += line.startsWith(head) ? 1 : 0;
+    return n;
+}
+
+int timeOuts(const TLogModel &log) {
+    return int(RoadFixture::messagesOf(log, ltWarn).filter(QStringLiteral("数据超时")).size());
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TLineFaults)
+
+// A full read through a line that echoes, adds noise, cuts answers into
+// pieces, or carries answers that are late, repeated, from another address,
+// of the wrong length or exceptions: every row holds the controller's value
+// or, when its answer never came, none; the log says what happened.
+class TstRoadFaultyLine : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init() { processState().reset(); }
+    void fullRead_data();
+    void fullRead();
+    void networkRefreshAfterRead();
+};
+
+void TstRoadFaultyLine::fullRead_data() {
+    QTest::addColumn<bool>("serial");
+    QTest::addColumn<TLineFaults>("faults");
+    QTest::addColumn<QStringList>("logs");  // resource strings that must have been logged
+    QTest::addColumn<bool>("rowLost");      // the faulty request's row is not read
+
+    const auto faults = [](TFault fault, bool echo = false, int piece = 0, int pause = 0) {
+        TLineFaults f;
+        f.fault = fault;
+        f.faultAt = kFaultAt;
+        f.echo = echo;
+        f.pieceBytes = piece;
+        f.pauseMs = pause;
+        return f;
+    };
+    TLineFaults noisy = faults(TFault::None);
+    noisy.noiseBefore = QByteArray::fromHex("0155");
+    noisy.noiseAfter = QByteArray::fromHex("FF00");
+
+    for (bool serial : {true, false}) {
+        const char *link = serial ? "serial" : "tcp";
+        QTest::addRow("%s, clean", link) << serial << faults(TFault::None) << QStringList{} << false;
+        QTest::addRow("%s, noise before and after", link)
+            << serial << noisy << QStringList{"resAnswerStray"} << false;
+        QTest::addRow("%s, 1-byte pieces 1 ms apart", link)
+            << serial << faults(TFault::None, false, 1, 1) << QStringList{} << false;
+        QTest::addRow("%s, 16-byte pieces 16 ms apart", link)
+            << serial << faults(TFault::None, false, 16, 16) << QStringList{} << false;
+        QTest::addRow("%s, 64-byte pieces 30 ms apart", link)
+            << serial << faults(TFault::None, false, 64, 30) << QStringList{} << false;
+        QTest::addRow("%s, 5-byte pieces 30 ms apart", link)
+            << serial << faults(TFault::None, false, 5, 30) << QStringList{} << false;
+        QTest::addRow("%s, answered twice", link)
+            << serial << faults(TFault::Twice) << QStringList{"resAnswerSuperseded"} << false;
+        QTest::addRow("%s, another address first", link)
+            << serial << faults(TFault::OtherAddress) << QStringList{"resAnswerOtherAddress"} << false;
+        QTest::addRow("%s, exception", link)
+            << serial << faults(TFault::Exception) << QStringList{"resExceptionAnswer", "resRowsNotRead"} << true;
+        QTest::addRow("%s, late answer", link)
+            << serial << faults(TFault::Late) << QStringList{"resRowsNotRead"} << true;
+        QTest::addRow("%s, wrong byte count", link)
+            << serial << faults(TFault::WrongCount) << QStringList{"resAnswerWrongLength", "resRowsNotRead"} << true;
+    }
+    QTest::newRow("serial, echoing adapter")
+        << true << faults(TFault::None, true) << QStringList{"resAdapterEchoes"} << false;
+    QTest::newRow("serial, echo and 7-byte pieces 10 ms apart")
+        << true << faults(TFault::None, true, 7, 10) << QStringList{"resAdapterEchoes"} << false;
+}
+
+void TstRoadFaultyLine::fullRead() {
+    QFETCH(bool, serial);
+    QFETCH(TLineFaults, faults);
+    QFETCH(QStringList, logs);
+    QFETCH(bool, rowLost);
+
+    SimProcess sim;
+    QVERIFY2(sim.start({"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp", "--baud",
+                        QString::number(kBaud)}),
+             qPrintable(sim.errorString()));
+    TFaultyLine line;
+    line.faults = faults;
+    RoadFixture f(kKind);
+    processState().setCurrentDevId(1);
+    if (serial) {
+        QVERIFY(line.toSerial(sim.serialPath()));
+        QVERIFY(line.listenSerial());
+        f.road->setBaudText(QString::number(kBaud));
+        QVERIFY(f.comm.Open(line.toolPath(), kBaud, TParity::None, TByteSize::_8, TStopBits::_1));
+    } else {
+        QVERIFY(line.toTcp(sim.tcpPort()));
+        const quint16 port = line.listenTcp();
+        QVERIFY(port);
+        processState().setSerialMode(false);
+        QSignalSpy up(&f.tcp, &TTcpLink::connectedChanged);
+        f.tcp.Open(QStringLiteral("127.0.0.1"), port);
+        QVERIFY(up.wait(5000) && f.tcp.isConnected());
+    }
+
+    QElapsedTimer clock;
+    clock.start();
+    f.road->dxBarLargeButtonQueryClick();
+    const int requests = f.queue().count();
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 40000);
+    const qint64 ms = clock.elapsed();
+
+    const TLogModel &log = serial ? f.serialLog : f.mainLog;
+    for (const QString &key : logs) QVERIFY2(logged(log, key) > 0, qPrintable(key));
+    if (faults.echo) QCOMPARE(logged(log, QStringLiteral("resAdapterEchoes")), 1);
+    QCOMPARE(timeOuts(log), faults.fault == TFault::Late || faults.fault == TFault::WrongCount ? 1 : 0);
+
+    // Every row holds the controller's value, except the one whose answer never came.
+    const auto cells = factoryCells(QStringLiteral("ZEQ-TR4-LW"), sim.tcpPort());
+    const QList<TParamGridRow *> rows = f.grid.existingRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        TParamGridRow *row = rows[i];
+        if (rowLost && i == kFaultAt) {
+            QVERIFY2(!row->cellValue(0).has_value(), qPrintable(row->objectName()));
+            continue;
+        }
+        const QStringList expected = cells.value(row->objectName());
+        QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
+    }
+    QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
+    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost ? 1 : 0);
+
+    // Without a time-out the read takes about what the line's pauses add.
+    if (!rowLost) {
+        const int pieces = faults.pieceBytes > 0 ? 40 / faults.pieceBytes + 1 : 1;
+        const qint64 allowed = 3000 + qint64(requests) * (pieces - 1) * faults.pauseMs * 2;
+        QVERIFY2(ms < allowed, qPrintable(QStringLiteral("%1 ms, %2 allowed").arg(ms).arg(allowed)));
+    }
+}
+
+// Over the network, auto refresh switched on after a full read reads at its
+// interval.
+void TstRoadFaultyLine::networkRefreshAfterRead() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp"}),
+             qPrintable(sim.errorString()));
+    RoadFixture f(kKind);
+    processState().setCurrentDevId(1);
+    processState().setSerialMode(false);
+    processState().setTcpServerPort(sim.tcpPort());
+    processState().setCurrentDevIp(QStringLiteral("127.0.0.1"));
+    f.tcp.PickDevice(QStringLiteral("127.0.0.1"));
+    QTRY_VERIFY(f.tcp.isConnected());
+    f.road->dxBarLargeButtonQueryClick();
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
+
+    int rounds = 0;
+    connect(&f.decoder(), &TResponseDecoder::outputsRead, this, [&rounds] { ++rounds; });
+    f.road->setAutoRefresh(true);
+    QTest::qWait(4 * TDeviceRoad::RefreshIntervalMs + TDeviceRoad::RefreshIntervalMs / 2);
+    f.road->setAutoRefresh(false);
+    QVERIFY2(rounds >= 3, qPrintable(QString::number(rounds)));
+    QCOMPARE(RoadFixture::messagesOf(f.mainLog, ltWarn), QStringList{});
+}
+
+QTEST_GUILESS_MAIN(TstRoadFaultyLine)
+#include "tst_road_faulty_line.moc"
