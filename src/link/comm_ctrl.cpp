@@ -49,6 +49,11 @@ TCommCtrl::TCommCtrl(QObject *parent) : TModbusLink(parent) {
     connect(&FPort, &QSerialPort::errorOccurred, this, &TCommCtrl::onError);
     connect(&FAssembler, &TBlockAssembler::block, this, &TCommCtrl::onBlock);
     FAssembler.setSilenceMs(FReadInterval);
+    FQuiet.setInterval(FReadInterval);
+    connect(&FQuiet, &TQuietWatch::quiet, this, [this] {
+        FQuiet.stop();
+        takeSilence();
+    });
 }
 
 TCommCtrl::~TCommCtrl() {
@@ -119,6 +124,7 @@ bool TCommCtrl::openPort() {
             FPort.clearError();
             FReadInterval = *interval;
             FAssembler.setSilenceMs(FReadInterval);
+            FQuiet.setInterval(FReadInterval);
         } else {
             error = FCommName.isEmpty() ? QSerialPort::DeviceNotFoundError : FPort.error();
             reason = FCommName.isEmpty() ? resStr(QStringLiteral("resNoPortName")) : FPort.errorString();
@@ -241,10 +247,11 @@ void TCommCtrl::onReadyRead() {
     const QByteArray bytes = FPort.readAll();
     if (bytes.isEmpty()) return;
     if (carriesModbus()) {
-        // Answers are found in the bytes as they come; the block only tells
-        // when the line fell silent.
-        FAssembler.setHandOver(TBlockAssembler::THandOver::Silence);
-        FAssembler.feed(bytes);
+        // Answers are found in the bytes as they come, every arrival is a
+        // block; the quiet line only ends stray bytes when nothing is asked.
+        if (FQuiet.isActive()) FQuiet.touch();
+        else FQuiet.start();
+        Q_EMIT blockReceived(bytes);
         takeBytes(bytes);
         return;
     }
@@ -273,10 +280,12 @@ void TCommCtrl::onBlock(const QByteArray &block) {
         Q_EMIT OnRcvXModem(block);
         return;
     default:
-        break;
+        // Bytes taken in another mode, handed over after the switch: no
+        // request is in flight for them.
+        takeBytes(block);
+        takeSilence();
+        return;
     }
-    // The bytes went to the answers as they arrived.
-    takeSilence();
 }
 
 void TCommCtrl::onError(QSerialPort::SerialPortError error) {

@@ -112,6 +112,8 @@ private:
 
     QSerialPort FPort;
     TBlockAssembler FAssembler;
+    // The read interval's silence while Modbus answers are looked for.
+    TQuietWatch FQuiet;
     QPointer<TRichEditCtrl> FLogCtrl;
     TState FState = TState::Closed;
     QString FCommName;

@@ -311,11 +311,12 @@ void TstSerialLink::blocksFollowTheReadInterval() {
     QVERIFY(b.pty.write(answer.left(4)));
     QTimer::singleShot(100, this, [&b, answer] { b.pty.write(answer.mid(4)); });
     QTRY_COMPARE(records.size(), 1);
-    QTRY_COMPARE(blocks.count(), 1);
     QCOMPARE(records[0].Value, hex("00010002"));
 
-    // More than 1024 bytes at once end a block at 1024.
+    // The bootloader's dialogue still takes blocks by the read interval: more
+    // than 1024 bytes at once end a block at 1024.
     blocks.clear();
+    processState().setLinkMode(TProcessState::LinkBootPrompt);
     QVERIFY(b.comm.Open(b.pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
     QVERIFY(b.pty.write(QByteArray(1500, '\x55')));
     QTRY_COMPARE(blocks.count(), 2);
@@ -326,6 +327,8 @@ void TstSerialLink::blocksFollowTheReadInterval() {
 void TstSerialLink::blockRunsWhilePiecesKeepComing() {
     Bench b;
     QVERIFY(b.open(1200));  // a read interval of 500 ms
+    // The bootloader's dialogue, where blocks end by the read interval.
+    processState().setLinkMode(TProcessState::LinkBootPrompt);
     QSignalSpy blocks(&b.comm, &TCommCtrl::blockReceived);
     // Pieces that keep coming, each within the interval of the one before,
     // make one block however long it runs; it ends one interval after the last.
@@ -352,11 +355,11 @@ void TstSerialLink::handOverByLinkMode_data() {
     QTest::addColumn<QList<QByteArray>>("blocks");
     const QByteArray answer = appendCrc(hex("010302002A"));
     const QByteArray stray = hex("0102");
-    // Answers are found in the bytes as they come; a block only marks the silence.
-    QTest::newRow("1: the block waits for the silence")
-        << int(TProcessState::LinkModbus) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer + stray};
+    // Answers are found in the bytes as they come.
+    QTest::newRow("1: every arrival goes on at once")
+        << int(TProcessState::LinkModbus) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
     QTest::newRow("0: so it does during a search")
-        << int(TProcessState::LinkSearch) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer + stray};
+        << int(TProcessState::LinkSearch) << QList<QByteArray>{answer, stray} << QList<QByteArray>{answer, stray};
     QTest::newRow("3: every arrival goes on at once")
         << int(TProcessState::LinkXModem) << QList<QByteArray>{"\x06", "\x06"} << QList<QByteArray>{"\x06", "\x06"};
     QTest::newRow("2: the dialogue waits for the silence")
