@@ -143,7 +143,6 @@ void TstRoadFaultyLine::fullRead() {
     QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
     QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost ? 1 : 0);
 }
-}
 
 // Over the network, auto refresh switched on after a full read reads at its
 // interval.
