@@ -35,6 +35,7 @@ for f in usr/share/applications/zeqio.desktop usr/share/icons/hicolor/scalable/a
          usr/share/doc/zeqio/copyright usr/share/doc/zeqio/changelog.gz "usr/$libdir/libzeqcloud.so.1"; do
   [ -e "$root/$f" ] || fail "missing /$f"
 done
+desktop-file-validate "$root/usr/share/applications/zeqio.desktop" || fail "desktop entry does not validate"
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.zeqio.zeqio.metainfo.xml" >"$work/validate.log" 2>&1 ||
   { cat "$work/validate.log"; fail "metainfo does not validate"; }
 
