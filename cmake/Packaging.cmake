@@ -22,9 +22,9 @@ set(ZEQIO_PACKAGES zeqio libzeqcloud1 libzeqcloud-dev zeqio-tools)
 foreach(component ${ZEQIO_PACKAGES})
   install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${component} COMPONENT ${component})
-  # Manual pages go compressed, also those a folder installs plainly.
+  # Our manual pages go compressed, also those a folder installs plainly.
   install(CODE "
-    file(GLOB_RECURSE pages \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/*.[1-9]\")
+    file(GLOB pages \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_MANDIR}/man1/zeqio*.1\")
     foreach(page \${pages})
       execute_process(COMMAND gzip -9nf \${page} COMMAND_ERROR_IS_FATAL ANY)
     endforeach()" COMPONENT ${component})
@@ -62,7 +62,8 @@ set(CPACK_DEBIAN_ZEQIO_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}")
 set(CPACK_DEBIAN_LIBZEQCLOUD1_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_LIBZEQCLOUD-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBZEQCLOUD-DEV_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}")
-set(CPACK_DEBIAN_ZEQIO-TOOLS_PACKAGE_RECOMMENDS "mosquitto")
+# zeqio-cloud runs the broker, hashes its passwords and makes its certificates with these.
+set(CPACK_DEBIAN_ZEQIO-TOOLS_PACKAGE_DEPENDS "mosquitto, openssl")
 
 set(CPACK_COMPONENT_ZEQIO_DESCRIPTION "configure and control Modbus I/O controllers
 ZeqIO configures and controls the TR8-LW, TR8-LC, TR4-LW and TR4-LC I/O
