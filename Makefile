@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 TEST_BUILD := build/test
 RUN_BUILD := build/release
 
-.PHONY: all deps run test bench build release install screenshots fuzz clean
+.PHONY: all deps run test bench build release install screenshots package fuzz clean
 
 all: release
 
@@ -35,16 +35,23 @@ bench: release
 install: release
 	cmake --install $(RUN_BUILD)
 
+# Debian packages (zeqio, libzeqcloud1, libzeqcloud-dev, zeqio-tools) in build/release,
+# checked by lintian and unpacked and run from a temporary root.
+package: deps $(RUN_BUILD)/CMakeCache.txt
+	nice cmake --build $(RUN_BUILD) -j $(JOBS) --target zeqio-packaged
+	cd $(RUN_BUILD) && nice cpack
+	cmake --build $(RUN_BUILD) --target package-check
+
 screenshots: release
 	./scripts/screenshots $(RUN_BUILD)
 
-# libFuzzer targets, built with clang; ZEQIO_FUZZ_SECONDS sets how long each runs.
+# Every libFuzzer target (built with clang) for ZEQIO_FUZZ_SECONDS each on its
+# corpus, one summary line a target.
+ZEQIO_FUZZ_SECONDS ?= 60
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B build/fuzz -DZEQIO_FUZZ=ON -DZEQIO_SANITIZE=ON
-	cmake --build build/fuzz -j $(JOBS) --target fuzz-discovery_answer_fuzz fuzz-modbus_response_fuzz \
-	  fuzz-settings_file_fuzz \
-	  fuzz-zeqcloud_push_fuzz fuzz-cloud_request_fuzz fuzz-firmware_receive_fuzz fuzz-cloud_window_fuzz \
-	  fuzz-profile_file_fuzz
+	nice cmake --build build/fuzz -j $(JOBS) --target fuzzers
+	nice sh fuzz/run-fuzzers build/fuzz/fuzz $(ZEQIO_FUZZ_SECONDS)
 
 clean:
 	rm -rf build

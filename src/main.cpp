@@ -10,7 +10,15 @@
 #include "ui/frm_cloud.h"
 #include "ui/frm_main.h"
 
+#include <cstdio>
+#include <cstring>
+
 int main(int argc, char **argv) {
+    // Answered before anything else, so it works without a display and beside a running tool.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("zeqio %s\n", ZEQIO_VERSION);
+        return 0;
+    }
     // Started by a new product selection: the previous run must be gone first.
     waitForPreviousInstance();
     QApplication app(argc, argv);

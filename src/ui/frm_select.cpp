@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 TFrmSelect::TFrmSelect(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("FrmSelect"));
     setModal(true);
     setWindowTitle(QStringLiteral("选择产品型号"));

@@ -21,8 +21,8 @@ public:
     // default (once its event loop runs). Tests replace it.
     std::function<void()> endApplication;
 
-    // The window manager's close and Escape do nothing: only the two buttons end the dialog.
-    void reject() override {}
+    // The window's close button and Escape leave the dialog the way "关闭" does.
+    void reject() override { cxButtonCloseClick(); }
 
 protected:
     void showEvent(QShowEvent *event) override;

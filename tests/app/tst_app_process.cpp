@@ -1,13 +1,37 @@
 // The tool as a process ($ZEQIO_BIN): the settings files are written when it
 // ends, also when it is asked to end by a signal.
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
+#include <unistd.h>
 
 #include "app/ini_file.h"
 #include "app/property_store.h"
 #include "shell_fixture.h"
+
+// The instance count goes by the binary's name machine-wide: the test runs its own
+// copy under a name no other process has, so another ZeqIO neither counts here
+// nor sees this one. A hard link beside the binary costs nothing; a copy where
+// linking is refused.
+struct PrivateBinary {
+    QTemporaryDir dir;
+    QString path;
+
+    explicit PrivateBinary(const QString &bin)
+        : dir(QFileInfo(bin).absolutePath() + QStringLiteral("/tst_app_process-XXXXXX")) {
+        if (!dir.isValid()) return;
+        const QString name = QStringLiteral("zeqio-t%1").arg(QCoreApplication::applicationPid());
+        const QString target = dir.filePath(name);
+        if (::link(QFile::encodeName(bin).constData(), QFile::encodeName(target).constData()) == 0 ||
+            QFile::copy(bin, target))
+            path = target;
+    }
+};
 
 class TstAppProcess : public QObject {
     Q_OBJECT
@@ -32,6 +56,8 @@ void TstAppProcess::endsBySignalAndWritesItsFiles() {
     QVERIFY(fx.write(QStringLiteral("Cfg.ini"), cfg));
     const QString bin = qEnvironmentVariable("ZEQIO_BIN");
     QVERIFY2(!bin.isEmpty(), "ZEQIO_BIN is not set");
+    const PrivateBinary own(bin);
+    QVERIFY2(!own.path.isEmpty(), "no private copy of the binary");
 
     QProcess app;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -39,7 +65,7 @@ void TstAppProcess::endsBySignalAndWritesItsFiles() {
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     app.setProcessEnvironment(env);
     app.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    app.start(bin, {});
+    app.start(own.path, {});
     QVERIFY(app.waitForStarted());
     // Language.ini is written while the window is created, after the signal handlers are in place.
     QTRY_VERIFY_WITH_TIMEOUT(fx.exists(QStringLiteral("Language.ini")), 20000);

@@ -126,16 +126,29 @@ private Q_SLOTS:
         QCOMPARE(processState().productKind(), 0);
     }
 
+    void closeEndsTheApplication_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("button") << QStringLiteral("button");
+        QTest::newRow("escape") << QStringLiteral("escape");
+        QTest::newRow("window close") << QStringLiteral("window");
+    }
+
     void closeEndsTheApplication() {
+        QFETCH(QString, how);
         processState().setProductKind(2);
         Dialog d;
+        QVERIFY(QTest::qWaitForWindowExposed(&d.dlg));
+        QVERIFY(d.dlg.windowFlags() & Qt::WindowCloseButtonHint);
         QSignalSpy finished(&d.dlg, &QDialog::finished);
-        // Escape does not close it; only the buttons do.
-        QTest::keyClick(&d.dlg, Qt::Key_Escape);
-        QVERIFY(d.dlg.isVisible());
-        QTest::mouseClick(d.close, Qt::LeftButton);
+        if (how == QLatin1String("button"))
+            QTest::mouseClick(d.close, Qt::LeftButton);
+        else if (how == QLatin1String("escape"))
+            QTest::keyClick(&d.dlg, Qt::Key_Escape);
+        else
+            d.dlg.close();
         QCOMPARE(finished.count(), 1);
         QCOMPARE(d.dlg.result(), 0);
+        QVERIFY(!d.dlg.isVisible());
         QCOMPARE(processState().productKind(), 0);
         QVERIFY(d.endAsked);
     }
