@@ -20,6 +20,7 @@
 #include "ui/frm_select.h"
 #include "tool_windows.h"
 #include "ui/frm_fw_up.h"
+#include "firmware_screens.h"
 // cloud window
 #include "cloud_screens.h"
 
@@ -147,6 +148,7 @@ int main(int argc, char **argv) {
             settle();
             ok &= save(&dialog, dir, QStringLiteral("fwup-%1").arg(tag), out);
             dialog.done(0);
+            ok &= saveFirmwarePrompting(dir, tag, out);
         }
 
         // cloud window
