@@ -268,11 +268,17 @@ void TstRoadSim::pulledPort() {
     QVERIFY(!f.queue().isEmpty());
 
     QSignalSpy lost(&f.comm, &TCommCtrl::portLost);
+    const int queued = f.queue().count();
     sim->stop();
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
     QVERIFY(!f.comm.OpenStatus());
     QVERIFY(f.queue().isEmpty());
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"Serial port " + link + " was lost; closed"});
+    // Said: the port, the requests it took along, and the rows left unread.
+    const QStringList warnings = f.serialMessages(ltWarn);
+    QCOMPARE(warnings.size(), 3);
+    QCOMPARE(warnings.mid(0, 2), (QStringList{"Serial port " + link + " was lost; closed",
+                                              resStr("resRequestsDropped").arg(queued)}));
+    QVERIFY(warnings[2].startsWith(resStr("resRowsNotRead").section('%', 0, 0)));
     // The loop is not kept busy by the dead port: timers still run on time.
     QSignalSpy ticked(&f.road->sendTimer(), &QTimer::timeout);
     QVERIFY(ticked.wait(5000));
@@ -285,7 +291,7 @@ void TstRoadSim::pulledPort() {
     f.road->QueryData(1);
     QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
     QCOMPARE(f.grid.row("cxMultiEditorRowDevname")->cellText(0), "ZEQ-TR4-LW");
-    QCOMPARE(f.serialMessages(ltWarn).size(), 1);
+    QCOMPARE(f.serialMessages(ltWarn).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstRoadSim)
