@@ -121,7 +121,21 @@ void TstResponseDecoder::showsByDataType() {
     f.queued(*binding);
     QCOMPARE(f.fakeSerial.sent.size(), 1);
     QSignalSpy progress(f.road.get(), &TDeviceRoad::progressChanged);
-    f.answerIn(RoadFixture::answer(funCode, value));
+    const TrModbusRtuRcv rcv = RoadFixture::answer(funCode, value);
+    const TDataBind request = *f.queue().head();
+    f.answerIn(rcv);
+    if (!TResponseDecoder::answers(request, rcv)) {
+        // Not the length the request asked for: no answer to it, nothing
+        // shown, the request waits on. Handed to the decoder all the same, it
+        // reads nothing past what came.
+        QVERIFY(f.events.isEmpty());
+        QCOMPARE(progress.count(), 0);
+        QCOMPARE(f.queue().count(), 2);
+        f.decoder().show(request, rcv);
+        QCOMPARE(f.events, shown);
+        QCOMPARE(processState().tcpServerPort(), portBefore);
+        return;
+    }
 
     QCOMPARE(f.events, shown);
     QCOMPARE(progress.count(), 1);

@@ -80,8 +80,8 @@ void TstRoadSilentDevice::refreshRoundsToASilentDevice() {
 
     QTRY_VERIFY_WITH_TIMEOUT(!f.road->refreshTimer().isActive(), 120000);
     QVERIFY(f.queue().isEmpty());
-    QCOMPARE(f.mainMessages(ltWarn),
-             round + round + QStringList{resStr("resQueueEmptied").arg(6).arg(0), resStr("resAutoRefreshStopped")});
+    const QStringList stopped{resStr("resQueueEmptied").arg(6).arg(0), resStr("resAutoRefreshStopped")};
+    QCOMPARE(f.mainMessages(ltWarn), round + round + stopped);
     QCOMPARE(switchedOff.count(), 1);
     QCOMPARE(f.road->timeOutCount(), 0);
     QCOMPARE(f.mainMessages(ltTx).size(), 6);

@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "base/resource_strings.h"
+
 #include "registers/factory_cells.h"
 #include "registers/road_fixture.h"
 #include "registers/sim_session.h"
@@ -114,22 +116,22 @@ void TstRoadSim::fullRead() {
 void TstRoadSim::lostAnswers_data() {
     QTest::addColumn<bool>("serial");
     QTest::addColumn<QStringList>("fault");
-    QTest::addColumn<int>("rxLines");  // received lines logged for the one answer
     QTest::addColumn<bool>("decoded");
-    QTest::newRow("serial, bad CRC") << true << QStringList{"--bad-crc-rate", "1"} << 1 << false;
-    QTest::newRow("serial, split") << true << QStringList{"--split", "--split-pause-ms", "300"} << 2 << false;
-    QTest::newRow("tcp, bad CRC") << false << QStringList{"--bad-crc-rate", "1"} << 1 << false;
-    QTest::newRow("tcp, split") << false << QStringList{"--split", "--split-pause-ms", "300"} << 2 << false;
-    // A first piece of fewer than five bytes waits for the rest.
+    QTest::newRow("serial, bad CRC") << true << QStringList{"--bad-crc-rate", "1"} << false;
+    // A pause inside the answer far longer than the line's read interval.
+    QTest::newRow("serial, split") << true << QStringList{"--split", "--split-pause-ms", "300"} << true;
+    QTest::newRow("tcp, bad CRC") << false << QStringList{"--bad-crc-rate", "1"} << false;
+    QTest::newRow("tcp, split") << false << QStringList{"--split", "--split-pause-ms", "300"} << true;
     QTest::newRow("tcp, split after 3 bytes") << false
                                               << QStringList{"--split", "--split-at", "3", "--split-pause-ms", "300"}
-                                              << 1 << true;
+                                              << true;
 }
 
+// An answer in two pieces is collected whole; one with a bad CRC is said to
+// be one, and its request waits on for its time-out.
 void TstRoadSim::lostAnswers() {
     QFETCH(bool, serial);
     QFETCH(QStringList, fault);
-    QFETCH(int, rxLines);
     QFETCH(bool, decoded);
     SimProcess sim;
     QVERIFY2(sim.start(QStringList{"--kind", "11", "--tcp-port", "0", "--no-udp"} + fault),
@@ -140,17 +142,21 @@ void TstRoadSim::lostAnswers() {
     processState().setCurrentDevId(1);
     f.road->enqueueRead(*row->binding(), true);
     const TLogModel &log = serial ? f.serialLog : f.mainLog;
-    QTRY_COMPARE_WITH_TIMEOUT(int(RoadFixture::messagesOf(log, ltRxOk).size()), rxLines, 10000);
     if (decoded) {
-        QCOMPARE(row->cellText(0), "ZEQ-TR8-LW");
+        QTRY_COMPARE_WITH_TIMEOUT(row->cellText(0), QStringLiteral("ZEQ-TR8-LW"), 10000);
+        QCOMPARE(RoadFixture::messagesOf(log, ltRxOk).size(), 1);
         QVERIFY(f.queue().isEmpty());
+        QVERIFY(RoadFixture::messagesOf(log, ltWarn).isEmpty());
         return;
     }
-    // Lost: nothing shown, and the request still waits for its time-out.
+    const QString crcError = resStr(QStringLiteral("resCrcError")).section('%', 0, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!RoadFixture::messagesOf(log, ltWarn).filter(crcError).isEmpty(), 10000);
+    QVERIFY(RoadFixture::messagesOf(log, ltRxOk).isEmpty());
+    // Nothing shown, and the request still waits for its time-out.
     QVERIFY(!row->cellValue(0).has_value());
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.queue().head()->Status, TOrderStatus::osWaitResult);
-    QVERIFY(RoadFixture::messagesOf(log, ltWarn).isEmpty());
+    QCOMPARE(RoadFixture::messagesOf(log, ltWarn).size(), 1);
 }
 
 void TstRoadSim::fullReadWithSplitAnswers_data() {
@@ -262,11 +268,17 @@ void TstRoadSim::pulledPort() {
     QVERIFY(!f.queue().isEmpty());
 
     QSignalSpy lost(&f.comm, &TCommCtrl::portLost);
+    const int queued = f.queue().count();
     sim->stop();
     QTRY_COMPARE_WITH_TIMEOUT(lost.count(), 1, 10000);
     QVERIFY(!f.comm.OpenStatus());
     QVERIFY(f.queue().isEmpty());
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"Serial port " + link + " was lost; closed"});
+    // Said: the port, the requests it took along, and the rows left unread.
+    const QStringList warnings = f.serialMessages(ltWarn);
+    QCOMPARE(warnings.size(), 3);
+    QCOMPARE(warnings.mid(0, 2), (QStringList{"Serial port " + link + " was lost; closed",
+                                              resStr("resRequestsDropped").arg(queued)}));
+    QVERIFY(warnings[2].startsWith(resStr("resRowsNotRead").section('%', 0, 0)));
     // The loop is not kept busy by the dead port: timers still run on time.
     QSignalSpy ticked(&f.road->sendTimer(), &QTimer::timeout);
     QVERIFY(ticked.wait(5000));
@@ -279,7 +291,7 @@ void TstRoadSim::pulledPort() {
     f.road->QueryData(1);
     QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 30000);
     QCOMPARE(f.grid.row("cxMultiEditorRowDevname")->cellText(0), "ZEQ-TR4-LW");
-    QCOMPARE(f.serialMessages(ltWarn).size(), 1);
+    QCOMPARE(f.serialMessages(ltWarn).size(), 3);
 }
 
 QTEST_GUILESS_MAIN(TstRoadSim)
