@@ -14,6 +14,7 @@
 #include <pty.h>
 #include <unistd.h>
 
+#include "base/rich_edit_ctrl.h"
 #include "firmware/fw_upgrade.h"
 #include "ui/frm_fw_up.h"
 
@@ -38,7 +39,8 @@ struct TPty {
 bool saveFirmwarePrompting(const QString &dir, const QString &tag, QTextStream &out) {
     const QString path = QDir(dir).filePath(QStringLiteral("fwup-%1-prompting.png").arg(tag));
     TPty pty;
-    QTemporaryDir tmp;
+    // Short, so the port's name fits the window.
+    QTemporaryDir tmp(QDir::tempPath() + QStringLiteral("/fw-XXXXXX"));
     // Named as the operator's adapter would be.
     const QString port = tmp.filePath(QStringLiteral("ttyUSB0"));
     const QString image = tmp.filePath(QStringLiteral("TR4-LW_V1.2.3.bin"));
@@ -47,6 +49,8 @@ bool saveFirmwarePrompting(const QString &dir, const QString &tag, QTextStream &
                         file.write(QByteArray(20 * 1024, '\x5A')) == 20 * 1024;
     file.close();
 
+    // As "固件升级" opens the window: no frames are logged while it is open.
+    setStreamSwitch(false);
     TFrmFwUp dialog;
     auto *portBox = dialog.findChild<QComboBox *>(QStringLiteral("cxComboBoxComNo"));
     auto *fileBox = dialog.findChild<QLineEdit *>(QStringLiteral("cxButtonEditFirmPath"));
@@ -69,5 +73,6 @@ bool saveFirmwarePrompting(const QString &dir, const QString &tag, QTextStream &
     }
     out << (ok ? "wrote " : "FAILED ") << path << Qt::endl;
     dialog.done(0);
+    setStreamSwitch(true);
     return ok;
 }
