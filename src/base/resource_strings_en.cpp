@@ -243,6 +243,20 @@ const TBuiltinResourceString kTable[] = {
     {"resPortCannotOpen", "The port cannot be opened."},
     {"resSerialLost", "Serial port %1 was lost; closed"},
     {"resSerialLostWhy", "Serial port %1 was lost (%2); closed"},
+    // the cloud window's own messages
+    {"resCloudSignInRefused", "Sign-in refused"},
+    {"resCloudRequestFailed", "Cloud request to %1 failed: %2"},
+    {"resCloudDuplicateRow", "Duplicate data point, reading stopped: %1"},
+    {"resCloudConfirmChange", "Change this parameter?"},
+    {"resCloudConfirmTitle", "Confirmation"},
+    {"resCloudEditTitle", "Change data point value"},
+    {"resCloudEditPrompt", "Change to:"},
+    {"resCloudSetNotSent", "The change of %1 was not sent: the push service is not connected. The value shown is the last known one."},
+    {"resCloudSubscribeWaits", "ZEQ_SubscribeDevParsed: the subscription is sent once the push service is connected"},
+    {"resCloudPushesMerged", "%1 pushes arrived faster than the window repaints: only the newest value of each data point is shown and logged"},
+    {"resCloudPushesDropped", "%1 push service events dropped: they came faster than the window could take them"},
+    {"resCloudCancel", "Cancel"},
+    {"resCloudCancelled", "Cancelled by the operator"},
 };
 
 }  // namespace
