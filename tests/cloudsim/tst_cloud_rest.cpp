@@ -299,7 +299,7 @@ private Q_SLOTS:
             if (line.startsWith("zeq/dev/")) devices.insert(QString::fromUtf8(line.split('/').value(2)));
         QVERIFY2(!devices.isEmpty(), sub.readAllStandardError().constData());
         if (own.isEmpty()) {
-            QVERIFY(devices.contains(QStringLiteral("ZEQ2026000002")));
+            QVERIFY(devices.contains(QStringLiteral("ZEQ2026000004")));  // not guest's
         } else {
             for (const QString &d : std::as_const(devices)) QVERIFY2(own.contains(d), qPrintable(d));
         }
