@@ -338,6 +338,8 @@ void TFrmCloud::reportError(const QString &text) {
     m_errorBox = new QMessageBox(QMessageBox::Critical, resStr(QStringLiteral("resCptFormCloud")), text, QMessageBox::Ok, this);
     m_errorBox->setObjectName(QStringLiteral("CloudErrorReport"));
     m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
-    // Non-modal: the operator may read the log behind it.
+    // Non-modal (a message box is modal unless told otherwise): the operator
+    // may read the log behind it.
+    m_errorBox->setWindowModality(Qt::NonModal);
     m_errorBox->show();
 }

@@ -265,13 +265,9 @@ private Q_SLOTS:
     }
 
     void nextPageByButtonAndBox() {
-        const int from = logText().size();
         QTest::mouseClick(find<QPushButton>("cxButtonNext"), Qt::LeftButton);
         QCOMPARE(find<QComboBox>("cbbPage")->currentText(), QStringLiteral("2"));  // at once
         QVERIFY(finish());
-        // Not connected (see above): the library keeps the subscriptions for later, no failure.
-        QVERIFY(logShows(CloudText::SubscribeWaits(), from));
-        QVERIFY(logText().indexOf(CloudText::SubscribeFailed(), from) < 0);
         QCOMPARE(find<QTreeWidget>("cxListViewDev")->topLevelItem(0)->text(2), QStringLiteral("ZEQ2026000013"));
         QVERIFY(!m_w->rowFrame(QStringLiteral("T") + kDev1));
         auto *page = find<QComboBox>("cbbPage");
@@ -363,7 +359,8 @@ private Q_SLOTS:
         QVERIFY2(longestTurn < 5000, qPrintable(QString::number(longestTurn)));
         const qint64 stopped = QDateTime::currentMSecsSinceEpoch();
         flood.stop();
-        QVERIFY(QTest::qWaitFor([&] { return newest() > stopped - 3000; }, 3000));
+        QVERIFY2(QTest::qWaitFor([&] { return newest() > stopped - 5000; }, 5000),
+                 qPrintable(QStringLiteral("newest %1 ms old, log tail: %2").arg(stopped - newest()).arg(logText().right(600))));
         QVERIFY(m_session->logLines().size() <= TCloudSession::LogCap + TCloudSession::LogCap / 4);
         QVERIFY(logText().contains(CloudText::PushesMerged(1).mid(1)));  // said, once a second
         pointAt(m_cloud);

@@ -176,6 +176,11 @@ void TPushService::PushTick() {
 }
 
 void TPushService::FloodTick() {
+    const qint64 due = m_floodClock.elapsed() * m_floodRate / 1000;
+    // Time not connected is not made up for, and a late tick sends at most a
+    // tenth of a second's pushes, so the flood never holds up the REST side.
+    if (!m_connected) m_floodSent = due;
+    m_floodSent = qMax(m_floodSent, due - qMax(1, m_floodRate / 10));
     if (!m_connected) return;
     QList<TSimDevice *> devices;
     for (TSimDevice &d : m_data.Devices()) {
@@ -185,7 +190,6 @@ void TPushService::FloodTick() {
                 if (p.changes && p.type != 1 && !devices.contains(&d)) devices.append(&d);
     }
     if (devices.isEmpty()) return;
-    const qint64 due = m_floodClock.elapsed() * m_floodRate / 1000;
     for (; m_floodSent < due; ++m_floodSent) {
         TSimDevice &dev = *devices[m_floodNext++ % devices.size()];
         for (TSimSlave &s : dev.slaves) {
