@@ -17,7 +17,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QSignalSpy>
+#include <QEventLoop>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
@@ -74,9 +74,12 @@ bool runOnce(int rate, const QString &dataFile, TZeqPushLibrary *push) {
     session.setPushPort(cloud.pushPort());
     TFrmCloud window(&session);
     window.showCloud();
-    QSignalSpy done(&session, &TCloudSession::operationDone);
+    QEventLoop wait;
+    QObject::connect(&session, &TCloudSession::operationDone, &wait, &QEventLoop::quit);
+    QTimer::singleShot(60000, &wait, &QEventLoop::quit);
     session.cxButtonEnterClick(QStringLiteral("demo"), QStringLiteral("zeqio-demo"));
-    if (!done.wait(60000)) {
+    if (session.busy()) wait.exec();
+    if (session.busy() || session.devRows().isEmpty()) {
         std::fprintf(stderr, "sign-in did not end\n");
         return false;
     }
