@@ -249,7 +249,11 @@ int TPushClient::PendingConnectError(std::chrono::steady_clock::time_point start
 void TPushClient::ReportTransportFailure(int rc, int err) {
     const std::string where = endpoint(m_host, m_port);
     const std::string detail = LastLibraryError();
-    const bool tls = m_security == ZEQ_SECURITY_TLS &&
+    // No TCP connection is never a TLS failure, whatever the library said
+    // last (a lost connection leaves its own TLS read error behind).
+    const bool noTcp = rc == MOSQ_ERR_ERRNO && (err == ENOTCONN || err == ECONNREFUSED || err == EHOSTUNREACH ||
+                                                err == ENETUNREACH || err == ETIMEDOUT);
+    const bool tls = m_security == ZEQ_SECURITY_TLS && !noTcp &&
                      (rc == MOSQ_ERR_TLS || (rc == MOSQ_ERR_ERRNO && err == EPROTO) ||
                       detail.find("SSL") != std::string::npos);
     std::string text;

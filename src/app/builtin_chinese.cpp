@@ -285,6 +285,20 @@ const TBuiltinTranslation kChinese[] = {
     {"resRefreshWaitsForLink", "自动刷新等待中：与 %1 的连接尚未建立"},
     {"resRefreshNoLink", "自动刷新已关闭：无法连接 %1"},
     {"resRefreshQueueStuck", "自动刷新已关闭：请求 %1 一直停在发送队列中"},
+    // the cloud window's own messages
+    {"resCloudSignInRefused", "登录被拒绝"},
+    {"resCloudRequestFailed", "云服务请求失败（%1）：%2"},
+    {"resCloudDuplicateRow", "数据点重复，读取已停止：%1"},
+    {"resCloudConfirmChange", "确认修改该参数？"},
+    {"resCloudConfirmTitle", "确认信息框"},
+    {"resCloudEditTitle", "修改数据点值"},
+    {"resCloudEditPrompt", "修改为:"},
+    {"resCloudSetNotSent", "%1 的修改未发送：推送服务未连接。显示的是最后已知的值。"},
+    {"resCloudSubscribeWaits", "ZEQ_SubscribeDevParsed 订阅将在推送服务连接后发起"},
+    {"resCloudPushesMerged", "%1 条推送到达快于窗口刷新：每个数据点只显示并记录最新的值"},
+    {"resCloudPushesDropped", "推送服务事件过多，已丢弃 %1 条"},
+    {"resCloudCancel", "取消"},
+    {"resCloudCancelled", "操作已由操作员取消"},
 };
 
 }  // namespace

@@ -276,6 +276,20 @@ const TBuiltinResourceString kTable[] = {
     {"resRefreshWaitsForLink", "Auto refresh waits: the connection to %1 is not up yet"},
     {"resRefreshNoLink", "Auto refresh switched off: no connection to %1"},
     {"resRefreshQueueStuck", "Auto refresh switched off: the request %1 does not leave the queue"},
+    // the cloud window's own messages
+    {"resCloudSignInRefused", "Sign-in refused"},
+    {"resCloudRequestFailed", "Cloud request to %1 failed: %2"},
+    {"resCloudDuplicateRow", "Duplicate data point, reading stopped: %1"},
+    {"resCloudConfirmChange", "Change this parameter?"},
+    {"resCloudConfirmTitle", "Confirmation"},
+    {"resCloudEditTitle", "Change data point value"},
+    {"resCloudEditPrompt", "Change to:"},
+    {"resCloudSetNotSent", "The change of %1 was not sent: the push service is not connected. The value shown is the last known one."},
+    {"resCloudSubscribeWaits", "ZEQ_SubscribeDevParsed: the subscription is sent once the push service is connected"},
+    {"resCloudPushesMerged", "%1 pushes arrived faster than the window repaints: only the newest value of each data point is shown and logged"},
+    {"resCloudPushesDropped", "%1 push service events dropped: they came faster than the window could take them"},
+    {"resCloudCancel", "Cancel"},
+    {"resCloudCancelled", "Cancelled by the operator"},
 };
 
 }  // namespace

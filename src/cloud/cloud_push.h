@@ -4,7 +4,9 @@
 
 // The push service as the cloud window uses it: the library's calls, and its
 // handler calls as signals, always delivered on the user-interface thread in
-// the order the library made them.
+// the order the library made them, except that pushes coming faster than the
+// window takes them are merged (the newest value of each data point, the
+// newest status of each device) and reported with handoffLoss.
 class TCloudPush : public QObject {
     Q_OBJECT
 public:
@@ -18,11 +20,13 @@ public:
     virtual void RegisterHandlers() = 0;
     // ZEQ_Connect; true when the connection was started.
     virtual bool Connect(const QString &user, const QString &password) = 0;
-    // Message id, negative when the request was not sent.
+    // Message id, negative when the request was not sent; NotConnected for a
+    // subscription means it is kept and sent once a connection is accepted.
+    static constexpr int NotConnected = -1;
     virtual int SubscribeDev(const QString &devId) = 0;
     virtual int UnSubscribeDev(const QString &devId) = 0;
-    virtual void PublishSetSlaveDataPoint(const QString &devId, const QString &slaveIndex, const QString &pointId,
-                                          const QString &value) = 0;
+    virtual int PublishSetSlaveDataPoint(const QString &devId, const QString &slaveIndex, const QString &pointId,
+                                         const QString &value) = 0;
 
 Q_SIGNALS:
     void connAck(int returnCode, const QString &description);
@@ -32,4 +36,7 @@ Q_SIGNALS:
     void operationResponse(int msgId, const QString &devId, const QString &json);
     void dataPointPush(int msgId, const QString &devId, const QString &json);
     void devStatusPush(int msgId, const QString &devId, const QString &json);
+    // Since the last report: pushes merged into newer ones, and events
+    // dropped because the handoff was full.
+    void handoffLoss(int merged, int dropped);
 };

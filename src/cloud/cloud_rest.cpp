@@ -7,6 +7,10 @@
 #include <QSslError>
 
 TCloudRest::TCloudRest(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, [this] {
+        if (m_reply) m_reply->abort();
+    });
     // Session cookies of the cloud travel back with the next call.
     m_nam->cookieJar();
 }
@@ -29,8 +33,16 @@ bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
-    if (!m_caFile.isEmpty()) tls.addCaCertificates(QSslCertificate::fromPath(m_caFile, QSsl::Pem));
+    const QList<QSslCertificate> cas =
+        m_caFile.isEmpty() ? QList<QSslCertificate>() : QSslCertificate::fromPath(m_caFile, QSsl::Pem);
+    tls.addCaCertificates(cas);
     request.setSslConfiguration(tls);
+    // A kept connection keeps the TLS settings it was made with: a new set of
+    // trusted authorities needs a new connection.
+    if (cas != m_usedCas) {
+        m_nam->clearConnectionCache();
+        m_usedCas = cas;
+    }
 
     m_path = path;
     m_sslReasons.clear();
@@ -42,10 +54,14 @@ bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
         m_sslReasons = reasons.join(QStringLiteral("; "));
     });
     connect(m_reply, &QNetworkReply::finished, this, &TCloudRest::finished);
+    // The transfer time-out only measures silence; a server that trickles
+    // bytes is cut when the whole call has taken as long.
+    m_deadline.start(m_timeoutMs);
     return true;
 }
 
 void TCloudRest::abort() {
+    m_deadline.stop();
     if (!m_reply) return;
     QNetworkReply *r = m_reply;
     m_reply = nullptr;
@@ -58,6 +74,7 @@ void TCloudRest::finished() {
     QNetworkReply *r = m_reply;
     if (!r) return;
     m_reply = nullptr;
+    m_deadline.stop();
     r->deleteLater();
     const QString path = m_path;
     const bool httpAnswer = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();

@@ -6,13 +6,14 @@
 #include <QPointer>
 #include <QSslCertificate>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 class QNetworkAccessManager;
 
 // The JSON POST to the cloud (PostJson): one request at a time, the body as
 // given, no header of our own, cookies kept, redirects followed, 60 s for the
-// connection and for the answer. The server's certificate is always verified,
+// whole call, connection and answer together. The server's certificate is always verified,
 // against the system's authorities and the optional CA file.
 class TCloudRest : public QObject {
     Q_OBJECT
@@ -53,5 +54,7 @@ private:
     QString m_sslReasons;
     QUrl m_base;
     QString m_caFile;
+    QList<QSslCertificate> m_usedCas;
+    QTimer m_deadline;
     int m_timeoutMs = TimeoutMs;
 };

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QOperatingSystemVersion>
+#include <utility>
 
 #include "cloud/cloud_answers.h"
 #include "cloud/cloud_push.h"
@@ -37,6 +38,10 @@ TCloudSession::TCloudSession(TCloudPush *push, QObject *parent) : QObject(parent
         AddLine(CloudText::DevStatusPush(id, dev, json));
     });
     connect(m_push, &TCloudPush::dataPointPush, this, &TCloudSession::DataPointPush);
+    connect(m_push, &TCloudPush::handoffLoss, this, [this](int merged, int dropped) {
+        m_merged += merged;
+        m_dropped += dropped;
+    });
 }
 
 TCloudSession::~TCloudSession() {
@@ -46,15 +51,32 @@ TCloudSession::~TCloudSession() {
 void TCloudSession::AddLine(const QString &text) {
     for (const QString &line : text.split(QStringLiteral("\r\n"))) {
         m_log.append(line);
-        Q_EMIT lineAdded(line);
+        m_logModel.appendLine(line, TLogModel::TLineStyle());
     }
+    // Trimmed a quarter at a time, so the model is built again only that often.
+    if (m_log.size() > LogCap + LogCap / 4) {
+        m_log.remove(0, m_log.size() - LogCap);
+        m_logModel.clear();
+        for (const QString &line : std::as_const(m_log)) m_logModel.appendLine(line, TLogModel::TLineStyle());
+    }
+    m_logModel.requestScrollToEnd();
 }
 
-void TCloudSession::FormShow() { m_devList = std::make_unique<TCloudDevList>(); }
+void TCloudSession::FormShow() {
+    m_windowShown = true;
+    if (!m_devList) m_devList = std::make_unique<TCloudDevList>();
+}
 
-void TCloudSession::FormClose() { m_devList.reset(); }
+// An operation under way keeps the device list until it ends, so the page it
+// builds has every device's data points and subscription.
+void TCloudSession::FormClose() {
+    m_windowShown = false;
+    if (!busy()) m_devList.reset();
+}
 
 void TCloudSession::Timer1Timer() {
+    if (m_merged > 0) AddLine(CloudText::PushesMerged(std::exchange(m_merged, 0)));
+    if (m_dropped > 0) AddLine(CloudText::PushesDropped(std::exchange(m_dropped, 0)));
     const bool previous = Aipage != 1;
     const bool next = Aipage != AiTotalpages;
     const QString page = QString::number(Aipage);
@@ -71,6 +93,7 @@ void TCloudSession::setStep(TStep step) {
     // The buttons follow the new page at once, not only at the next tick,
     // so a stale "下一页" cannot lead past the last page.
     if (was && !busy()) Timer1Timer();
+    if (was && !busy() && !m_windowShown) m_devList.reset();
     if (was != busy()) Q_EMIT busyChanged(busy());
     if (was && !busy()) Q_EMIT operationDone();
 }
@@ -109,6 +132,8 @@ bool TCloudSession::changePage(int page) {
     if (busy()) return false;
     ClearPage();
     Aipage = page;
+    // The page box shows the chosen page at once, not at the next tick.
+    Timer1Timer();
     RequestDevs();
     return true;
 }
@@ -120,6 +145,14 @@ bool TCloudSession::cxButtonPreviousClick() { return changePage(Aipage - 1); }
 bool TCloudSession::cbbPageCloseUp(int index) {
     if (index < 0 || index + 1 == Aipage) return false;
     return changePage(index + 1);
+}
+
+void TCloudSession::Cancel() {
+    if (!busy()) return;
+    m_rest.abort();
+    if (m_step == TStep::DataPoints) ClearPage();
+    AddLine(CloudText::Cancelled());
+    setStep(TStep::Idle);
 }
 
 void TCloudSession::RequestDevs() { post(TStep::Devs, CloudRest::DevsPath(), CloudRest::DevsBody(AsToken, Aipage)); }
@@ -164,6 +197,8 @@ void TCloudSession::answered(const QString &, const QString &text) {
 }
 
 void TCloudSession::failed(const QString &, const QString &host, const QString &reason) {
+    // Devices listed without their data points would stay so: they go.
+    if (m_step == TStep::DataPoints) ClearPage();
     setStep(TStep::Idle);
     const QString report = CloudText::RequestFailed(host, reason);
     AddLine(report);
@@ -256,7 +291,8 @@ void TCloudSession::DataPointPush(int msgId, const QString &devId, const QString
 void TCloudSession::SubscribeDev(const QString &devId) {
     if (!m_push) return;
     const int id = m_push->SubscribeDev(devId);
-    AddLine(id < 0 ? CloudText::SubscribeFailed() : CloudText::SubscribeStarted(id));
+    if (id >= 0) AddLine(CloudText::SubscribeStarted(id));
+    else AddLine(id == TCloudPush::NotConnected ? CloudText::SubscribeWaits() : CloudText::SubscribeFailed());
 }
 
 void TCloudSession::UnSubscribeDevs() {
@@ -279,16 +315,23 @@ void TCloudSession::ClearPage() {
 void TCloudSession::SwitchConfirmed(const QString &rowName) {
     TCloudRow *row = m_panel.RowByName(rowName);
     if (!row || row->kind != TCloudRow::Switch) return;
-    const bool on = !row->on;
-    m_panel.SetOn(row, on);
-    if (m_push)
-        m_push->PublishSetSlaveDataPoint(row->FDevId, row->FSlaveIndex, row->FPointId,
-                                         on ? QStringLiteral("1") : QStringLiteral("0"));
+    const bool was = row->on;
+    m_panel.SetOn(row, !was);
+    // A change the library did not send must not stay on screen as done.
+    if (!publish(*row, was ? QStringLiteral("0") : QStringLiteral("1"))) m_panel.SetOn(row, was);
 }
 
 void TCloudSession::EditDone(const QString &rowName, const QString &text) {
     TCloudRow *row = m_panel.RowByName(rowName);
     if (!row || row->kind != TCloudRow::Edit) return;
+    const QString was = row->value;
     m_panel.SetText(row, text);
-    if (m_push) m_push->PublishSetSlaveDataPoint(row->FDevId, row->FSlaveIndex, row->FPointId, text);
+    if (!publish(*row, text)) m_panel.SetText(row, was);
+}
+
+bool TCloudSession::publish(const TCloudRow &row, const QString &value) {
+    if (!m_push) return true;
+    if (m_push->PublishSetSlaveDataPoint(row.FDevId, row.FSlaveIndex, row.FPointId, value) >= 0) return true;
+    AddLine(CloudText::SetNotSent(row.pointName));
+    return false;
 }

@@ -7,6 +7,7 @@
 #include <QUrl>
 #include <memory>
 
+#include "base/log_model.h"
 #include "cloud/cloud_bodies.h"
 #include "cloud/cloud_panel.h"
 #include "cloud/cloud_records.h"
@@ -69,8 +70,11 @@ public:
     bool previousEnabled() const { return m_previousEnabled; }
     bool nextEnabled() const { return m_nextEnabled; }
     QString pageText() const { return m_pageText; }
-    // Every line of the window's log view, in order.
+    // The newest lines of the window's log (at most LogCap), in order, and
+    // the model its view shows them from.
+    static constexpr int LogCap = 20000;
     const QStringList &logLines() const { return m_log; }
+    TLogModel &logModel() { return m_logModel; }
 
     void FormShow();
     void FormClose();
@@ -81,6 +85,9 @@ public:
     bool cxButtonPreviousClick();
     bool cbbPageCloseUp(int index);
     void Timer1Timer();
+    // Ends the operation under way; a page left without its data points is
+    // cleared, so a listed device always has them.
+    void Cancel();
 
     // The operator confirmed flipping a switch row: it flips and publishes
     // "1" or "0". Rows are named, as a row may be gone once a dialog returns.
@@ -100,7 +107,6 @@ public:
     void DataPointPush(int msgId, const QString &devId, const QString &json);
 
 Q_SIGNALS:
-    void lineAdded(const QString &line);
     // The application's error report: a failed call or a reading stopped.
     void errorReport(const QString &text);
     void busyChanged(bool busy);
@@ -124,6 +130,9 @@ private:
     void answered(const QString &path, const QString &text);
     void failed(const QString &path, const QString &host, const QString &reason);
     void connectPush();
+    // Publishes a row's new value; false, with the reason logged, when the
+    // library did not send it.
+    bool publish(const TCloudRow &row, const QString &value);
 
     TCloudPush *m_push;
     TCloudRest m_rest;
@@ -133,9 +142,14 @@ private:
     int m_pushPort = PushPort;
     QString m_caFile;
     TStep m_step = TStep::Idle;
+    bool m_windowShown = false;
     QList<TDevRow> m_devRows;
     QStringList m_pages;
     QStringList m_log;
+    TLogModel m_logModel;
+    // Pushes merged or dropped on the way from the library, logged once a second.
+    int m_merged = 0;
+    int m_dropped = 0;
     bool m_previousEnabled = false;
     bool m_nextEnabled = false;
     QString m_pageText;

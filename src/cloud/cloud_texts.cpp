@@ -3,11 +3,6 @@
 #include "base/resource_strings.h"
 
 namespace CloudText {
-namespace {
-bool chinese() { return TResourceStrings::instance().activeLocale() == 2052; }
-QString pick(const char *zh, const char *en) { return QString::fromUtf8(chinese() ? zh : en); }
-}  // namespace
-
 QString InitOk() { return QStringLiteral("初始化成功"); }
 QString ConnectStarted() { return QStringLiteral("连接已发起"); }
 QString SubscribeStarted(int msgId) {
@@ -51,16 +46,20 @@ QString DataPointParsed(const QString &slaveIndex, const QString &pointId, const
     return QStringLiteral("【设备数据点推送事件:数据解析】从机序号:%1, 数据点:%2,值:%3").arg(slaveIndex, pointId, value);
 }
 
-QString SignInRefused() { return pick("登录被拒绝", "Sign-in refused"); }
+QString SignInRefused() { return resStr(QStringLiteral("resCloudSignInRefused")); }
 QString RequestFailed(const QString &host, const QString &reason) {
-    return pick("云服务请求失败（%1）：%2", "Cloud request to %1 failed: %2").arg(host, reason);
+    return resStr(QStringLiteral("resCloudRequestFailed")).arg(host, reason);
 }
-QString DuplicateRow(const QString &nameOrKey) {
-    return pick("数据点重复，读取已停止：%1", "Duplicate data point, reading stopped: %1").arg(nameOrKey);
-}
-QString ConfirmChange() { return pick("确认修改该参数？", "Change this parameter?"); }
-QString ConfirmTitle() { return pick("确认信息框", "Confirmation"); }
-QString EditTitle() { return pick("修改数据点值", "Change data point value"); }
-QString EditPrompt() { return pick("修改为:", "Change to:"); }
+QString DuplicateRow(const QString &nameOrKey) { return resStr(QStringLiteral("resCloudDuplicateRow")).arg(nameOrKey); }
+QString ConfirmChange() { return resStr(QStringLiteral("resCloudConfirmChange")); }
+QString ConfirmTitle() { return resStr(QStringLiteral("resCloudConfirmTitle")); }
+QString EditTitle() { return resStr(QStringLiteral("resCloudEditTitle")); }
+QString EditPrompt() { return resStr(QStringLiteral("resCloudEditPrompt")); }
+QString SetNotSent(const QString &rowName) { return resStr(QStringLiteral("resCloudSetNotSent")).arg(rowName); }
+QString SubscribeWaits() { return resStr(QStringLiteral("resCloudSubscribeWaits")); }
+QString PushesMerged(int count) { return resStr(QStringLiteral("resCloudPushesMerged")).arg(count); }
+QString PushesDropped(int count) { return resStr(QStringLiteral("resCloudPushesDropped")).arg(count); }
+QString CancelCaption() { return resStr(QStringLiteral("resCloudCancel")); }
+QString Cancelled() { return resStr(QStringLiteral("resCloudCancelled")); }
 
 }  // namespace CloudText

@@ -27,4 +27,15 @@ QString ConfirmChange();
 QString ConfirmTitle();
 QString EditTitle();
 QString EditPrompt();
+// A change of a data point the push library did not send.
+QString SetNotSent(const QString &rowName);
+// A subscription the library keeps until it is connected.
+QString SubscribeWaits();
+// Pushes that came faster than the window repaints: merged, or dropped once
+// the handoff from the library was full.
+QString PushesMerged(int count);
+QString PushesDropped(int count);
+// The operator's Cancel.
+QString CancelCaption();
+QString Cancelled();
 }  // namespace CloudText

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -105,8 +106,18 @@ TEditFrame::TEditFrame(const TCloudRow &row, QWidget *parent) : TPointFrame(row,
 
 void TEditFrame::showValue(const TCloudRow &row) { m_edit->setText(row.value); }
 
+namespace {
+// Space and Enter act on a row as a click does, for the keyboard's operator.
+bool isActivationKey(const QEvent *event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const auto *ke = static_cast<const QKeyEvent *>(event);
+    return !ke->isAutoRepeat() &&
+           (ke->key() == Qt::Key_Space || ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter);
+}
+}  // namespace
+
 bool TEditFrame::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_edit && event->type() == QEvent::MouseButtonPress) {
+    if (watched == m_edit && (event->type() == QEvent::MouseButtonPress || isActivationKey(event))) {
         Q_EMIT editRequested(objectName());
         return true;
     }
@@ -132,6 +143,7 @@ TSwitchFrame::TSwitchFrame(const TCloudRow &row, QWidget *parent) : TPointFrame(
     m_switch->setTag(row.kind);
     m_switch->setOn(row.on);
     m_switch->setFixedSize(64, 34);
+    m_switch->setFocusPolicy(Qt::StrongFocus);
     m_switch->installEventFilter(this);
     setValueWidget(m_switch);
 }
@@ -139,6 +151,10 @@ TSwitchFrame::TSwitchFrame(const TCloudRow &row, QWidget *parent) : TPointFrame(
 void TSwitchFrame::showValue(const TCloudRow &row) { m_switch->setOn(row.on); }
 
 bool TSwitchFrame::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_switch && isActivationKey(event)) {
+        Q_EMIT flipRequested(objectName());
+        return true;
+    }
     if (watched == m_switch && event->type() == QEvent::MouseButtonRelease) {
         const auto *me = static_cast<QMouseEvent *>(event);
         if (me->button() == Qt::LeftButton && m_switch->rect().contains(me->position().toPoint())) {

@@ -9,7 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
@@ -24,6 +23,8 @@
 #include "cloud/cloud_texts.h"
 #include "ui/cloud_frames.h"
 #include "ui/cloud_status_icons.h"
+#include "ui/log_view.h"
+#include "ui/log_view_tools.h"
 
 namespace {
 
@@ -80,6 +81,9 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
     m_password->setStyle(star);
     m_password->setEchoMode(QLineEdit::Password);
     m_enter = button("cxButtonEnter", this);
+    // Beside the busy state: a call that hangs need not be waited out.
+    m_cancel = button("cxButtonCancel", this);
+    m_cancel->setVisible(false);
     m_labUser->setBuddy(m_user);
     m_labPassword->setBuddy(m_password);
     auto *signIn = new QHBoxLayout;
@@ -90,6 +94,7 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
     signIn->addWidget(m_password, 1);
     signIn->addSpacing(12);
     signIn->addWidget(m_enter);
+    signIn->addWidget(m_cancel);
     signIn->addStretch(1);
 
     // Device list with its paging.
@@ -149,14 +154,18 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
     topLay->addLayout(body, 1);
 
     // The log behind its splitter, collapsed to a few pixels at first.
-    m_log = new QPlainTextEdit(this);
+    auto *logBox = new QWidget(this);
+    auto *logLay = new QVBoxLayout(logBox);
+    logLay->setContentsMargins(0, 0, 0, 0);
+    m_log = new TLogView(logBox);
     m_log->setObjectName(QStringLiteral("MemoLog"));
-    m_log->setReadOnly(true);
-    m_log->setMaximumBlockCount(20000);
+    m_log->setLogModel(&m_session->logModel());
+    logLay->addWidget(m_log, 1);
+    logLay->addWidget(new TLogViewTools(m_log, logBox));
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setObjectName(QStringLiteral("cxSplitterLog"));
     m_splitter->addWidget(top);
-    m_splitter->addWidget(m_log);
+    m_splitter->addWidget(logBox);
     m_splitter->setCollapsible(0, false);
     m_splitter->setSizes({700, 4});
     auto *lay = new QVBoxLayout(this);
@@ -164,13 +173,13 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
 
     TCloudSession *s = m_session;
     connect(m_enter, &QPushButton::clicked, this, [this] { m_session->cxButtonEnterClick(m_user->text(), m_password->text()); });
+    connect(m_cancel, &QPushButton::clicked, s, [s] { s->Cancel(); });
     connect(m_next, &QPushButton::clicked, s, [s] { s->cxButtonNextClick(); });
     connect(m_previous, &QPushButton::clicked, s, [s] { s->cxButtonPreviousClick(); });
     connect(m_page, &QComboBox::activated, this, [this](int index) {
         if (m_fillingPages) return;
         if (!m_session->cbbPageCloseUp(index)) showPaging();
     });
-    connect(s, &TCloudSession::lineAdded, m_log, &QPlainTextEdit::appendPlainText);
     connect(s, &TCloudSession::devRowsChanged, this, &TFrmCloud::fillDevices);
     connect(s, &TCloudSession::pagesChanged, this, &TFrmCloud::fillPages);
     connect(s, &TCloudSession::pagingChanged, this, &TFrmCloud::showPaging);
@@ -187,7 +196,6 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
         if (isVisible()) setCaptions();
     });
 
-    for (const QString &line : s->logLines()) m_log->appendPlainText(line);
     fillDevices();
     fillPages();
     for (int i = 0; i < s->panel().RowCount(); ++i) addRow(s->panel().Row(i));
@@ -231,6 +239,7 @@ void TFrmCloud::setCaptions() {
     m_labUser->setText(resStr(QStringLiteral("resCptLabEdtUserName")));
     m_labPassword->setText(resStr(QStringLiteral("resCptLabEdtPassWord")));
     m_enter->setText(resStr(QStringLiteral("resCptcxButtonEnter")));
+    m_cancel->setText(CloudText::CancelCaption());
     m_devList->setHeaderLabels({resStr(QStringLiteral("resCptcxListView1")), resStr(QStringLiteral("resCptcxListView2")),
                                 resStr(QStringLiteral("resCptcxListView3"))});
     m_previous->setText(resStr(QStringLiteral("resCptcxButtonPrevious")));
@@ -267,6 +276,7 @@ void TFrmCloud::fillPages() {
 void TFrmCloud::showPaging() {
     const bool busy = m_session->busy();
     m_enter->setEnabled(!busy);
+    m_cancel->setVisible(busy);
     m_previous->setEnabled(!busy && m_session->previousEnabled());
     m_next->setEnabled(!busy && m_session->nextEnabled());
     m_page->setEnabled(!busy);
@@ -328,5 +338,8 @@ void TFrmCloud::reportError(const QString &text) {
     m_errorBox = new QMessageBox(QMessageBox::Critical, resStr(QStringLiteral("resCptFormCloud")), text, QMessageBox::Ok, this);
     m_errorBox->setObjectName(QStringLiteral("CloudErrorReport"));
     m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
-    m_errorBox->open();
+    // Non-modal (a message box is modal unless told otherwise): the operator
+    // may read the log behind it.
+    m_errorBox->setWindowModality(Qt::NonModal);
+    m_errorBox->show();
 }

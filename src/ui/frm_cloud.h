@@ -11,13 +11,13 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 
-class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTreeWidget;
 class QVBoxLayout;
 class TCloudSession;
+class TLogView;
 class TPointFrame;
 struct TCloudRow;
 
@@ -67,6 +67,7 @@ private:
     QLineEdit *m_user;
     QLineEdit *m_password;
     QPushButton *m_enter;
+    QPushButton *m_cancel;
     QGroupBox *m_devGroup;
     QGroupBox *m_panelGroup;
     QTreeWidget *m_devList;
@@ -79,7 +80,7 @@ private:
     QWidget *m_panel;
     QVBoxLayout *m_rows;
     QSplitter *m_splitter;
-    QPlainTextEdit *m_log;
+    TLogView *m_log;
     QHash<const TCloudRow *, QWidget *> m_frames;
     QPointer<QMessageBox> m_errorBox;
     bool m_fillingPages = false;

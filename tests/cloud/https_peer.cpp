@@ -4,6 +4,7 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslSocket>
+#include <QTimer>
 
 bool THttpsPeer::listen(const QString &certPem, const QString &keyPem) {
     QFile keyFile(keyPem);
@@ -56,6 +57,16 @@ void THttpsPeer::serve(QSslSocket *s) {
         QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + (a.status < 300 ? " OK" : " Status") +
                          "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(a.body.size()) + "\r\n";
         for (const auto &h : a.headers) out += h.first + ": " + h.second + "\r\n";
-        s->write(out + "\r\n" + a.body);
+        if (a.trickleMs <= 0) {
+            s->write(out + "\r\n" + a.body);
+            continue;
+        }
+        s->write(out + "\r\n");
+        auto *t = new QTimer(s);
+        connect(t, &QTimer::timeout, s, [s, t, body = a.body, at = qsizetype(0)]() mutable {
+            if (at >= body.size()) return t->stop();
+            s->write(body.mid(at++, 1));
+        });
+        t->start(a.trickleMs);
     }
 }

@@ -24,6 +24,7 @@ public:
         QByteArray body;
         QList<QPair<QByteArray, QByteArray>> headers;
         bool silent = false;  // never answer
+        int trickleMs = 0;    // when set, the body goes one byte per this many ms
     };
     using TScript = std::function<TResponse(const TRequest &)>;
 

@@ -2,12 +2,14 @@
 // made by openssl for this run: the bytes on the wire, cookies, redirects,
 // every way a call can fail, and the window's whole sign-in and paging road.
 #include <QCryptographicHash>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include "base/resource_strings.h"
 #include "cloud/cloud_bodies.h"
@@ -153,6 +155,7 @@ private Q_SLOTS:
         QTest::newRow("no CA file: system authorities only") << "no-ca" << "certificate";
         QTest::newRow("nobody listening") << "closed" << "refused";
         QTest::newRow("no answer in time") << "silent" << "no answer";
+        QTest::newRow("answer trickling past the limit") << "trickle" << "no answer";
     }
     void failures() {
         QFETCH(QString, what);
@@ -171,6 +174,13 @@ private Q_SLOTS:
             rest.setTimeoutMs(1500);
             m_peer.setScript([](const THttpsPeer::TRequest &) { return THttpsPeer::TResponse{200, {}, {}, true}; });
         }
+        if (what == "trickle") {
+            // Never silent for long, never done.
+            rest.setTimeoutMs(1500);
+            m_peer.setScript([](const THttpsPeer::TRequest &) {
+                return THttpsPeer::TResponse{200, QByteArray(1000, ' '), {}, false, 200};
+            });
+        }
         rest.setBase(url);
         QSignalSpy answered(&rest, &TCloudRest::answered);
         QSignalSpy failed(&rest, &TCloudRest::failed);
@@ -183,6 +193,33 @@ private Q_SLOTS:
         QVERIFY2(failed.at(0).at(2).toString().contains(reasonPart, Qt::CaseInsensitive),
                  qPrintable(failed.at(0).at(2).toString()));
         QVERIFY(!rest.busy());
+    }
+
+    // The CA file is read at each call: a server with a new authority is
+    // trusted once the file names it, without a new session.
+    void caFileReplaced() {
+        THttpsPeer renewed;
+        QVERIFY(renewed.listen(m_other.certPem, m_other.keyPem));
+        renewed.setScript([this](const THttpsPeer::TRequest &r) { return scriptedCloud(r, m_devices); });
+        const QString trusted = m_dir.filePath(QStringLiteral("trusted.pem"));
+        QFile::remove(trusted);
+        QVERIFY(QFile::copy(m_ca.caPem, trusted));
+        TCloudRest rest;
+        rest.setCaFile(trusted);
+        QSignalSpy answered(&rest, &TCloudRest::answered);
+        QSignalSpy failed(&rest, &TCloudRest::failed);
+        const QByteArray login = CloudRest::LoginBody(QStringLiteral("demo"), QStringLiteral("pw"));
+        rest.setBase(base());
+        QVERIFY(rest.PostJson(CloudRest::LoginPath(), login));
+        QVERIFY(answered.wait(kWait));
+        rest.setBase(QUrl(QStringLiteral("https://127.0.0.1:%1").arg(renewed.port())));
+        QVERIFY(rest.PostJson(CloudRest::LoginPath(), login));
+        QVERIFY(failed.wait(kWait));
+        QFile::remove(trusted);
+        QVERIFY(QFile::copy(m_other.caPem, trusted));
+        QVERIFY(rest.PostJson(CloudRest::LoginPath(), login));
+        QVERIFY(answered.wait(kWait));
+        QCOMPARE(failed.size(), 1);
     }
 
     // An HTTP error status still carries the cloud's answer.
@@ -274,6 +311,33 @@ private Q_SLOTS:
         QVERIFY2(report.contains(QStringLiteral("127.0.0.1:%1").arg(m_peer.port())), qPrintable(report));
         QVERIFY(!report.contains(QStringLiteral("pw")));
         QVERIFY(!s.busy());
+    }
+
+    // A call that hangs while the data points are asked, cancelled by the
+    // operator or ended by its time limit: no device stays listed without them.
+    void hangingCallLeavesNoHalfPage_data() {
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("cancelled") << true;
+        QTest::newRow("no answer in time") << false;
+    }
+    void hangingCallLeavesNoHalfPage() {
+        QFETCH(bool, cancel);
+        m_peer.setScript([this](const THttpsPeer::TRequest &r) {
+            if (r.path == "/zeqCloud/datadic/getDataPointInfoByDevice") return THttpsPeer::TResponse{200, {}, {}, true};
+            return scriptedCloud(r, m_devices);
+        });
+        TCloudSession s(nullptr);
+        s.rest().setBase(base());
+        s.rest().setCaFile(m_ca.caPem);
+        s.rest().setTimeoutMs(cancel ? 60000 : 1500);
+        s.FormShow();
+        QVERIFY(s.cxButtonEnterClick(QStringLiteral("demo"), QStringLiteral("pw")));
+        QVERIFY(QTest::qWaitFor([&] { return !s.devRows().isEmpty(); }, kWait));
+        if (cancel) s.Cancel();
+        QVERIFY(finish(s));
+        m_peer.setScript([this](const THttpsPeer::TRequest &r) { return scriptedCloud(r, m_devices); });
+        QVERIFY(s.devRows().isEmpty());
+        QCOMPARE(s.panel().RowCount(), 0);
     }
 };
 

@@ -1,11 +1,12 @@
 // The cloud window on screen (offscreen platform), found by objectName and
 // driven like an operator, against the cloud simulator and its broker.
 #include <QComboBox>
+#include <QDateTime>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -20,10 +21,12 @@
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "cloud/cloud_session.h"
+#include "cloud/cloud_texts.h"
 #include "cloud/library/zeq_push_library.h"
 #include "cloud_process.h"
 #include "ui/cloud_frames.h"
 #include "ui/frm_cloud.h"
+#include "ui/log_view.h"
 #include "ui/toggle_switch.h"
 
 namespace {
@@ -67,8 +70,20 @@ class TstFrmCloud : public QObject {
         QSignalSpy done(m_session.get(), &TCloudSession::operationDone);
         return done.wait(kWait);
     }
+    // What the log view shows.
+    QString logText() {
+        const TLogModel *m = find<TLogView>("MemoLog")->logModel();
+        QStringList lines;
+        for (int i = 0; i < m->lineCount(); ++i) lines << m->lineText(i);
+        return lines.join(u'\n');
+    }
+    void pointAt(const TCloudProcess &cloud) {
+        m_session->rest().setBase(QUrl(cloud.restBase()));
+        m_session->setCaFile(cloud.caFile());
+        m_session->setPushPort(cloud.pushPort());
+    }
     bool logShows(const QString &part, int from) {
-        return QTest::qWaitFor([&] { return find<QPlainTextEdit>("MemoLog")->toPlainText().indexOf(part, from) >= 0; }, kWait);
+        return QTest::qWaitFor([&] { return logText().indexOf(part, from) >= 0; }, kWait);
     }
 
 private Q_SLOTS:
@@ -140,7 +155,7 @@ private Q_SLOTS:
     }
 
     void signInAndPage() {
-        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        const int from = logText().size();
         find<QLineEdit>("LabEdtPassWord")->setText(QStringLiteral("zeqio-demo"));
         QTest::mouseClick(find<QPushButton>("cxButtonEnter"), Qt::LeftButton);
         QVERIFY(m_session->busy());
@@ -173,7 +188,7 @@ private Q_SLOTS:
         QCOMPARE(label->valueLabel()->text(), QStringLiteral("auto"));
         QVERIFY(logShows(QStringLiteral("连接成功"), from));
         // The password never reaches the log view.
-        QVERIFY(!find<QPlainTextEdit>("MemoLog")->toPlainText().contains(QStringLiteral("zeqio-demo")));
+        QVERIFY(!logText().contains(QStringLiteral("zeqio-demo")));
     }
 
     // Releasing the mouse over a switch asks first; Cancel changes nothing,
@@ -189,12 +204,16 @@ private Q_SLOTS:
         QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
         QCOMPARE(asked, 1);
         QCOMPARE(sw->isOn(), before);
-        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        const int from = logText().size();
         m_w->confirmFlip = [&](QWidget *) { ++asked; return true; };
         QTest::mouseClick(sw, Qt::LeftButton, {}, sw->rect().center());
         QCOMPARE(asked, 2);
         QCOMPARE(sw->isOn(), !before);
         QVERIFY(logShows(QStringLiteral("\"value\":\"%1\"").arg(before ? "0" : "1"), from));
+        // The keyboard does what the mouse does.
+        QTest::keyClick(sw, Qt::Key_Space);
+        QCOMPARE(asked, 3);
+        QCOMPARE(sw->isOn(), before);
     }
 
     // Cancelling the edit dialog still publishes the text as it was.
@@ -215,7 +234,7 @@ private Q_SLOTS:
             if (cancel) return std::nullopt;
             return QStringLiteral("7.25");
         };
-        const int from = find<QPlainTextEdit>("MemoLog")->toPlainText().size();
+        const int from = logText().size();
         QTest::mousePress(frame->edit(), Qt::LeftButton);
         QCOMPARE(frame->edit()->text(), published);
         if (cancel) QCOMPARE(offered, published);
@@ -223,8 +242,31 @@ private Q_SLOTS:
         QVERIFY(logShows(QStringLiteral("\"value\":\"%1\"").arg(published), from));
     }
 
+    // With the push service gone, a change is not sent: the row keeps its
+    // last known value and the log says why.
+    void changeNotSentGoesBack() {
+        QVERIFY(m_push->Init(m_cloud.pushHost(), m_cloud.pushPort(), TCloudSession::PushSecurity));  // ends the connection
+        auto *sw = qobject_cast<TSwitchFrame *>(m_w->rowFrame(QStringLiteral("S") + kDev1 + QStringLiteral("14")));
+        auto *edit = qobject_cast<TEditFrame *>(m_w->rowFrame(QStringLiteral("E") + kDev1 + QStringLiteral("12")));
+        QVERIFY(sw && edit);
+        const bool on = sw->toggle()->isOn();
+        const QString text = edit->edit()->text();
+        const int from = logText().size();
+        m_w->confirmFlip = [](QWidget *) { return true; };
+        QTest::mouseClick(sw->toggle(), Qt::LeftButton, {}, sw->toggle()->rect().center());
+        QCOMPARE(sw->toggle()->isOn(), on);
+        m_w->askValue = [](QWidget *, const QString &) -> std::optional<QString> { return QStringLiteral("9.5"); };
+        QTest::mousePress(edit->edit(), Qt::LeftButton);
+        QCOMPARE(edit->edit()->text(), text);
+        const TCloudRow *swRow = m_session->panel().RowByName(sw->objectName());
+        const TCloudRow *editRow = m_session->panel().RowByName(edit->objectName());
+        QVERIFY(logShows(CloudText::SetNotSent(swRow->pointName), from));
+        QVERIFY(logShows(CloudText::SetNotSent(editRow->pointName), from));
+    }
+
     void nextPageByButtonAndBox() {
         QTest::mouseClick(find<QPushButton>("cxButtonNext"), Qt::LeftButton);
+        QCOMPARE(find<QComboBox>("cbbPage")->currentText(), QStringLiteral("2"));  // at once
         QVERIFY(finish());
         QCOMPARE(find<QTreeWidget>("cxListViewDev")->topLevelItem(0)->text(2), QStringLiteral("ZEQ2026000013"));
         QVERIFY(!m_w->rowFrame(QStringLiteral("T") + kDev1));
@@ -237,6 +279,28 @@ private Q_SLOTS:
         m_session->Timer1Timer();
         QCOMPARE(page->currentText(), QStringLiteral("3"));
         QVERIFY(!find<QPushButton>("cxButtonNext")->isEnabled());
+    }
+
+    // Closing the window during a sign-in still leaves every listed device
+    // with its data points and its subscription.
+    void closeDuringSignIn() {
+        m_w->showCloud();
+        const int from = logText().size();
+        find<QLineEdit>("LabEdtPassWord")->setText(QStringLiteral("zeqio-demo"));
+        QTest::mouseClick(find<QPushButton>("cxButtonEnter"), Qt::LeftButton);
+        m_w->close();
+        QVERIFY(finish());
+        m_w->showCloud();
+        QCOMPARE(m_session->devRows().size(), 12);
+        const QString log = logText().mid(from);
+        for (const TCloudSession::TDevRow &r : m_session->devRows()) {
+            bool hasRows = false;
+            for (int i = 0; i < m_session->panel().RowCount(); ++i)
+                hasRows = hasRows || (m_session->panel().Row(i)->FDevId == r.id && m_w->rowFrame(m_session->panel().Row(i)->name));
+            QVERIFY2(hasRows, qPrintable(r.id));
+        }
+        // One subscription started (or kept for the connection) per device.
+        QCOMPARE(log.count(QStringLiteral("ZEQ_SubscribeDevParsed 订阅已发起")) + log.count(CloudText::SubscribeWaits()), 12);
     }
 
     void closingSavesTheUserName() {
@@ -263,6 +327,45 @@ private Q_SLOTS:
         m_w->close();
     }
 
+    // Pushes far faster than a window repaints: it stays responsive and shows
+    // current values within a second after the flood.
+    void pushFlood() {
+        TCloudProcess flood;
+        QVERIFY2(flood.start({QStringLiteral("--push-rate"), QStringLiteral("5000")}), qPrintable(flood.errorString()));
+        pointAt(flood);
+        m_w->showCloud();
+        find<QLineEdit>("LabEdtUserName")->setText(QStringLiteral("demo"));
+        find<QLineEdit>("LabEdtPassWord")->setText(QStringLiteral("zeqio-demo"));
+        QTest::mouseClick(find<QPushButton>("cxButtonEnter"), Qt::LeftButton);
+        QVERIFY(finish());
+        // The flood's rows carry the time they were sent, in ms.
+        auto newest = [&] {
+            qint64 t = 0;
+            for (int i = 0; i < m_session->panel().RowCount(); ++i)
+                t = qMax(t, m_session->panel().Row(i)->value.toLongLong());
+            return t;
+        };
+        QElapsedTimer clock;
+        clock.start();
+        qint64 longestTurn = 0;
+        while (clock.elapsed() < 10000) {
+            QElapsedTimer turn;
+            turn.start();
+            QTest::qWait(20);
+            longestTurn = qMax(longestTurn, turn.elapsed());
+        }
+        // A bound loose enough for a loaded sanitizer build; a window that
+        // queues every push stalls for tens of seconds.
+        QVERIFY2(longestTurn < 5000, qPrintable(QString::number(longestTurn)));
+        const qint64 stopped = QDateTime::currentMSecsSinceEpoch();
+        flood.stop();
+        QVERIFY2(QTest::qWaitFor([&] { return newest() > stopped - 5000; }, 5000),
+                 qPrintable(QStringLiteral("newest %1 ms old, log tail: %2").arg(stopped - newest()).arg(logText().right(600))));
+        QVERIFY(m_session->logLines().size() <= TCloudSession::LogCap + TCloudSession::LogCap / 4);
+        QVERIFY(logText().contains(CloudText::PushesMerged(1).mid(1)));  // said, once a second
+        pointAt(m_cloud);
+    }
+
     void failedSignInShowsAReport() {
         TCloudSession s(nullptr);
         s.rest().setBase(QUrl(QStringLiteral("https://127.0.0.1:1")));
@@ -272,7 +375,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButtonEnter")), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return w.errorBox() != nullptr; }, kWait));
         QVERIFY(w.errorBox()->text().contains(QStringLiteral("127.0.0.1:1")));
-        QVERIFY(!w.errorBox()->isModal() || w.errorBox()->windowModality() == Qt::WindowModal);
+        QCOMPARE(w.errorBox()->windowModality(), Qt::NonModal);
         w.errorBox()->close();
     }
 };

@@ -22,6 +22,8 @@ public:
     QString pushHost() const { return QStringLiteral("localhost"); }
     quint16 pushPort() const { return m_mqttPort; }
     QString caFile() const { return m_ca; }
+    // The folder given with --dir.
+    QString dir() const { return m_dir.path(); }
     QString errorString() const { return m_error; }
     QByteArray stderrText();
     QProcess &process() { return m_proc; }

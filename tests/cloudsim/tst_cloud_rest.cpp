@@ -6,6 +6,10 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSet>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
 #include <QtTest>
 
 #include "cloud_process.h"
@@ -269,6 +273,76 @@ private Q_SLOTS:
         QCOMPARE(curl(QStringLiteral("/zeqCloud/user/nothing"), "{}").http, 404);
         // Without our CA curl refuses the certificate: it is not a public one.
         QCOMPARE(curl(QStringLiteral("/zeqCloud/user/login"), "{}", {}, false).curlExit, 60);
+    }
+
+    // Over the broker, as an independent client: each account gets only its
+    // own devices' pushes, whatever it subscribes.
+    void pushesReachOnlyTheirAccount_data() {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QStringList>("own");  // empty: every device
+        QTest::newRow("guest") << "guest" << "zeqio-guest" << QStringList{"ZEQ2026000001", "ZEQ2026000003"};
+        QTest::newRow("demo") << "demo" << "zeqio-demo" << QStringList();
+    }
+    void pushesReachOnlyTheirAccount() {
+        QFETCH(QString, account);
+        QFETCH(QString, password);
+        QFETCH(QStringList, own);
+        QProcess sub;
+        sub.start(QStringLiteral("mosquitto_sub"),
+                  {"-h", "localhost", "-p", QString::number(m_cloud.pushPort()), "--cafile", m_cloud.caFile(), "-u",
+                   account, "-P", password, "-t", "zeq/dev/+/data", "-t", "zeq/dev/+/status", "-t", "zeq/#", "-v",
+                   "-W", "4"});
+        QVERIFY(sub.waitForFinished(20000));
+        QSet<QString> devices;
+        for (const QByteArray &line : sub.readAllStandardOutput().split('\n'))
+            if (line.startsWith("zeq/dev/")) devices.insert(QString::fromUtf8(line.split('/').value(2)));
+        QVERIFY2(!devices.isEmpty(), sub.readAllStandardError().constData());
+        if (own.isEmpty()) {
+            QVERIFY(devices.contains(QStringLiteral("ZEQ2026000004")));  // not guest's
+        } else {
+            for (const QString &d : std::as_const(devices)) QVERIFY2(own.contains(d), qPrintable(d));
+        }
+    }
+
+    // Clients that never finish TLS, or send far too much, do not stop it.
+    void idleConnectionsThenSignIn() {
+        std::vector<std::unique_ptr<QTcpSocket>> idle;
+        const QUrl base(m_cloud.restBase());
+        for (int i = 0; i < 100; ++i) {
+            idle.push_back(std::make_unique<QTcpSocket>());
+            idle.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(base.port()));
+        }
+        for (auto &s : idle) s->waitForConnected(5000);
+        QVERIFY(!signIn(QStringLiteral("demo"), QStringLiteral("zeqio-demo")).isEmpty());
+    }
+    void oversizedBodyRefused() {
+        const TReply r = curl(QStringLiteral("/zeqCloud/user/login"), QByteArray(10 * 1024 * 1024, ' '));
+        QCOMPARE(r.http, 413);
+        QVERIFY(!signIn(QStringLiteral("demo"), QStringLiteral("zeqio-demo")).isEmpty());
+    }
+
+    // A folder of the operator's keeps its permissions; the key and the
+    // broker's password file go when the simulator ends.
+    void dirLeftAsItWas() {
+        QTemporaryDir shared;
+        const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                              QFileDevice::ExeOther;
+        QVERIFY(QFile::setPermissions(shared.path(), open));
+        TCloudProcess cloud;
+        QVERIFY2(cloud.start({QStringLiteral("--dir"), shared.path()}), qPrintable(cloud.errorString()));
+        const QDir d(shared.path());
+        const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                                QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+        QCOMPARE(QFileInfo(shared.path()).permissions() & others, open & others);
+        QVERIFY(QFileInfo(d.filePath("server.key")).exists());
+        QVERIFY(!(QFileInfo(d.filePath("server.key")).permissions() & QFileDevice::ReadOther));
+        QVERIFY(QFileInfo(d.filePath("ca.pem")).permissions() & QFileDevice::ReadOther);
+        cloud.stop();
+        for (const char *gone : {"server.key", "broker.passwd", "broker.acl", "broker.conf"})
+            QVERIFY2(!d.exists(QLatin1String(gone)), gone);
+        QVERIFY(d.exists(QStringLiteral("ca.pem")));
     }
 };
 

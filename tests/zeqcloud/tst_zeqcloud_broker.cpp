@@ -108,7 +108,7 @@ private Q_SLOTS:
         m_settings.bindAddress = QStringLiteral("127.0.0.1");
         m_settings.port = freeTcpPort();
         m_settings.certs = m_certs;
-        for (const TSimAccount &a : m_data.Accounts()) m_settings.accounts.insert(a.account, a.password);
+        m_settings.addAccounts(m_data);
         m_settings.serviceUser = QStringLiteral("cloud-service");
         m_settings.servicePassword = kServicePassword;
         QVERIFY2(m_broker.Start(m_settings, &error), qPrintable(error));
@@ -309,6 +309,9 @@ private Q_SLOTS:
 
         m_broker.Kill();
         QVERIFY2(waitConnAck(ZEQ_CONN_LOST), qPrintable(dump()));
+        // Nobody listens now: the retries say so, none blames TLS.
+        QVERIFY2(waitConnAck(ZEQ_CONN_UNREACHABLE), qPrintable(dump()));
+        for (const TPushEvent &e : events().of(TPushEvent::ConnAck)) QVERIFY2(e.number != ZEQ_CONN_TLS_FAILED, qPrintable(dump()));
         QString error;
         QVERIFY2(m_broker.Restart(&error), qPrintable(error));
         events().clear();

@@ -29,8 +29,9 @@ bool writePrivate(const QString &path, const QByteArray &content, QString *error
     return true;
 }
 
-// Account names become lines of mosquitto's files: one per line, no blanks.
-bool isPlainAccount(const QString &a) {
+// Account names and device ids become lines of mosquitto's files and parts
+// of topics: one per line, no blanks, no topic wildcards.
+bool isPlainName(const QString &a) {
     if (a.isEmpty()) return false;
     for (QChar c : a)
         if (c.isSpace() || c == u':' || c == u'/' || c == u'+' || c == u'#' || c.unicode() < 0x20) return false;
@@ -38,6 +39,15 @@ bool isPlainAccount(const QString &a) {
 }
 
 }  // namespace
+
+void TBrokerLauncher::TSettings::addAccounts(const TCloudData &data) {
+    for (const TSimAccount &a : data.Accounts()) {
+        accounts.insert(a.account, a.password);
+        QStringList ids;
+        for (const TSimDevice *d : data.DevicesOf(a.account)) ids.append(d->id);
+        devices.insert(a.account, ids);
+    }
+}
 
 TBrokerLauncher::~TBrokerLauncher() { Stop(); }
 
@@ -68,7 +78,7 @@ bool TBrokerLauncher::WriteFiles(QString *error) {
     all.insert(m_settings.serviceUser, m_settings.servicePassword);
     QByteArray plain;
     for (auto it = all.cbegin(); it != all.cend(); ++it) {
-        if (!isPlainAccount(it.key()) || it.value().contains(u'\n')) {
+        if (!isPlainName(it.key()) || it.value().contains(u'\n')) {
             *error = QStringLiteral("account %1 cannot be given to the broker").arg(it.key());
             return false;
         }
@@ -92,9 +102,22 @@ bool TBrokerLauncher::WriteFiles(QString *error) {
 
     QByteArray aclText;
     aclText += "user " + m_settings.serviceUser.toUtf8() + "\ntopic readwrite zeq/#\n\n";
-    aclText += "pattern read zeq/dev/+/data\n"
-               "pattern read zeq/dev/+/status\n"
-               "pattern write zeq/dev/+/set/%u\n"
+    // Each account reads its own devices' topics only: a wildcard would hand
+    // every account every device.
+    for (auto it = m_settings.devices.cbegin(); it != m_settings.devices.cend(); ++it) {
+        if (!m_settings.accounts.contains(it.key())) continue;
+        aclText += "user " + it.key().toUtf8() + "\n";
+        for (const QString &id : it.value()) {
+            if (!isPlainName(id)) {
+                *error = QStringLiteral("device %1 cannot be given to the broker").arg(id);
+                return false;
+            }
+            aclText += "topic read zeq/dev/" + id.toUtf8() + "/data\n";
+            aclText += "topic read zeq/dev/" + id.toUtf8() + "/status\n";
+        }
+        aclText += "\n";
+    }
+    aclText += "pattern write zeq/dev/+/set/%u\n"
                "pattern read zeq/user/%u/reply/+\n";
     if (!writePrivate(acl, aclText, error)) return false;
 

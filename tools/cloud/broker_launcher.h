@@ -4,11 +4,12 @@
 #include <QString>
 
 #include "cert_maker.h"
+#include "cloud_data.h"
 
 // A mosquitto broker run from a configuration written here: one TLS listener,
 // no anonymous clients, a password file and an access list that lets each
-// account read only its own answers, and one service account (the cloud side)
-// read and write everything.
+// account read only its own devices and answers, and one service account (the
+// cloud side) read and write everything.
 class TBrokerLauncher {
 public:
     struct TSettings {
@@ -17,8 +18,11 @@ public:
         quint16 port = 0;
         TCertFiles certs;
         QMap<QString, QString> accounts;  // account -> password
+        QMap<QString, QStringList> devices;  // account -> ids of the devices it may read
         QString serviceUser;
         QString servicePassword;
+        // Every account of `data` with its password and its devices.
+        void addAccounts(const TCloudData &data);
     };
 
     TBrokerLauncher() = default;

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 
 #include "broker_launcher.h"
@@ -30,6 +31,14 @@ int fail(const QString &text) {
     note(text);
     return 1;
 }
+
+// Removes its files when it goes, on every way out of main.
+struct TRemoveAtExit {
+    QStringList files;
+    ~TRemoveAtExit() {
+        for (const QString &f : files) QFile::remove(f);
+    }
+};
 
 QString randomSecret() {
     QByteArray bytes(24, Qt::Uninitialized);
@@ -64,7 +73,11 @@ int main(int argc, char *argv[]) {
                                      QStringLiteral("port"), QStringLiteral("8443"));
     const QCommandLineOption mqttOpt(QStringLiteral("mqtt-port"), QStringLiteral("MQTT over TLS port (default 1883)."),
                                      QStringLiteral("port"), QStringLiteral("1883"));
-    parser.addOptions({dataOpt, dumpOpt, dirOpt, hostOpt, bindOpt, restOpt, mqttOpt});
+    const QCommandLineOption floodOpt(QStringLiteral("push-rate"),
+                                      QStringLiteral("Pushes a second, each carrying its sending time in ms as a value "
+                                                     "(for measuring a client); default one per device a second."),
+                                      QStringLiteral("n"));
+    parser.addOptions({dataOpt, dumpOpt, dirOpt, hostOpt, bindOpt, restOpt, mqttOpt, floodOpt});
     parser.process(app);
 
     if (parser.isSet(dumpOpt)) {
@@ -88,6 +101,9 @@ int main(int argc, char *argv[]) {
     if (!restOk || !mqttOk || restPort == 0 || mqttPort == 0 || restPort > 65535 || mqttPort > 65535)
         return fail(QStringLiteral("ports must be 1..65535"));
 
+    // What we write is ours alone (a folder made here too); a folder that
+    // exists keeps its permissions, it may be shared.
+    ::umask(077);
     std::unique_ptr<QTemporaryDir> tempDir;
     QString dir = parser.value(dirOpt);
     if (dir.isEmpty()) {
@@ -98,7 +114,6 @@ int main(int argc, char *argv[]) {
         return fail(QStringLiteral("cannot make ") + dir);
     }
     dir = QDir(dir).absolutePath();
-    QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     const QString host = parser.value(hostOpt);
     const QString bind = parser.value(bindOpt);
@@ -106,13 +121,22 @@ int main(int argc, char *argv[]) {
     QStringList names{host};
     if (!names.contains(QStringLiteral("127.0.0.1"))) names << QStringLiteral("127.0.0.1");
     if (!MakeThrowawayCerts(dir, names, &certs, &error)) return fail(error);
+    // The key and the broker's files go when we do; the certificates stay
+    // readable for clients of other users.
+    const QDir d(dir);
+    TRemoveAtExit secrets{{certs.keyFile, d.filePath(QStringLiteral("broker.passwd")), d.filePath(QStringLiteral("broker.acl")),
+                           d.filePath(QStringLiteral("broker.conf"))}};
+    const QFileDevice::Permissions shared = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther;
+    QFile::setPermissions(certs.caFile, shared);
+    QFile::setPermissions(certs.certFile, shared);
 
     TBrokerLauncher::TSettings broker;
     broker.dir = dir;
     broker.bindAddress = bind;
     broker.port = quint16(mqttPort);
     broker.certs = certs;
-    for (const TSimAccount &a : data.Accounts()) broker.accounts.insert(a.account, a.password);
+    broker.addAccounts(data);
     broker.serviceUser = QStringLiteral("zeqio-cloud-service");
     broker.servicePassword = randomSecret();
     if (broker.accounts.contains(broker.serviceUser)) return fail(QStringLiteral("account name reserved: ") + broker.serviceUser);
@@ -130,6 +154,11 @@ int main(int argc, char *argv[]) {
     if (!rest.Start(bind, quint16(restPort), certs.certFile, certs.keyFile, &error)) return fail(error);
 
     TPushService push(data);
+    if (parser.isSet(floodOpt)) {
+        const int rate = parser.value(floodOpt).toInt();
+        if (rate < 1 || rate > 100000) return fail(QStringLiteral("--push-rate must be 1..100000"));
+        push.SetFloodRate(rate);
+    }
     QObject::connect(&push, &TPushService::OnLogLine, &app, [](const QString &line) { note(line); });
     if (!push.Start(bind, quint16(mqttPort), certs.caFile, broker.serviceUser, broker.servicePassword, &error))
         return fail(error);

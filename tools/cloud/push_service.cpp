@@ -2,6 +2,7 @@
 
 #include <mosquitto.h>
 
+#include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +70,15 @@ bool TPushService::Start(const QString &host, quint16 port, const QString &caFil
         *error = QStringLiteral("push client: ") + QString::fromUtf8(mosquitto_strerror(rc));
         Stop();
         return false;
+    }
+    if (m_floodRate > 0) {
+        // No limit on unacknowledged pushes, and the socket served often, or
+        // the acknowledgements would set the pace.
+        mosquitto_max_inflight_messages_set(m_mosq, 0);
+        m_loopTimer.setInterval(2);
+        m_pushTimer.setInterval(5);
+        m_floodClock.start();
+        m_floodSent = 0;
     }
     m_loopTimer.start();
     m_pushTimer.start();
@@ -150,6 +160,7 @@ void TPushService::PushPoints(const TSimDevice &dev,
 }
 
 void TPushService::PushTick() {
+    if (m_floodRate > 0) return FloodTick();
     QRandomGenerator *rng = QRandomGenerator::global();
     for (TSimDevice &dev : m_data.Devices()) {
         if (dev.onlineStatus == 0) continue;
@@ -161,6 +172,33 @@ void TPushService::PushTick() {
                     changed.append({&s, &p});
                 }
         if (!changed.isEmpty()) PushPoints(dev, changed);
+    }
+}
+
+void TPushService::FloodTick() {
+    const qint64 due = m_floodClock.elapsed() * m_floodRate / 1000;
+    // Time not connected is not made up for, and a late tick sends at most a
+    // tenth of a second's pushes, so the flood never holds up the REST side.
+    if (!m_connected) m_floodSent = due;
+    m_floodSent = qMax(m_floodSent, due - qMax(1, m_floodRate / 10));
+    if (!m_connected) return;
+    QList<TSimDevice *> devices;
+    for (TSimDevice &d : m_data.Devices()) {
+        if (d.onlineStatus == 0) continue;
+        for (const TSimSlave &s : d.slaves)
+            for (const TSimPoint &p : s.points)
+                if (p.changes && p.type != 1 && !devices.contains(&d)) devices.append(&d);
+    }
+    if (devices.isEmpty()) return;
+    for (; m_floodSent < due; ++m_floodSent) {
+        TSimDevice &dev = *devices[m_floodNext++ % devices.size()];
+        for (TSimSlave &s : dev.slaves) {
+            auto p = std::find_if(s.points.begin(), s.points.end(), [](const TSimPoint &p) { return p.changes && p.type != 1; });
+            if (p == s.points.end()) continue;
+            p->value = QString::number(QDateTime::currentMSecsSinceEpoch());
+            PushPoints(dev, {{&s, &*p}});
+            break;
+        }
     }
 }
 

@@ -23,6 +23,11 @@ public:
     bool Start(const QString &host, quint16 port, const QString &caFile, const QString &user,
                const QString &password, QString *error);
     void Stop();
+    // Pushes `perSecond` times a second instead of once a second per device,
+    // in turn over the devices with changing points; each push carries the
+    // wall-clock time of sending, in ms, as its device's first changing
+    // number. For measuring how a client keeps up. Before Start.
+    void SetFloodRate(int perSecond) { m_floodRate = perSecond; }
 
 Q_SIGNALS:
     void OnLogLine(const QString &line);
@@ -31,6 +36,7 @@ private:
     void LoopTick();
     void Reconnect();
     void PushTick();
+    void FloodTick();
     void FlapTick();
     void HandleSetRequest(const QString &topic, const QByteArray &payload);
     void Publish(const QString &topic, const QByteArray &payload);
@@ -51,4 +57,8 @@ private:
     QTimer m_pushTimer;
     QTimer m_flapTimer;
     int m_flapNext = 0;
+    int m_floodRate = 0;
+    int m_floodNext = 0;
+    qint64 m_floodSent = 0;
+    QElapsedTimer m_floodClock;
 };

@@ -3,10 +3,26 @@
 
 #include "rest_api.h"
 
+class QSslSocket;
+
 // Serves the REST calls over HTTPS: POST only, the path picks the call.
+// Clients are outside input: a TLS handshake must finish within a few
+// seconds, a request body may not exceed MaxBodyBytes (413), and a
+// connection that idles, lives too long or comes above the limit of open
+// ones is closed.
 class TRestServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
+    static constexpr int HandshakeTimeoutMs = 3000;
+    static constexpr int MaxUnfinishedHandshakes = 64;
+    static constexpr int MaxOpenConnections = 256;
+    static constexpr qint64 MaxBodyBytes = 1 << 20;
+    // What one connection may send over its life (many requests on one
+    // connection are fine, an endless stream is not).
+    static constexpr qint64 MaxConnectionBytes = 16 * MaxBodyBytes;
+    static constexpr int IdleTimeoutMs = 30000;
+    static constexpr int LifetimeMs = 10 * 60 * 1000;
+
     explicit TRestServer(TRestApi &api, QObject *parent = nullptr) : QAbstractHttpServer(parent), m_api(api) {}
 
     // False with `error` when the certificate or key cannot be read or the port is taken.
@@ -18,5 +34,8 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    void guard(QSslSocket *socket);
+
     TRestApi &m_api;
+    int m_open = 0;
 };
