@@ -300,6 +300,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resFleetWritten", "%2 的 %1 已切换为%3：控制器已确认。"},
     {"resFleetWriteFailed", "%2 的 %1 未切换：%3"},
     {"resFleetSaveFailed", "无法写入 %1：%2"},
+    {"resFleetStopped", "控制器应答前设备总览窗口已关闭"},
     {"resFleetRecordStopped", "记录已停止：无法写入 %1。"},
 };
 

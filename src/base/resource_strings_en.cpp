@@ -291,6 +291,7 @@ const TBuiltinResourceString kTable[] = {
     {"resFleetWritten", "%1 of %2 switched %3: the controller confirmed it."},
     {"resFleetWriteFailed", "%1 of %2 was not switched: %3"},
     {"resFleetSaveFailed", "Could not write %1: %2"},
+    {"resFleetStopped", "The fleet window was closed before the controller answered"},
     {"resFleetRecordStopped", "Recording stopped: %1 could not be written."},
 };
 

@@ -5,7 +5,7 @@
 
 #include "base/resource_strings.h"
 #include "control/io_panel_state.h"
-#include "fleet/fleet_answer.h"
+#include "link/answer_assembler.h"
 #include "registers/register_text.h"
 
 TFleetPoller::TFleetPoller(const TFleetTarget &target, QObject *parent) : QObject(parent), m_target(target) {
@@ -31,10 +31,11 @@ void TFleetPoller::start() { connectNow(); }
 
 void TFleetPoller::stop() {
     m_timeout.stop();
+    abandonWrites(resStr(QStringLiteral("resFleetStopped")));
     m_retry.stop();
     m_inFlight.reset();
     m_queue.clear();
-    m_received.clear();
+    m_assembler.reset();
     m_identified = false;
     const QSignalBlocker quiet(&m_socket);
     m_socket.abort();
@@ -45,7 +46,7 @@ void TFleetPoller::connectNow() {
         const QSignalBlocker quiet(&m_socket);
         m_socket.abort();
     }
-    m_received.clear();
+    m_assembler.reset();
     m_identified = false;
     m_socket.connectToHost(m_target.ip, m_target.port);
     // The connection attempt has the same time limit as an answer.
@@ -81,39 +82,44 @@ TFleetPoller::TWriteOutcome TFleetPoller::writeOutput(int n) {
 void TFleetPoller::sendNext() {
     if (m_inFlight || m_queue.isEmpty()) return;
     m_inFlight = m_queue.takeFirst();
-    // Bytes left from an earlier answer belong to no request now.
-    m_received.clear();
-    m_socket.write(appendCrc(m_inFlight->frame));
+    const QByteArray sent = appendCrc(m_inFlight->frame);
+    if (const auto expected = TExpectedAnswer::forRequest(sent)) {
+        // Bytes left from an earlier answer belong to no request now.
+        handle(m_assembler.expect(*expected));
+    }
+    m_socket.write(sent);
     m_timeout.start(m_timeoutMs);
 }
 
-void TFleetPoller::onReadyRead() {
-    // Outside input: a peer that floods is cut off, not buffered without end.
-    constexpr qsizetype kMaxPending = 4096;
-    m_received += m_socket.readAll();
-    if (!m_inFlight) {
-        m_received.clear();
-        return;
-    }
-    const TFleetAnswer answer = takeFleetAnswer(m_received, m_inFlight->frame);
-    switch (answer.outcome) {
-    case TFleetAnswer::Incomplete:
-        if (m_received.size() > kMaxPending) fail(resStr(QStringLiteral("resFleetBadAnswer")));
-        return;
-    case TFleetAnswer::Mismatch:
-        ++m_status.errors;
-        m_status.lastError = resStr(QStringLiteral("resFleetBadAnswer"));
-        // The stream cannot be trusted to line up with the requests any more.
-        fail(m_status.lastError);
-        return;
-    case TFleetAnswer::Complete:
-        take(answer.frame);
-        return;
+void TFleetPoller::onReadyRead() { handle(m_assembler.feed(m_socket.readAll())); }
+
+void TFleetPoller::handle(const TAnswerAssembler::TEvents &events) {
+    for (const TAnswerAssembler::TEvent &e : events) {
+        switch (e.kind) {
+        case TAnswerAssembler::TKind::Answer:
+        case TAnswerAssembler::TKind::Exception:
+            // Whatever followed answered the request before: the next one is
+            // in flight now, with its own expectation.
+            if (m_inFlight) take(e.bytes);
+            return;
+        case TAnswerAssembler::TKind::Echo:
+            break;
+        case TAnswerAssembler::TKind::CrcError:
+            ++m_status.errors;
+            // The stream cannot be trusted to line up with the requests any more.
+            fail(resStr(QStringLiteral("resFleetBadAnswer")));
+            return;
+        case TAnswerAssembler::TKind::Noise:
+            ++m_status.errors;
+            break;
+        }
+        if (m_status.state == TFleetStatus::Offline && !m_socket.isOpen()) return;
     }
 }
 
 void TFleetPoller::take(const QByteArray &frame) {
     m_timeout.stop();
+    m_assembler.expectNothing();
     const TFleetRequest req = *m_inFlight;
     m_inFlight.reset();
     m_status.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
@@ -180,6 +186,7 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
             for (int n = 1; n <= m_status.points; ++n)
                 if (((*bits ^ now) >> (n - 1)) & 1) Q_EMIT pointChanged(output, n, (now >> (n - 1)) & 1);
         bits = now;
+        if (!output) ++m_status.rounds;
         break;
     }
     case TFleetAsk::Temperatures:
@@ -212,15 +219,10 @@ void TFleetPoller::onSocketError() {
 
 void TFleetPoller::fail(const QString &reason) {
     m_timeout.stop();
-    if (m_inFlight && m_inFlight->ask == TFleetAsk::WriteOutput) {
-        if (const auto sw = coilSwitchOfFrame(m_inFlight->frame)) Q_EMIT outputWritten(sw->output, sw->on, false, reason);
-    }
-    for (const TFleetRequest &r : std::as_const(m_queue))
-        if (r.ask == TFleetAsk::WriteOutput)
-            if (const auto sw = coilSwitchOfFrame(r.frame)) Q_EMIT outputWritten(sw->output, sw->on, false, reason);
+    abandonWrites(reason);
     m_inFlight.reset();
     m_queue.clear();
-    m_received.clear();
+    m_assembler.reset();
     m_identified = false;
     {
         // Aborting is our own doing, not another failure to count.
@@ -234,4 +236,16 @@ void TFleetPoller::fail(const QString &reason) {
     m_retry.start(m_retryMs);
     m_retryMs = std::min(m_retryMs * 2, LastRetryMs);
     Q_EMIT changed();
+}
+
+void TFleetPoller::abandonWrites(const QString &reason) {
+    // A write that goes unanswered ends as failed: nothing is shown as switched.
+    QList<TFleetRequest> writes;
+    if (m_inFlight && m_inFlight->ask == TFleetAsk::WriteOutput) writes << *m_inFlight;
+    for (const TFleetRequest &r : std::as_const(m_queue))
+        if (r.ask == TFleetAsk::WriteOutput) writes << r;
+    if (m_inFlight && m_inFlight->ask == TFleetAsk::WriteOutput) m_inFlight.reset();
+    m_queue.removeIf([](const TFleetRequest &r) { return r.ask == TFleetAsk::WriteOutput; });
+    for (const TFleetRequest &r : writes)
+        if (const auto sw = coilSwitchOfFrame(r.frame)) Q_EMIT outputWritten(sw->output, sw->on, false, reason);
 }

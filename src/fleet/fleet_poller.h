@@ -9,6 +9,7 @@
 #include "fleet/fleet_requests.h"
 #include "fleet/fleet_status.h"
 #include "fleet/fleet_target.h"
+#include "link/answer_assembler.h"
 
 // One controller of the fleet on a TCP connection of its own (RTU frames with
 // CRC, as network mode speaks), with its own queue and one request in flight.
@@ -60,10 +61,11 @@ private:
     void onSocketError();
     void sendNext();
     void onTimeout();
+    void handle(const TAnswerAssembler::TEvents &events);
     void take(const QByteArray &answer);
     void apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv);
     void fail(const QString &reason);
-    void finishWrite(bool ok, const QString &reason);
+    void abandonWrites(const QString &reason);
 
     TFleetTarget m_target;
     TFleetStatus m_status;
@@ -72,7 +74,7 @@ private:
     QTimer m_retry;
     QList<TFleetRequest> m_queue;
     std::optional<TFleetRequest> m_inFlight;
-    QByteArray m_received;
+    TAnswerAssembler m_assembler;
     TFleetAnalogBlocks m_blocks;
     int m_timeoutMs = 1000;
     int m_retryMs = FirstRetryMs;

@@ -24,6 +24,7 @@ struct TFleetStatus {
     std::optional<std::pair<quint16, quint16>> temperatures, voltages, currents;
 
     qint64 lastAnswerMs = 0;  // ms since the epoch; 0: never
+    int rounds = 0;           // polling rounds whose inputs were read
     int timeouts = 0;
     int errors = 0;
     QString lastError;  // why it went off line, in the active language
