@@ -74,4 +74,7 @@ void openFleetTargetInMain(TMainController &main, const TFleetTarget &target, co
     if (!id || *id != target.address)
         found.append({target.ip, TFoundDevicesModel::cutField(name), QString(), QString::number(target.address)});
     net.cxLookupUDPSearchPropertiesChange(target.ip);
+    // The list is keyed by address alone: a second Modbus address behind the
+    // same address is the fleet row's own.
+    if (processState().currentDevId() != target.address) processState().setCurrentDevId(target.address);
 }

@@ -17,6 +17,8 @@ public:
     QToolButton *button() const { return m_button; }
     // Made on first use.
     TFleetWindow *fleetWindow();
+    // The fleet behind the window; none before the window is made.
+    TFleetSession *session() const { return m_session; }
     void showFleet();
 
 private:

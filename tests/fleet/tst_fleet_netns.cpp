@@ -37,7 +37,7 @@ void TstFleetNetns::initTestCase() {
         if (netnsRequired()) QFAIL(qPrintable(QStringLiteral("cannot build network namespaces: ") + m_lab.error()));
         QSKIP(qPrintable(QStringLiteral("network namespaces unavailable: ") + m_lab.error()));
     }
-    // It takes connections and answers nothing, search included.
+    // It is found by the search but answers no Modbus request.
     m_quiet->write("quiet on\n");
 }
 
@@ -55,31 +55,37 @@ void TstFleetNetns::searchPollAndReadBeside() {
         TNetworkMode &net = c.network();
         net.ActionUseTcpExecute();
         net.ActionSearchExecute();
-        QTRY_COMPARE_WITH_TIMEOUT(c.foundDevices().count(), 2, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(c.foundDevices().count(), 3, 5000);
 
         TFleetSession session(&c);
         TFleet &fleet = session.fleet();
-        QCOMPARE(fleet.count(), 2);
+        QCOMPARE(fleet.count(), 3);
+        // By hand: a second address behind the quiet one's port; the found one
+        // is watched already; a wrong address is refused.
         const QString quietIp = m_lab.address(QStringLiteral("quiet"));
-        QCOMPARE(session.addManual(quietIp, "28899", "3"), QString());
+        QCOMPARE(session.addManual(quietIp, "28899", "4"), QString());
         QVERIFY(!session.addManual(quietIp, "28899", "3").isEmpty());
         QVERIFY(!session.addManual("10.213.0", "28899", "3").isEmpty());
+        QCOMPARE(fleet.count(), 4);
         // Remembered at once, in Cfg.ini [Fleet].
         QCOMPARE(TFleetSettings::load().manual.size(), 1);
         QCOMPARE(TFleetSettings::load().manual.first().ip, quietIp);
 
         session.start();
-        const auto row = [&fleet](const QString &ip) {
+        const auto row = [&fleet](const QString &ip, int address = 0) {
             for (int i = 0; i < fleet.count(); ++i)
-                if (fleet.poller(i).target().ip == ip) return i;
+                if (fleet.poller(i).target().ip == ip && (address == 0 || fleet.poller(i).target().address == address))
+                    return i;
             return -1;
         };
         const QString pressIp = m_lab.address(QStringLiteral("press")), pumpIp = m_lab.address(QStringLiteral("pump"));
         const TFleetStatus &press = fleet.poller(row(pressIp)).status();
         const TFleetStatus &pump = fleet.poller(row(pumpIp)).status();
-        const TFleetStatus &quiet = fleet.poller(row(quietIp)).status();
+        const TFleetStatus &quiet = fleet.poller(row(quietIp, 3)).status();
+        const TFleetStatus &byHand = fleet.poller(row(quietIp, 4)).status();
         QTRY_VERIFY_WITH_TIMEOUT(press.state == TFleetStatus::Online && press.outputs && pump.state == TFleetStatus::Online &&
-                                     pump.outputs && quiet.state == TFleetStatus::Offline,
+                                     pump.outputs && quiet.state == TFleetStatus::Offline &&
+                                     byHand.state == TFleetStatus::Offline,
                                  15000);
         QCOMPARE(press.name, QStringLiteral("press"));
         QCOMPARE(press.kind, 11);
@@ -108,8 +114,9 @@ void TstFleetNetns::searchPollAndReadBeside() {
         QTRY_VERIFY(c.tcp().isConnected() && c.tcp().remoteAddress() == pressIp);
 
         // The hand-added one is opened with its own address though no search found it.
-        session.openInMain(row(quietIp));
-        QCOMPARE(processState().currentDevId(), 3);
+        session.openInMain(row(quietIp, 4));
+        QCOMPARE(processState().currentDevId(), 4);
+        QCOMPARE(processState().currentDevIp(), quietIp);
         session.stop();
     }
     m_lab.leave();
