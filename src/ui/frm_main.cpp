@@ -46,6 +46,7 @@
 #include "ui/tcp_port_key_filter.h"
 #include "ui/log_view_tools.h"
 #include "ui/profile_tools.h"
+#include "ui/fleet_tools.h"
 #include "ui/trend_tools.h"
 
 namespace {
@@ -321,6 +322,8 @@ QWidget *TFrmMain::createDeviceStrip() {
     m_udpSearch->setPopupMode(QToolButton::MenuButtonPopup);
     carry(m_udpSearch, a.ActionSearch);
     row->addWidget(m_udpSearch);
+    m_fleet = new TFleetTools(c, this);
+    row->addWidget(m_fleet->button());
 
     auto *countLabel = new QLabel(QStringLiteral("搜索到的设备数："), strip);
     countLabel->setObjectName(QStringLiteral("cxLabelSearchCount"));
@@ -436,6 +439,7 @@ void TFrmMain::showState() {
     m_uartSearch->setVisible(st.serialStripVisible());
     m_udpLookup->setVisible(st.networkStripVisible());
     m_udpSearch->setVisible(st.networkStripVisible());
+    m_fleet->button()->setVisible(st.networkStripVisible());
     m_count->setText(st.countText());
     // A box's text is set only when the program changed it, so a refresh of
     // anything else never undoes what the operator is typing there.

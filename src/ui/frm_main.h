@@ -14,6 +14,7 @@ class QStackedWidget;
 class QToolButton;
 class TBarField;
 class TConsoleStrip;
+class TFleetTools;
 class TIoPage;
 class TLanguageMenu;
 class TLogModel;
@@ -52,6 +53,7 @@ public:
     TProfileTools *profiles() const { return m_profiles; }
     TLogViewTools *logTools() const { return m_logTools; }
     TTrendTools *trend() const { return m_trend; }
+    TFleetTools *fleet() const { return m_fleet; }
 
     // The object whose caption the language switch sets for a control name.
     QObject *captionTarget(const QString &control) const;
@@ -114,6 +116,7 @@ private:
     TProfileTools *m_profiles = nullptr;
     TLogViewTools *m_logTools = nullptr;
     TTrendTools *m_trend = nullptr;
+    TFleetTools *m_fleet = nullptr;
 
     QString m_shownUartText;
     QString m_shownUdpText;

@@ -17,8 +17,10 @@ const QMap<QString, QStringList> &allowed() {
         {"discovery", {"base", "link", "registers", "discovery"}},
         {"firmware", {"base", "link", "registers", "firmware"}},
         {"cloud", {"base", "link", "registers", "cloud"}},
-        {"app", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "app"}},
-        {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "app", "ui"}},
+        // The fleet watches many controllers with the IO page's encoder.
+        {"fleet", {"base", "link", "registers", "control", "discovery", "fleet"}},
+        {"app", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app"}},
+        {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "ui"}},
     };
     return table;
 }
@@ -64,7 +66,7 @@ QStringList violations(const QList<TInclude> &includes) {
 }  // namespace
 
 // Every #include of src/ against the layer order base <- link <- registers <-
-// control, discovery, firmware, cloud <- app <- ui.
+// control, discovery, firmware, cloud <- fleet <- app <- ui.
 class TstLayerIncludes : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -86,6 +88,8 @@ void TstLayerIncludes::theRuleCatches_data() {
     QTest::newRow("a sibling") << "control/grid_writer.cpp" << "discovery/device.h" << false;
     QTest::newRow("the window from below") << "app/main_controller.cpp" << "ui/frm_main.h" << false;
     QTest::newRow("the window sees all") << "ui/frm_main.cpp" << "discovery/device.h" << true;
+    QTest::newRow("the fleet uses the IO page") << "fleet/fleet_poller.cpp" << "control/io_panel_state.h" << true;
+    QTest::newRow("the fleet below the app") << "fleet/fleet.cpp" << "app/ini_file.h" << false;
     QTest::newRow("an unknown folder") << "control/x.cpp" << "tools/sim.h" << false;
 }
 

@@ -23,6 +23,7 @@
 #include "firmware_screens.h"
 // cloud window
 #include "cloud_screens.h"
+#include "fleet_screens.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -111,6 +112,7 @@ int main(int argc, char **argv) {
                 controller.ActionShowLog();
                 settle();
                 ok &= save(&window, dir, base + QStringLiteral("-network-nolog"), out);
+                ok &= shootFleetWindow(window, dir, tag, out);
                 // The drop-downs of the port button and of the network search button.
                 for (QMenu *menu : {window.portMenu(), window.searchMenu(), window.languageMenu()}) {
                     menu->popup(window.mapToGlobal(QPoint(40, 60)));

@@ -3,6 +3,7 @@
 #include "command_console.h"
 #include "controller_bus.h"
 #include "fault_injector.h"
+#include "fleet_sim.h"
 #include "pty_line.h"
 #include "serial_endpoint.h"
 #include "signal_watch.h"
@@ -68,6 +69,15 @@ int main(int argc, char *argv[]) {
 
     FaultInjector faults(o.faults, o.seed);
     ControllerBus bus;
+
+    // --fleet: each controller on a TCP port of its own; nothing else runs.
+    std::unique_ptr<FleetSim> fleet;
+    if (o.fleet > 0) {
+        fleet = std::make_unique<FleetSim>(o, faults);
+        if (!fleet->listen(&error)) return fail(error);
+        printLine(QStringLiteral("READY fleet=") + fleet->ports().join(QLatin1Char(',')));
+        return QCoreApplication::exec();
+    }
 
     std::unique_ptr<TcpEndpoint> tcp;
     if (o.tcp) {

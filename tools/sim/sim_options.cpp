@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include "device_profile.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
@@ -81,6 +83,9 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     opt(QStringLiteral("firmware-out"), QStringLiteral("Write a received firmware image to FILE."), QStringLiteral("FILE"));
     opt(QStringLiteral("state"), QStringLiteral("Keep parameters, outputs and clock in FILE across runs."), QStringLiteral("FILE"));
     opt(QStringLiteral("script"), QStringLiteral("Run the commands in FILE (as typed on stdin; \"wait MS\" pauses)."), QStringLiteral("FILE"));
+    // fleet of controllers
+    opt(QStringLiteral("fleet"), QStringLiteral("Simulate N controllers (1-1000), each on a TCP port of its own: --tcp-port, +1, ... (0: free ones); no serial line, no search."), QStringLiteral("N"));
+    opt(QStringLiteral("fleet-kinds"), QStringLiteral("Kinds of the fleet's controllers, taken in turn (e.g. 11,13)."), QStringLiteral("K,..."));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -142,6 +147,21 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     o.firmwareOut = p.value(QStringLiteral("firmware-out"));
     if (o.xmodemNow && !o.serial) in.fail(QStringLiteral("--xmodem-now needs the serial line"));
 
+    if (p.isSet(QStringLiteral("fleet"))) {
+        o.fleet = int(in.number(p, QStringLiteral("fleet"), 1, 1000));
+        o.serial = false;
+        o.udp = false;
+        o.fleetKinds = {o.kind};
+        if (p.isSet(QStringLiteral("fleet-kinds"))) {
+            o.fleetKinds.clear();
+            for (const QString &k : p.value(QStringLiteral("fleet-kinds")).split(u',')) {
+                bool good = false;
+                const int kind = k.trimmed().toInt(&good);
+                if (!good || !DeviceProfile::validKind(kind)) in.fail(QStringLiteral("--fleet-kinds takes kinds 11 to 14, separated by commas"));
+                else o.fleetKinds << kind;
+            }
+        }
+    }
     o.statePath = p.value(QStringLiteral("state"));
     o.scriptPath = p.value(QStringLiteral("script"));
     o.verbose = p.isSet(QStringLiteral("v"));

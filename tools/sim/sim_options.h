@@ -4,6 +4,7 @@
 
 #include <QHostAddress>
 #include <QString>
+#include <QList>
 #include <QStringList>
 #include <optional>
 
@@ -38,6 +39,11 @@ struct SimOptions {
     bool xmodemNow = false;
     QString firmwareOut;
     int restartQuietMs = 1000;
+
+    // Many controllers from one process, each on a TCP port of its own
+    // (no serial line, no search): --fleet N, kinds taken in turn from --fleet-kinds.
+    int fleet = 0;
+    QList<int> fleetKinds;
 
     QString statePath;
     QString scriptPath;

@@ -1,0 +1,68 @@
+#pragma once
+#include <QObject>
+#include <QString>
+#include <memory>
+
+#include "fleet/fleet.h"
+#include "fleet/fleet_csv.h"
+#include "fleet/fleet_table_model.h"
+
+class TFoundDevicesModel;
+class TMainController;
+
+// What the fleet window works with: the fleet fed by the network search and
+// the [Fleet] settings, its table, the CSV files, the DO writes with their
+// confirmation texts, and opening a controller in the main window. The
+// window shows it and forwards the operator's actions here.
+class TFleetSession : public QObject {
+    Q_OBJECT
+public:
+    // `main` may be null (the fleet alone, as the benchmark runs it).
+    explicit TFleetSession(TMainController *main, QObject *parent = nullptr);
+    ~TFleetSession() override;
+
+    TFleet &fleet() { return m_fleet; }
+    TFleetTableModel &model() { return *m_model; }
+    TFleetFilterModel &filter() { return *m_filter; }
+
+    // Polling runs while the window is open.
+    void start();
+    void stop();
+
+    // Empty when added, else why not (both languages).
+    QString addManual(const QString &ip, const QString &port, const QString &address);
+    bool removeRow(int row);
+    void setIntervalMs(int ms);
+    // Empty on success, else the message for the operator.
+    QString exportCsv(const QString &path) const;
+    QString startRecording(const QString &path);
+    void stopRecording();
+    bool isRecording() const { return m_log.isOpen(); }
+
+    // The question asked before DO-n of a row is switched; empty when the
+    // controller cannot be written now (`refusal` then says why).
+    QString writeQuestion(int row, int n, QString *refusal) const;
+    // Sends the write; empty when sent, else why not. The outcome follows as message().
+    QString writeOutput(int row, int n);
+
+    // The main window picks the row's controller.
+    void openInMain(int row);
+
+    // Follows the main window's found devices; called on every change of them.
+    void takeSearch();
+
+Q_SIGNALS:
+    // A text for the window's status line (write outcomes, recording stopped).
+    void message(const QString &text);
+
+private:
+    void saveSettings();
+    QString label(int row) const;
+
+    TMainController *m_main;
+    TFleet m_fleet;
+    std::unique_ptr<TFleetTableModel> m_model;
+    std::unique_ptr<TFleetFilterModel> m_filter;
+    TFleetEventLog m_log;
+    bool m_loading = false;
+};

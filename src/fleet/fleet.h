@@ -1,0 +1,71 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <vector>
+
+#include "fleet/fleet_poller.h"
+#include "fleet/fleet_target.h"
+
+// Every controller the fleet window watches: those of the last network search
+// and those added by hand, each polled by a TFleetPoller of its own. One timer
+// starts a round on each controller that is free; a controller still busy or
+// off line is simply left out of that tick, so nobody waits for it.
+class TFleet : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int DefaultIntervalMs = 1000;
+    static constexpr int MinIntervalMs = 250;
+    static constexpr int MaxIntervalMs = 3600000;
+    static constexpr int DefaultTimeoutMs = 1000;
+
+    explicit TFleet(QObject *parent = nullptr);
+    ~TFleet() override;
+
+    int intervalMs() const { return m_intervalMs; }
+    // Kept within MinIntervalMs..MaxIntervalMs; the new interval applies at once.
+    void setIntervalMs(int ms);
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms);
+
+    // The controllers of the last search replace the found ones; manual ones
+    // stay. A controller watched already keeps its poller and figures.
+    void setFound(const QList<TFleetTarget> &found);
+    enum TAddOutcome { Added, Duplicate };
+    TAddOutcome addManual(TFleetTarget target);
+    // Takes controller i out of the watch (a found one until the next search).
+    bool remove(int i);
+    QList<TFleetTarget> manualTargets() const;
+
+    int count() const { return int(m_pollers.size()); }
+    TFleetPoller &poller(int i) const { return *m_pollers.at(std::size_t(i)); }
+    int indexOf(const TFleetPoller *p) const;
+
+    // Connects every controller and starts the rounds; stop() closes them all.
+    void start();
+    void stop();
+    bool isRunning() const { return m_running; }
+
+    // Switches DO-n of controller i (the echo settles it).
+    TFleetPoller::TWriteOutcome writeOutput(int i, int n);
+
+Q_SIGNALS:
+    void aboutToChangeControllers();
+    void controllersChanged();
+    void controllerChanged(int i);
+    void pointChanged(int i, bool output, int n, bool on);
+    void outputWritten(int i, int n, bool on, bool ok, const QString &reason);
+    // The manual list or the interval changed: what the settings keep.
+    void settingsChanged();
+
+private:
+    void tick();
+    TFleetPoller *makePoller(const TFleetTarget &target);
+
+    std::vector<std::unique_ptr<TFleetPoller>> m_pollers;
+    QTimer m_timer;
+    int m_intervalMs = DefaultIntervalMs;
+    int m_timeoutMs = DefaultTimeoutMs;
+    bool m_running = false;
+};

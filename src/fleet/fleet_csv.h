@@ -1,0 +1,41 @@
+#pragma once
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QStringList>
+
+class TFleet;
+
+// The fleet's CSV files: UTF-8 with a byte-order mark (spreadsheets then read
+// the names right), times in ISO 8601 with milliseconds and the zone.
+namespace FleetCsv {
+
+// "2026-12-15T18:30:00.123+01:00"
+QString isoTime(qint64 msSinceEpoch);
+// One line: fields quoted where they hold a comma, a quote or a line break.
+QByteArray line(const QStringList &fields);
+
+// The table as it stands, one line per controller.
+QByteArray snapshot(const TFleet &fleet, qint64 nowMs);
+// Empty on success, else why the file could not be written.
+QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path);
+
+}  // namespace FleetCsv
+
+// Every change of a DI or DO state, appended as it is seen while recording.
+class TFleetEventLog {
+public:
+    ~TFleetEventLog();
+    // Starts a file (header written when it is new or empty); empty on
+    // success, else why not.
+    QString open(const QString &path);
+    void close();
+    bool isOpen() const { return m_file.isOpen(); }
+    QString fileName() const { return m_file.fileName(); }
+
+    // False when the line could not be written (the log is then closed).
+    bool record(qint64 ms, const QString &name, const QString &ip, int address, bool output, int n, bool on);
+
+private:
+    QFile m_file;
+};

@@ -1,0 +1,172 @@
+#include "fleet/fleet_table_model.h"
+
+#include <QDateTime>
+
+#include "base/ipv4_text.h"
+#include "base/resource_strings.h"
+#include "control/analog_scale.h"
+#include "fleet/fleet.h"
+
+TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTableModel(parent), m_fleet(fleet) {
+    connect(&fleet, &TFleet::aboutToChangeControllers, this, [this] {
+        m_dirty.clear();
+        beginResetModel();
+    });
+    connect(&fleet, &TFleet::controllersChanged, this, &TFleetTableModel::endResetModel);
+    connect(&fleet, &TFleet::controllerChanged, this, [this](int i) {
+        if (i >= 0) m_dirty.insert(i);
+    });
+    m_refresh.setInterval(RefreshMs);
+    connect(&m_refresh, &QTimer::timeout, this, &TFleetTableModel::flush);
+    m_refresh.start();
+}
+
+qint64 TFleetTableModel::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
+
+void TFleetTableModel::flush() {
+    const int rows = rowCount();
+    if (rows == 0) return;
+    if (!m_dirty.isEmpty()) {
+        int lo = rows, hi = -1;
+        for (int i : std::as_const(m_dirty))
+            if (i < rows) lo = std::min(lo, i), hi = std::max(hi, i);
+        m_dirty.clear();
+        if (hi >= 0) Q_EMIT dataChanged(index(lo, 0), index(hi, ColumnCount - 1));
+    }
+    // Ages grow without any answer.
+    Q_EMIT dataChanged(index(0, ColAge), index(rows - 1, ColAge), {Qt::DisplayRole, SortRole});
+}
+
+int TFleetTableModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : m_fleet.count(); }
+
+int TFleetTableModel::columnCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : ColumnCount; }
+
+QString TFleetTableModel::stateText(int state) {
+    switch (state) {
+    case TFleetStatus::Online: return resStr(QStringLiteral("resFleetOnline"));
+    case TFleetStatus::Offline: return resStr(QStringLiteral("resFleetOffline"));
+    default: return resStr(QStringLiteral("resFleetConnecting"));
+    }
+}
+
+QString TFleetTableModel::kindText(int kind) {
+    switch (kind) {
+    case 11: return QStringLiteral("TR8-LW");
+    case 12: return QStringLiteral("TR8-LC");
+    case 13: return QStringLiteral("TR4-LW");
+    case 14: return QStringLiteral("TR4-LC");
+    default: return {};
+    }
+}
+
+QString TFleetTableModel::analogText(const TFleetStatus &s) {
+    QStringList parts;
+    const auto add = [&parts](const std::optional<std::pair<quint16, quint16>> &block, const QString &name,
+                              const TAnalogScale &scale, const QString &unit, bool second) {
+        if (!block) return;
+        parts << QStringLiteral("%1 %2 %3").arg(name + u'1', scale.textOfRaw(block->first), unit);
+        if (second) parts << QStringLiteral("%1 %2 %3").arg(name + u'2', scale.textOfRaw(block->second), unit);
+    };
+    // The second temperature channel has no sensor on these controllers.
+    add(s.temperatures, QStringLiteral("T"), TAnalogScale::temperature(), QStringLiteral("℃"), false);
+    add(s.voltages, QStringLiteral("V"), TAnalogScale::voltage(), QStringLiteral("V"), true);
+    add(s.currents, QStringLiteral("I"), TAnalogScale::current(), QStringLiteral("mA"), true);
+    return parts.join(QStringLiteral("  "));
+}
+
+QString TFleetTableModel::bitsText(std::optional<quint8> bits, int points) {
+    if (!bits) return {};
+    QStringList out;
+    for (int n = 1; n <= points; ++n) out << QString::number((*bits >> (n - 1)) & 1);
+    return out.join(u' ');
+}
+
+QString TFleetTableModel::ageText(qint64 lastAnswerMs, qint64 nowMs) {
+    if (lastAnswerMs <= 0) return {};
+    return QString::number(std::max<qint64>(0, nowMs - lastAnswerMs) / 1000.0, 'f', 1) + QStringLiteral(" s");
+}
+
+QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
+    if (!index.isValid() || index.row() >= m_fleet.count()) return {};
+    const TFleetPoller &p = m_fleet.poller(index.row());
+    const TFleetStatus &s = p.status();
+    const TFleetTarget &t = p.target();
+    const int col = index.column();
+    if (role == StateRole) return int(s.state);
+    if (role == PointsRole && (col == ColInputs || col == ColOutputs)) return s.points;
+    if (role == BitsRole && (col == ColInputs || col == ColOutputs)) {
+        const auto &bits = col == ColInputs ? s.inputs : s.outputs;
+        return bits ? int(*bits) : -1;
+    }
+    if (role == SortRole) {
+        switch (col) {
+        case ColIp: return QVariant::fromValue(quint64(parseIpv4(t.ip).value_or(0)) << 16 | t.port);
+        case ColPort: return t.port;
+        case ColAddress: return t.address;
+        case ColState: return int(s.state);
+        case ColAge: return s.lastAnswerMs > 0 ? now() - s.lastAnswerMs : std::numeric_limits<qint64>::max();
+        case ColTimeouts: return s.timeouts;
+        case ColErrors: return s.errors;
+        default: return data(index, Qt::DisplayRole);
+        }
+    }
+    if (role == Qt::ToolTipRole && col == ColState) return s.lastError;
+    if (role != Qt::DisplayRole) return {};
+    switch (col) {
+    case ColName: return s.name;
+    case ColIp: return t.ip;
+    case ColPort: return t.port;
+    case ColAddress: return t.address;
+    case ColKind: return kindText(s.kind);
+    case ColSoftware: return s.softwareVersion;
+    case ColHardware: return s.hardwareVersion;
+    case ColState: return stateText(s.state);
+    case ColAge: return ageText(s.lastAnswerMs, now());
+    case ColInputs: return bitsText(s.inputs, s.points);
+    case ColOutputs: return bitsText(s.outputs, s.points);
+    case ColAnalog: return analogText(s);
+    case ColTimeouts: return s.timeouts;
+    case ColErrors: return s.errors;
+    default: return {};
+    }
+}
+
+QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    static const char *const names[ColumnCount] = {
+        "resCptFleetName", "resCptFleetIp", "resCptFleetPort", "resCptFleetAddress", "resCptFleetKind",
+        "resCptFleetSoftware", "resCptFleetHardware", "resCptFleetState", "resCptFleetAge", "resCptFleetInputs",
+        "resCptFleetOutputs", "resCptFleetAnalog", "resCptFleetTimeouts", "resCptFleetErrors"};
+    return section >= 0 && section < ColumnCount ? resStr(QString::fromLatin1(names[section])) : QVariant();
+}
+
+void TFleetTableModel::retranslate() {
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, ColumnCount - 1);
+    if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+}
+
+TFleetFilterModel::TFleetFilterModel(QObject *parent) : QSortFilterProxyModel(parent) {
+    setSortRole(TFleetTableModel::SortRole);
+    setDynamicSortFilter(true);
+}
+
+void TFleetFilterModel::setText(const QString &text) {
+    m_text = text.trimmed();
+    invalidateFilter();
+}
+
+void TFleetFilterModel::setState(int state) {
+    m_state = state;
+    invalidateFilter();
+}
+
+bool TFleetFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
+    const QAbstractItemModel *m = sourceModel();
+    if (m_state != AllStates &&
+        m->index(sourceRow, TFleetTableModel::ColState, sourceParent).data(TFleetTableModel::StateRole).toInt() != m_state)
+        return false;
+    if (m_text.isEmpty()) return true;
+    for (int col : {TFleetTableModel::ColName, TFleetTableModel::ColIp, TFleetTableModel::ColAddress})
+        if (m->index(sourceRow, col, sourceParent).data().toString().contains(m_text, Qt::CaseInsensitive)) return true;
+    return false;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QAbstractTableModel>
+#include <QSet>
+#include <QSortFilterProxyModel>
+#include <QTimer>
+#include <functional>
+
+class TFleet;
+struct TFleetStatus;
+
+// The fleet as a table: one row per controller. Changes are gathered and
+// shown a few times a second, so a hundred controllers answering do not
+// repaint the view a thousand times a second.
+class TFleetTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    enum Column {
+        ColName, ColIp, ColPort, ColAddress, ColKind, ColSoftware, ColHardware, ColState, ColAge,
+        ColInputs, ColOutputs, ColAnalog, ColTimeouts, ColErrors, ColumnCount
+    };
+    enum Role {
+        SortRole = Qt::UserRole + 1,
+        PointsRole,  // DI/DO columns: number of points (0: not known yet)
+        BitsRole,    // DI/DO columns: the bits, -1 when not read yet
+        StateRole,   // TFleetStatus::TState
+    };
+    static constexpr int RefreshMs = 250;
+
+    explicit TFleetTableModel(TFleet &fleet, QObject *parent = nullptr);
+
+    // Milliseconds since the epoch; the system clock unless a test sets one.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    static QString stateText(int state);
+    static QString kindText(int kind);
+    // "T1 23.45 ℃ · V1 5.000 V · ..." of what was read.
+    static QString analogText(const TFleetStatus &s);
+    // "1 0 1 1" for points 1..n; empty before the first read.
+    static QString bitsText(std::optional<quint8> bits, int points);
+    // Seconds since the last answer, one decimal; empty when never answered.
+    static QString ageText(qint64 lastAnswerMs, qint64 nowMs);
+
+    // Header texts follow the language.
+    void retranslate();
+
+private:
+    void flush();
+    qint64 now() const;
+
+    TFleet &m_fleet;
+    QSet<int> m_dirty;
+    QTimer m_refresh;
+    std::function<qint64()> m_clock;
+};
+
+// Sorting by any column and filtering by a text (name or address) and a state.
+class TFleetFilterModel : public QSortFilterProxyModel {
+    Q_OBJECT
+public:
+    enum TStateFilter { AllStates = -1 };
+    explicit TFleetFilterModel(QObject *parent = nullptr);
+
+    void setText(const QString &text);
+    // A TFleetStatus::TState, or AllStates.
+    void setState(int state);
+
+protected:
+    bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
+
+private:
+    QString m_text;
+    int m_state = AllStates;
+};

@@ -1,0 +1,42 @@
+#include "fleet/fleet_target.h"
+
+#include "base/ipv4_text.h"
+
+QString TFleetTarget::key() const { return QStringLiteral("%1:%2:%3").arg(ip).arg(port).arg(address); }
+
+std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address) {
+    bool portOk = false, addrOk = false;
+    const uint p = port.trimmed().toUInt(&portOk);
+    const uint a = address.trimmed().toUInt(&addrOk);
+    const std::optional<quint32> host = parseIpv4(ip);
+    if (!host || !portOk || p < 1 || p > 65535 || !addrOk || a < 1 || a > 253) return std::nullopt;
+    TFleetTarget t;
+    t.ip = ipv4Text(*host);
+    t.port = quint16(p);
+    t.address = quint8(a);
+    t.manual = true;
+    return t;
+}
+
+QString fleetTargetsText(const QList<TFleetTarget> &targets) {
+    QStringList parts;
+    for (const TFleetTarget &t : targets) parts << t.key();
+    return parts.join(u';');
+}
+
+QList<TFleetTarget> fleetTargetsOfText(const QString &text) {
+    QList<TFleetTarget> out;
+    // A settings file is outside input: a bounded number of entries.
+    constexpr int kMaxEntries = 1000;
+    for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
+        const QStringList f = part.split(u':');
+        if (f.size() != 3) continue;
+        if (const auto t = fleetTargetOf(f[0], f[1], f[2])) {
+            bool dup = false;
+            for (const TFleetTarget &o : out) dup = dup || o.sameAs(*t);
+            if (!dup) out << *t;
+        }
+        if (out.size() >= kMaxEntries) break;
+    }
+    return out;
+}

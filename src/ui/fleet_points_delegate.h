@@ -1,0 +1,13 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+// Draws the DI and DO columns of the fleet table as lamps: lit green for a
+// set input, filled blue for an output that is on, hollow for off, grey while
+// the controller is not on line.
+class TFleetPointsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};

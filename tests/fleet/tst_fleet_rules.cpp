@@ -1,0 +1,136 @@
+// The fleet's pure rules: the controllers it accepts, the frames it sends,
+// the texts and CSV it writes, where a click lands.
+#include <QTest>
+
+#include "fleet/fleet.h"
+#include "fleet/fleet_csv.h"
+#include "fleet/fleet_points_geometry.h"
+#include "fleet/fleet_requests.h"
+#include "fleet/fleet_table_model.h"
+
+class TstFleetRules : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void targets_data();
+    void targets();
+    void targetsTextKeepsGoodEntriesOnly();
+    void requests();
+    void texts();
+    void csv();
+    void geometry();
+    void intervalIsBounded();
+};
+
+void TstFleetRules::targets_data() {
+    QTest::addColumn<QString>("ip");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<QString>("key");  // empty: refused
+    QTest::newRow("plain") << "192.168.1.20" << "28899" << "1" << "192.168.1.20:28899:1";
+    QTest::newRow("leading zeros are decimal") << "192.168.001.010" << "502" << "253" << "192.168.1.10:502:253";
+    QTest::newRow("blanks around") << " 10.0.0.1 " << " 1 " << " 7 " << "10.0.0.1:1:7";
+    QTest::newRow("three fields") << "10.0.0" << "28899" << "1" << "";
+    QTest::newRow("host name") << "plc.local" << "28899" << "1" << "";
+    QTest::newRow("port 0") << "10.0.0.1" << "0" << "1" << "";
+    QTest::newRow("port 65536") << "10.0.0.1" << "65536" << "1" << "";
+    QTest::newRow("address 0") << "10.0.0.1" << "28899" << "0" << "";
+    QTest::newRow("address 254") << "10.0.0.1" << "28899" << "254" << "";
+    QTest::newRow("address text") << "10.0.0.1" << "28899" << "x" << "";
+}
+
+void TstFleetRules::targets() {
+    QFETCH(QString, ip);
+    QFETCH(QString, port);
+    QFETCH(QString, address);
+    QFETCH(QString, key);
+    const auto t = fleetTargetOf(ip, port, address);
+    QCOMPARE(t ? t->key() : QString(), key);
+    if (t) QVERIFY(t->manual);
+}
+
+void TstFleetRules::targetsTextKeepsGoodEntriesOnly() {
+    const QList<TFleetTarget> list =
+        fleetTargetsOfText(QStringLiteral("10.0.0.1:28899:1;junk;10.0.0.2:1:300;10.0.0.1:28899:1;;10.0.0.3:502:2"));
+    QCOMPARE(fleetTargetsText(list), QStringLiteral("10.0.0.1:28899:1;10.0.0.3:502:2"));
+}
+
+void TstFleetRules::requests() {
+    const auto hex = [](const QList<TFleetRequest> &reqs) {
+        QStringList out;
+        for (const TFleetRequest &r : reqs) out << QString::fromLatin1(r.frame.toHex(' '));
+        return out;
+    };
+    QCOMPARE(hex(FleetRequests::identity(7)), (QStringList{"07 03 10 88 00 10", "07 03 00 b4 00 01", "07 03 00 b5 00 01",
+                                                            "07 02 00 20 00 08"}));
+    QCOMPARE(hex(FleetRequests::round(1, 8, {})), (QStringList{"01 02 00 20 00 08", "01 01 00 00 00 08"}));
+    TFleetAnalogBlocks blocks;
+    blocks.voltages = TFleetAnalogBlocks::Refused;
+    QCOMPARE(hex(FleetRequests::round(2, 4, blocks)),
+             (QStringList{"02 02 00 20 00 04", "02 01 00 00 00 04", "02 03 00 50 00 08", "02 03 00 60 00 08"}));
+    QCOMPARE(FleetRequests::kindOfProbe(true), 11);
+    QCOMPARE(FleetRequests::kindOfProbe(false), 13);
+    QCOMPARE(FleetRequests::versionText(TFleetAsk::SoftwareVersion, QByteArray::fromHex("0123")), QStringLiteral("V1.2.3"));
+    QCOMPARE(FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("0210")), QStringLiteral("V2.1"));
+    QVERIFY(!FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("02")));
+}
+
+void TstFleetRules::texts() {
+    QCOMPARE(TFleetTableModel::bitsText(quint8(0b0101), 4), QStringLiteral("1 0 1 0"));
+    QCOMPARE(TFleetTableModel::bitsText(std::nullopt, 4), QString());
+    QCOMPARE(TFleetTableModel::ageText(0, 5000), QString());
+    QCOMPARE(TFleetTableModel::ageText(1000, 2450), QStringLiteral("1.4 s"));
+    TFleetStatus s;
+    s.temperatures = std::make_pair(quint16(12345), quint16(0));
+    s.voltages = std::make_pair(quint16(5000), quint16(10000));
+    QCOMPARE(TFleetTableModel::analogText(s), QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V"));
+}
+
+void TstFleetRules::csv() {
+    QCOMPARE(FleetCsv::line({"a", "b,c", "say \"hi\"", "=1+1"}), QByteArray("a,\"b,c\",\"say \"\"hi\"\"\",'=1+1\n"));
+    // The time carries its zone.
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3}(Z|[+-]\\d\\d:\\d\\d)$"))
+                .match(FleetCsv::isoTime(1765800000123))
+                .hasMatch());
+    TFleet fleet;
+    fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3"));
+    const QByteArray csv = FleetCsv::snapshot(fleet, 1765800000000);
+    QVERIFY(csv.startsWith("\xEF\xBB\xBFtime,name,ip,port,address,"));
+    QVERIFY2(csv.contains(",10.0.0.9,502,3,,,,connecting,,,,,0,0\n"), csv.constData());
+
+    QTemporaryDir dir;
+    TFleetEventLog log;
+    QCOMPARE(log.open(dir.filePath("events.csv")), QString());
+    QVERIFY(log.record(1765800000000, "hall, east", "10.0.0.9", 3, true, 2, true));
+    log.close();
+    QFile f(dir.filePath("events.csv"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBFtime,name,ip,address,point,state"));
+    QVERIFY2(lines[1].endsWith(",\"hall, east\",10.0.0.9,3,DO-2,1"), lines[1].constData());
+    QVERIFY(!log.open(dir.filePath("no/such/folder.csv")).isEmpty());
+}
+
+void TstFleetRules::geometry() {
+    const TFleetPointsGeometry g{QRect(100, 10, 200, 22), 8};
+    QCOMPARE(g.side(), 16);
+    QCOMPARE(g.pointAt(g.pointRect(1).center()), 1);
+    QCOMPARE(g.pointAt(g.pointRect(8).center()), 8);
+    QCOMPARE(g.pointAt(QPoint(101, 20)), 0);  // the gap before the first
+    QCOMPARE(g.pointAt(QPoint(299, 20)), 0);  // beyond the last
+    // A narrow cell shrinks the squares rather than cutting points off.
+    const TFleetPointsGeometry narrow{QRect(0, 0, 60, 22), 8};
+    QVERIFY(narrow.pointRect(8).right() < 60);
+}
+
+void TstFleetRules::intervalIsBounded() {
+    TFleet fleet;
+    QCOMPARE(fleet.intervalMs(), 1000);
+    fleet.setIntervalMs(100);
+    QCOMPARE(fleet.intervalMs(), 250);
+    QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Added);
+    QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Duplicate);
+    QCOMPARE(fleet.manualTargets().size(), 1);
+}
+
+QTEST_GUILESS_MAIN(TstFleetRules)
+#include "tst_fleet_rules.moc"

@@ -1,0 +1,139 @@
+// The fleet against simulated controllers over loopback TCP: several kinds,
+// one silent, one slow, one killed and started again. Each controller is on
+// a connection of its own, so the silent one must not age the others.
+#include <QSignalSpy>
+#include <QTest>
+
+#include "fleet/fleet.h"
+#include "support/free_port.h"
+#include "support/run_until.h"
+#include "support/sim_process.h"
+
+namespace {
+
+TFleetTarget target(quint16 port, int address) {
+    return *fleetTargetOf(QStringLiteral("127.0.0.1"), QString::number(port), QString::number(address));
+}
+
+QList<quint16> fleetPorts(const SimProcess &sim) {
+    QList<quint16> out;
+    const QString line = sim.readyLine();
+    const QString list = line.section(QStringLiteral("fleet="), 1).section(u' ', 0, 0).trimmed();
+    for (const QString &p : list.split(u',', Qt::SkipEmptyParts)) out << quint16(p.toUInt());
+    return out;
+}
+
+}  // namespace
+
+class TstFleetSim : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void statesAndIndependence();
+    void restartedControllerComesBack();
+    void writeReachesOnlyItsController();
+
+private:
+    bool startPhoenix();
+    const TFleetStatus &status(int i) const { return m_fleet.poller(i).status(); }
+
+    SimProcess m_many, m_silent, m_slow, m_phoenix;
+    quint16 m_phoenixPort = 0;
+    TFleet m_fleet;
+    enum { Tr8, Tr4, Tr8b, Silent, Slow, Phoenix };
+};
+
+bool TstFleetSim::startPhoenix() {
+    return m_phoenix.start({"--no-serial", "--no-udp", "--tcp-port", QString::number(m_phoenixPort), "--address", "6",
+                            "--kind", "11"});
+}
+
+void TstFleetSim::initTestCase() {
+    QVERIFY2(m_many.start({"--fleet", "3", "--fleet-kinds", "11,13", "--tcp-port", "0", "--address", "1"}),
+             qPrintable(m_many.errorString()));
+    const QList<quint16> ports = fleetPorts(m_many);
+    QCOMPARE(ports.size(), 3);
+    QVERIFY(m_silent.start({"--no-serial", "--no-udp", "--tcp-port", "0", "--address", "9"}));
+    m_silent.command(QStringLiteral("quiet on"));
+    QVERIFY(m_slow.start({"--no-serial", "--no-udp", "--tcp-port", "0", "--address", "5", "--delay-ms", "300"}));
+    m_phoenixPort = freeTcpPort();
+    QVERIFY2(startPhoenix(), qPrintable(m_phoenix.errorString()));
+
+    m_fleet.setIntervalMs(250);
+    m_fleet.setTimeoutMs(2000);
+    for (quint16 p : ports) m_fleet.addManual(target(p, 1 + int(ports.indexOf(p))));
+    m_fleet.addManual(target(m_silent.tcpPort(), 9));
+    m_fleet.addManual(target(m_slow.tcpPort(), 5));
+    m_fleet.addManual(target(m_phoenixPort, 6));
+    m_fleet.start();
+}
+
+void TstFleetSim::statesAndIndependence() {
+    QVERIFY(runUntil([this] {
+        for (int i : {Tr8, Tr4, Tr8b, Slow, Phoenix})
+            if (status(i).state != TFleetStatus::Online || !status(i).outputs) return false;
+        return status(Silent).state == TFleetStatus::Offline;
+    }, 15000));
+    QCOMPARE(status(Tr8).kind, 11);
+    QCOMPARE(status(Tr8).points, 8);
+    QCOMPARE(status(Tr8).name, QStringLiteral("ZEQ-TR8-LW-1"));
+    QCOMPARE(status(Tr4).kind, 13);
+    QCOMPARE(status(Tr4).points, 4);
+    QVERIFY(status(Tr4).temperatures && status(Tr4).voltages);
+    QVERIFY(!status(Tr8).temperatures);
+    QVERIFY(status(Tr4).softwareVersion.startsWith(u'V'));
+    QVERIFY(status(Silent).timeouts >= 1);
+    QVERIFY(!status(Silent).lastError.isEmpty());
+
+    // While the silent one keeps timing out, the others' answers stay fresh:
+    // far younger than its 2 s time-out.
+    qint64 worst = 0;
+    QElapsedTimer watch;
+    watch.start();
+    runUntil([&] {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        for (int i : {Tr8, Tr4, Tr8b, Slow}) worst = std::max(worst, now - status(i).lastAnswerMs);
+        return watch.elapsed() > 4000;
+    }, 5000, 20);
+    QVERIFY2(worst < 1500, qPrintable(QStringLiteral("oldest answer %1 ms").arg(worst)));
+    QCOMPARE(status(Tr8).timeouts, 0);
+    QCOMPARE(status(Slow).timeouts, 0);
+    // Its retries come further apart.
+    QVERIFY(m_fleet.poller(Silent).retryPauseMs() > TFleetPoller::FirstRetryMs);
+}
+
+void TstFleetSim::restartedControllerComesBack() {
+    QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 15000);
+    m_phoenix.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Offline, 5000);
+    QVERIFY(startPhoenix());
+    QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 20000);
+    QCOMPARE(status(Tr8).state, TFleetStatus::Online);
+}
+
+void TstFleetSim::writeReachesOnlyItsController() {
+    QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(Slow).outputs.has_value(), 5000);
+    QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 0 0 0 0 0 0 0"));
+    const QString slowBefore = m_slow.request(QStringLiteral("get coils"));
+
+    QSignalSpy written(&m_fleet, &TFleet::outputWritten);
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 2), TFleetPoller::WriteQueued);
+    // One write at a time per controller.
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 3), TFleetPoller::WriteBusy);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 5000);
+    QCOMPARE(written[0][0].toInt(), int(Phoenix));
+    QCOMPARE(written[0][1].toInt(), 2);
+    QCOMPARE(written[0][2].toBool(), true);   // switched on
+    QCOMPARE(written[0][3].toBool(), true);   // the echo confirmed it
+    QVERIFY(status(Phoenix).outputOn(2));
+    QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 1 0 0 0 0 0 0"));
+    QCOMPARE(m_slow.request(QStringLiteral("get coils")), slowBefore);
+
+    // Nothing is written to a controller that is off line.
+    QCOMPARE(m_fleet.writeOutput(Silent, 1), TFleetPoller::WriteNotOnline);
+    QCOMPARE(m_fleet.writeOutput(Tr4, 5), TFleetPoller::WriteNoSuchOutput);
+}
+
+QTEST_GUILESS_MAIN(TstFleetSim)
+#include "tst_fleet_sim.moc"

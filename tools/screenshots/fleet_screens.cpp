@@ -1,0 +1,63 @@
+#include "fleet_screens.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTableView>
+#include <QTextStream>
+
+#include "app/fleet_session.h"
+#include "ui/fleet_tools.h"
+#include "ui/fleet_window.h"
+#include "ui/frm_main.h"
+
+namespace {
+
+QString simPath() {
+    const QString env = qEnvironmentVariable("ZEQIO_SIM");
+    if (!env.isEmpty()) return env;
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../sim/zeqio-sim"));
+}
+
+void wait(int ms) {
+    const QDeadlineTimer until(ms);
+    while (!until.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
+bool shootFleetWindow(TFrmMain &window, const QString &dir, const QString &tag, QTextStream &out) {
+    if (!QFileInfo(simPath()).isExecutable()) {
+        out << "skipped fleet: no zeqio-sim at " << simPath() << Qt::endl;
+        return true;
+    }
+    QProcess sim;
+    sim.start(simPath(), {"--fleet", "36", "--fleet-kinds", "11,13,13", "--tcp-port", "0"});
+    QByteArray ready;
+    const QDeadlineTimer deadline(10000);
+    while (!ready.contains('\n') && !deadline.hasExpired() && sim.waitForReadyRead(500)) ready += sim.readAllStandardOutput();
+    const QStringList ports = QString::fromUtf8(ready).section(QStringLiteral("fleet="), 1).trimmed().split(u',');
+    if (ports.size() != 36) {
+        out << "FAILED fleet: zeqio-sim did not start" << Qt::endl;
+        return false;
+    }
+    TFleetWindow *w = window.fleet()->fleetWindow();
+    TFleetSession &session = *window.fleet()->session();
+    for (int i = 0; i < ports.size(); ++i) session.addManual(QStringLiteral("127.0.0.1"), ports[i], QString::number(i % 253 + 1));
+    // One that is not there: shown off line.
+    session.addManual(QStringLiteral("127.0.0.1"), QStringLiteral("9"), QStringLiteral("1"));
+    w->resize(1240, 760);
+    w->show();
+    wait(2500);
+    for (int i = 0; i < session.fleet().count(); i += 3) session.fleet().writeOutput(i, i % 4 + 1);
+    wait(1500);
+    const QString path = QDir(dir).filePath(QStringLiteral("fleet-%1.png").arg(tag));
+    const bool ok = w->grab().save(path);
+    out << (ok ? "wrote " : "FAILED ") << path << Qt::endl;
+    w->close();
+    sim.terminate();
+    sim.waitForFinished(3000);
+    return ok;
+}
