@@ -83,8 +83,10 @@ UDP search, with faults on demand; zeqio-cloud serves the cloud's REST
 interface over HTTPS and an MQTT broker with TLS. Both are for testing and
 demonstration.")
 
-# `make package` builds only what goes into the packages, not the tests.
+# `make package` builds only what goes into the packages, not the tests; cpack
+# installs what zeqio-packaged built rather than building everything first.
 set(CMAKE_SKIP_PACKAGE_ALL_DEPENDENCY ON)
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
 include(CPack)
 
 add_custom_target(zeqio-packaged)
