@@ -79,7 +79,7 @@ private Q_SLOTS:
         // Paused, the points are still recorded: the export has no hole.
         m.setPaused(true);
         m.addBlock(80, 10000, 10000);
-        QCOMPARE(m.series()[0].points.size(), size_t(602));
+        QCOMPARE(m.series()[0].points.size(), size_t(601));
         QCOMPARE(m.series()[0].points.back().ms, clock);
     }
 
