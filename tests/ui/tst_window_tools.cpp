@@ -164,7 +164,7 @@ private Q_SLOTS:
         // The name identifies the controller: unticked, with the reason.
         const QModelIndex name = dialog->model()->index(2, TProfileDiffModel::ColRow);
         QCOMPARE(dialog->model()->data(name, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
-        QVERIFY(dialog->model()->data(name, Qt::ToolTipRole).toString().startsWith(QStringLiteral("identifies")));
+        QVERIFY(dialog->model()->data(name, Qt::ToolTipRole).toString().contains(QStringLiteral("identifies this controller")));
         QVERIFY(dialog->writeButton()->isEnabled());
         dialog->model()->setTicked(0, false);
         dialog->model()->setTicked(1, false);
