@@ -3,6 +3,7 @@
 #include "app/app_paths.h"
 #include "app/builtin_language.h"
 #include "app/ini_settings.h"
+#include "app/language_qt_translations.h"
 #include "app/locale_ids.h"
 #include "base/resource_strings.h"
 
@@ -10,7 +11,7 @@
 #include <QSignalBlocker>
 
 TLocalizer::TLocalizer(TIniSys *sys, QObject *parent)
-    : QObject(parent), m_sys(sys), m_systemDefault(&LocaleIds::systemDefault) {}
+    : QObject(parent), m_sys(sys), m_systemDefault(&LocaleIds::systemDefault), m_qt(new TQtTranslations(this)) {}
 
 bool TLocalizer::prepareFile(QString *error) {
     if (m_fileName.isEmpty()) m_fileName = TAppPaths::languageIniPath();

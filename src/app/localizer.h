@@ -8,6 +8,7 @@
 #include <functional>
 
 class TIniSys;
+class TQtTranslations;
 
 // One entry of the language menu: "English" (index -1) first, then one per
 // language of the file. The window shows `flagName` ("_2052") from its flag
@@ -23,7 +24,7 @@ struct TLanguageMenuEntry {
 // The localizer: the languages of Language.ini, the active one (-1: none, the
 // built-in English texts) and the switching between them. Applying a language
 // sets the texts of the resource-string registry, whose changed() then tells
-// every listener once.
+// every listener once; Qt's own texts follow it.
 class TLocalizer : public QObject {
     Q_OBJECT
 public:
@@ -64,6 +65,9 @@ public:
     // The system's default locale number; tests replace the platform's.
     void setSystemDefault(std::function<int()> provider) { m_systemDefault = std::move(provider); }
 
+    // Qt's own texts, following the active language.
+    TQtTranslations &qtTranslations() const { return *m_qt; }
+
     static QString englishCaption() { return QStringLiteral("English"); }
     static QString englishHint() { return QStringLiteral("English (Original translation)"); }
 
@@ -80,4 +84,5 @@ private:
     QList<TLanguage> m_languages;
     int m_active = -1;
     std::function<int()> m_systemDefault;
+    TQtTranslations *m_qt;
 };

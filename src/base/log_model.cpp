@@ -21,6 +21,23 @@ QStringView TLogModel::lineView(int i) const {
 
 QString TLogModel::lineText(int i) const { return lineView(i).toString(); }
 
+qsizetype TLogModel::linesLength(int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, m_count - 1);
+    qsizetype n = 0;
+    for (int i = first; i <= last; ++i) n += qsizetype(record(i).length) + 1;
+    return n;
+}
+
+void TLogModel::appendLines(QString &out, int first, int last) const {
+    first = std::max(first, 0);
+    last = std::min(last, m_count - 1);
+    for (int i = first; i <= last; ++i) {
+        out.append(lineView(i));
+        out.append(u'\n');
+    }
+}
+
 bool TLogModel::continuesEntry(int i) const {
     if (i < 0 || i >= m_count) return false;
     return record(i).flags & ContinuesEntry;

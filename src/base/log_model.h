@@ -50,6 +50,10 @@ public:
     bool continuesEntry(int i) const;
     // The whole appended text that line i belongs to, line breaks included.
     QString entryText(int i) const;
+    // Appends the texts of lines first..last to `out`, each ended by '\n';
+    // the characters that takes, for reserving, from linesLength().
+    void appendLines(QString &out, int first, int last) const;
+    qsizetype linesLength(int first, int last) const;
 
     void appendLine(const QString &text, const TLineStyle &style);
     void appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb);

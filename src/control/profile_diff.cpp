@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QJsonDocument>
+#include <QLocale>
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
@@ -79,6 +82,22 @@ QString profileRowCaption(const TParamGridRow *row) {
     return caption.isEmpty() ? row->objectName() : caption;
 }
 
+namespace {
+
+// Rows of a file left out for one reason: each named while they are few, one
+// summary line for a file of thousands.
+void reportRows(QStringList &messages, const QList<int> &addresses, const char *oneKey, const char *manyKey) {
+    constexpr int kNamedRows = 5;
+    const auto name = [](int a) { return a < 0 ? QStringLiteral("?") : QString::number(a); };
+    if (addresses.size() <= kNamedRows) {
+        for (int a : addresses) messages.append(resStr(QLatin1String(oneKey)).arg(name(a)));
+        return;
+    }
+    messages.append(resStr(QLatin1String(manyKey)).arg(QLocale().toString(addresses.size()), name(addresses.first())));
+}
+
+}  // namespace
+
 TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &grid, int productKind) {
     TProfileDiff diff;
     if (profile.productKind != productKind) {
@@ -88,16 +107,17 @@ TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &gr
                                 TProcessState::kindName(productKind));
         return diff;
     }
+    QHash<quint16, TParamGridRow *> rows;
+    for (TParamGridRow *r : grid.existingRows()) rows.insert(r->binding()->StartAddr, r);
+    QList<int> unknown, bad;
     for (const TProfileRow &fileRow : profile.rows) {
-        TParamGridRow *row = nullptr;
-        for (TParamGridRow *r : grid.existingRows())
-            if (r->binding()->StartAddr == fileRow.address) row = r;
+        TParamGridRow *row = rows.value(fileRow.address);
         if (!row) {
-            diff.messages.append(resStr(QStringLiteral("resProfileUnknownRow")).arg(fileRow.address));
+            unknown.append(fileRow.address);
             continue;
         }
         if (fileRow.values.size() != row->editorCount()) {
-            diff.messages.append(resStr(QStringLiteral("resProfileBadRow")).arg(fileRow.address));
+            bad.append(fileRow.address);
             continue;
         }
         TProfileDiffEntry e;
@@ -120,6 +140,8 @@ TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &gr
         e.ticked = !e.guarded && !e.refused;
         diff.entries.append(e);
     }
+    reportRows(diff.messages, unknown, "resProfileUnknownRow", "resProfileUnknownRows");
+    reportRows(diff.messages, bad, "resProfileBadRow", "resProfileBadRows");
     return diff;
 }
 
@@ -135,18 +157,27 @@ TProfileDiff loadProfileDiff(const QString &path, const TParamGridModel &grid, i
         return diff;
     }
     const QString name = QFileInfo(path).fileName();
-    // A profile is a few kilobytes; a file far larger is not one.
-    constexpr qint64 kMaxProfileBytes = 4 << 20;
-    const TProfileReadResult read =
-        file.size() > kMaxProfileBytes ? TProfileReadResult{} : profileFromJson(file.readAll());
+    // A profile is a few kilobytes; a file far larger is not one. The cap
+    // counts the bytes read: a pipe or a device reports no size.
+    const QByteArray bytes = file.read(kMaxProfileBytes + 1);
+    if (bytes.size() > kMaxProfileBytes) {
+        diff.refusal = resStr(QStringLiteral("resProfileTooLarge")).arg(name).arg(kMaxProfileBytes >> 20);
+        return diff;
+    }
+    QJsonParseError error{};
+    QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError) {
+        // Cut short (a copy that stopped) or damaged: say where.
+        diff.refusal = resStr(QStringLiteral("resProfileDamaged")).arg(name).arg(error.offset).arg(bytes.size());
+        return diff;
+    }
+    const TProfileReadResult read = profileFromJson(bytes);
     if (!read.profile) {
         diff.refusal = resStr(QStringLiteral("resProfileNotProfile")).arg(name);
         return diff;
     }
     diff = diffProfile(*read.profile, grid, productKind);
     if (!diff.refusal.isEmpty()) return diff;
-    for (int address : read.badRows)
-        diff.messages.append(resStr(QStringLiteral("resProfileBadRow"))
-                                 .arg(address < 0 ? QStringLiteral("?") : QString::number(address)));
+    reportRows(diff.messages, read.badRows, "resProfileBadRow", "resProfileBadRows");
     return diff;
 }

@@ -59,10 +59,17 @@ struct TProfileDiff {
     QList<TProfileDiffEntry> entries;
     // Rows of the file that are not written, each with its reason.
     QStringList messages;
+    // The controller it was made against (TGridOrigin's key and text) and the file.
+    QString originKey;
+    QString originText;
+    QString path;
 };
 
 // Compares a profile with what the grid shows for the product kind.
 TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &grid, int productKind);
+
+// The most a profile file may hold; a larger one is refused unread.
+inline constexpr qint64 kMaxProfileBytes = 4 << 20;
 
 // Reads a profile file and compares it with the grid: the refusal of the
 // whole file (unreadable, not a profile, another kind) or the diff with a

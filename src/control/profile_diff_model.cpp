@@ -2,6 +2,8 @@
 
 #include "base/resource_strings.h"
 #include "control/grid_cell_rules.h"
+#include "registers/data_bind.h"
+#include "registers/param_grid.h"
 
 TProfileDiffModel::TProfileDiffModel(QObject *parent) : QAbstractTableModel(parent) {
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this,
@@ -35,19 +37,45 @@ int TProfileDiffModel::columnCount(const QModelIndex &parent) const { return par
 
 QString TProfileDiffModel::joined(const QStringList &cells) { return cells.join(QStringLiteral(" / ")); }
 
+QString TProfileDiffModel::cellsText(const TProfileDiffEntry &e, const QStringList &cells) {
+    if (GridCellRules::isSecretRow(e.rowName)) return GridCellRules::maskedText(joined(cells));
+    // A calibration row's two numbers say which is which.
+    if (e.row && e.row->binding() && e.row->binding()->DataType == TDtaType::TCalibration && cells.size() == 2)
+        return resStr(QStringLiteral("resProfileCalibrationCells")).arg(cells[0], cells[1]);
+    return joined(cells);
+}
+
+void TProfileDiffModel::showWritten(const QStringList &writtenRows) {
+    for (int i = 0; i < m_entries.size(); ++i) {
+        TProfileDiffEntry &e = m_entries[i];
+        if (writtenRows.contains(e.rowName)) e.ticked = false;
+        if (!e.row) continue;
+        bool read = true;
+        for (int c = 0; c < e.row->editorCount(); ++c) read = read && e.row->cellValue(c).has_value();
+        e.controller = read ? e.row->cellTexts() : QStringList();
+    }
+    if (!m_entries.isEmpty()) Q_EMIT dataChanged(index(0, 0), index(int(m_entries.size()) - 1, ColumnCount - 1));
+    Q_EMIT tickedCountChanged(tickedCount());
+}
+
 QVariant TProfileDiffModel::data(const QModelIndex &index, int role) const {
     if (!index.isValid() || index.row() >= m_entries.size()) return {};
     const TProfileDiffEntry &e = m_entries[index.row()];
     const bool secret = GridCellRules::isSecretRow(e.rowName);
     if (role == Qt::CheckStateRole && index.column() == ColRow) return e.ticked ? Qt::Checked : Qt::Unchecked;
-    if (role == Qt::ToolTipRole && index.column() == ColRow && !e.reason.isEmpty()) return e.reason;
+    if (role == Qt::ToolTipRole) {
+        // Long captions and values are cut in their columns: the tip holds them whole.
+        if (index.column() == ColRow)
+            return e.reason.isEmpty() ? profileRowCaption(e.row) : profileRowCaption(e.row) + u'\n' + e.reason;
+        return secret ? QVariant() : data(index, Qt::DisplayRole);
+    }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case ColRow: return profileRowCaption(e.row);
     // A password is not shown on screen, as in the grid.
     case ColController:
-        return secret ? GridCellRules::maskedText(joined(e.controller)) : joined(e.controller);
-    case ColFile: return secret ? GridCellRules::maskedText(joined(e.file)) : joined(e.file);
+        return e.controller.isEmpty() ? resStr(QStringLiteral("resProfileNotRead")) : cellsText(e, e.controller);
+    case ColFile: return cellsText(e, e.file);
     default: return {};
     }
 }

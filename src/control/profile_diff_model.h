@@ -28,6 +28,12 @@ public:
 
     // The texts of a row's cells as one text.
     static QString joined(const QStringList &cells);
+    // As a column shows them: masked for a password, named for calibration.
+    static QString cellsText(const TProfileDiffEntry &e, const QStringList &cells);
+
+    // After a write: the controller column shows what the grid holds now
+    // (read back), the written rows are unticked.
+    void showWritten(const QStringList &writtenRows);
 
 Q_SIGNALS:
     void tickedCountChanged(int count);

@@ -35,6 +35,7 @@ bool TProfileWriter::write(const QList<TItem> &items) {
     if (!m_road.CheckSendReady()) return false;
     m_summary = {};
     m_todo.clear();
+    m_readBack.clear();
     m_inFlight.reset();
     m_running = true;
 
@@ -76,14 +77,27 @@ void TProfileWriter::sendNext() {
         m_inFlight = next;
         return;
     }
+    // Then each written row is read back, so the grid (and the diff) shows
+    // what the controller holds now, not what was sent.
+    while (!m_readBack.isEmpty()) {
+        const QPointer<TParamGridRow> row = m_readBack.takeFirst();
+        if (!row || !row->binding()) continue;
+        const TDataBind &b = *row->binding();
+        TPending read{row, readFrame(quint8(processState().currentDevId() & 0xFF), b.FunCodeR, b.StartAddr, b.Len),
+                      b.FunCodeR, true};
+        m_road.enqueueRead(b, true);
+        m_inFlight = read;
+        return;
+    }
     m_running = false;
     Q_EMIT finished(m_summary);
 }
 
-bool TProfileWriter::queued(const QByteArray &frame) const {
+bool TProfileWriter::queued(const TPending &pending) const {
+    const TOpera opera = pending.read ? TOpera::Tread : TOpera::TWrite;
     for (int i = 0; i < m_road.queue().count(); ++i) {
         const TDataBind *r = m_road.queue().at(i);
-        if (r->Opera == TOpera::TWrite && r->ToSendBuf == frame) return true;
+        if (r->Opera == opera && r->ToSendBuf == pending.frame) return true;
     }
     return false;
 }
@@ -96,10 +110,25 @@ void TProfileWriter::settle(int answeredFunCode) {
     // Still in the queue: not answered yet. Gone on an answer: that answer
     // was its own, as only one request is in flight. Gone on a tick: timed
     // out, or dropped with the whole queue.
-    if (!m_inFlight || queued(m_inFlight->frame)) return;
-    if (answeredFunCode == 0) ++m_summary.timedOut;
-    else if (answeredFunCode == m_inFlight->funCodeW) ++m_summary.written;
-    else ++m_summary.controllerRefused;
+    if (!m_inFlight || queued(*m_inFlight)) return;
+    const TPending done = *m_inFlight;
     m_inFlight.reset();
+    if (done.read) {
+        // The decoder has shown the answer; one that did not come leaves the
+        // row as it was.
+    } else if (answeredFunCode == 0) {
+        ++m_summary.timedOut;
+    } else if (answeredFunCode == done.funCodeW) {
+        ++m_summary.written;
+        if (done.row) {
+            m_summary.writtenRows.append(done.row->objectName());
+            // Once the line or the address changed, the controller answers
+            // elsewhere: nothing is read back from those.
+            if (ProfileRowRules::role(done.row->objectName()) != ProfileRowRules::TRole::Reach)
+                m_readBack.append(done.row);
+        }
+    } else {
+        ++m_summary.controllerRefused;
+    }
     sendNext();
 }

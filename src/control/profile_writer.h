@@ -20,6 +20,7 @@ struct TProfileWriteSummary {
     int controllerRefused = 0;  // the controller answered with an error
     int timedOut = 0;           // no answer (or the queue was dropped first)
     QStringList messages;       // one line per refused row
+    QStringList writtenRows;    // names of the rows the controller echoed
     int total() const { return written + encoderRefused + controllerRefused + timedOut; }
 };
 Q_DECLARE_METATYPE(TProfileWriteSummary)
@@ -27,7 +28,8 @@ Q_DECLARE_METATYPE(TProfileWriteSummary)
 // Writes the ticked rows of a profile through the device road, one write
 // request per row, exactly as a grid edit of the row would be sent; and
 // follows each request to its end to tell written, refused and timed out
-// apart. A row is queued once the one before it has ended: every producer's
+// apart; then reads each written row back into the grid. A row is queued
+// once the one before it has ended: every producer's
 // call runs the send step, which counts as a tick of the request in flight,
 // so rows queued in a burst would time the first one out unanswered.
 class TProfileWriter : public QObject {
@@ -56,18 +58,21 @@ private:
     struct TPending {
         QPointer<TParamGridRow> row;
         QByteArray frame;
-        quint8 funCodeW = 0;
+        quint8 funCodeW = 0;  // the read's function code for a read-back
+        bool read = false;
     };
     void onAnswer(const TrModbusRtuRcv &rcv);
     void onTick();
     void settle(int answeredFunCode);
-    bool queued(const QByteArray &frame) const;
+    bool queued(const TPending &pending) const;
     void sendNext();
 
     TDeviceRoad &m_road;
     // Encoded rows still to be queued, and the one the road holds.
     QList<TPending> m_todo;
     std::optional<TPending> m_inFlight;
+    // Written rows, read back once every write has ended.
+    QList<QPointer<TParamGridRow>> m_readBack;
     TProfileWriteSummary m_summary;
     bool m_running = false;
 };

@@ -3,9 +3,11 @@
 #include <QDateTime>
 #include <QSaveFile>
 #include <algorithm>
+#include <optional>
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
+#include "control/profile_origin.h"
 #include "registers/response_decoder.h"
 
 QString TTrendSeries::caption() const { return resStr(captionName); }
@@ -46,7 +48,6 @@ void TTrendModel::configure(int kind, const TAnalogOptions &options) {
 qint64 TTrendModel::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
 
 void TTrendModel::addBlock(quint16 startAddr, quint16 first, quint16 second) {
-    if (m_paused) return;
     const TProcessState &ps = processState();
     if (ps.productKind() != m_kind) configure(ps.productKind(), TAnalogOptions::fromProcessState());
     const qint64 t = now();
@@ -71,23 +72,79 @@ void TTrendModel::clear() {
     Q_EMIT pointsChanged();
 }
 
+void TTrendModel::followController(const TDeviceRoad &road) {
+    const auto follow = [this, &road] { setController(TGridOrigin::keyOf(road), TGridOrigin::textOf(road)); };
+    TGridOrigin::watch(road, this, follow);
+    follow();
+}
+
+void TTrendModel::setController(const QString &key, const QString &text) {
+    if (key != m_controllerKey) {
+        m_controllerKey = key;
+        clear();
+    }
+    if (text == m_controllerText) return;
+    m_controllerText = text;
+    Q_EMIT controllerChanged(text);
+}
+
+namespace {
+
+QByteArray csvField(const QString &text) {
+    QByteArray f = text.toUtf8();
+    if (!f.contains(',') && !f.contains('"') && !f.contains('\n') && !f.contains('\r')) return f;
+    f.replace('"', "\"\"");
+    return '"' + f + '"';
+}
+
+// ISO 8601 with milliseconds and the local zone's offset ("+08:00").
+QByteArray isoTime(qint64 ms) {
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(ms);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODateWithMs).toUtf8();
+}
+
+}  // namespace
+
 QByteArray TTrendModel::toCsv() const {
-    struct Row {
+    struct Point {
         qint64 ms;
         size_t series;
         double value;
     };
-    std::vector<Row> rows;
+    std::vector<Point> points;
     for (size_t i = 0; i < m_series.size(); ++i)
-        for (const TTrendPoint &p : m_series[i].points) rows.push_back({p.ms, i, p.value});
-    std::stable_sort(rows.begin(), rows.end(), [](const Row &a, const Row &b) { return a.ms < b.ms; });
+        for (const TTrendPoint &p : m_series[i].points) points.push_back({p.ms, i, p.value});
+    std::stable_sort(points.begin(), points.end(), [](const Point &a, const Point &b) { return a.ms < b.ms; });
 
-    QByteArray out = "time,input,unit,value\n";
-    for (const Row &r : rows) {
-        const TTrendSeries &s = m_series[r.series];
-        out += QDateTime::fromMSecsSinceEpoch(r.ms).toString(Qt::ISODateWithMs).toUtf8();
-        out += ',' + s.caption().toUtf8() + ',' + s.unit.toUtf8() + ',' + s.scale.text(r.value).toUtf8() + '\n';
+    // The byte-order mark tells spreadsheets the file is UTF-8 ("℃", Chinese captions).
+    QByteArray out = "\xEF\xBB\xBFtime," + csvField(resStr(QStringLiteral("resCptTrendController")));
+    for (const TTrendSeries &s : m_series) out += ',' + csvField(QStringLiteral("%1 (%2)").arg(s.caption(), s.unit));
+    out += "\r\n";
+    const QByteArray controller = csvField(m_controllerText);
+    // A sample is one round of answers: it ends where an input would get a
+    // second value.
+    std::vector<std::optional<double>> row(m_series.size());
+    qint64 rowMs = 0;
+    const auto flush = [&] {
+        out += isoTime(rowMs) + ',' + controller;
+        for (size_t i = 0; i < row.size(); ++i) {
+            out += ',';
+            if (row[i]) out += m_series[i].scale.text(*row[i]).toUtf8();
+            row[i].reset();
+        }
+        out += "\r\n";
+    };
+    bool open = false;
+    for (const Point &p : points) {
+        if (open && row[p.series]) {
+            flush();
+            open = false;
+        }
+        if (!open) rowMs = p.ms;
+        open = true;
+        row[p.series] = p.value;
     }
+    if (open) flush();
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include "control/analog_scale.h"
 #include "registers/register_map.h"
 
+class TDeviceRoad;
 class TResponseDecoder;
 
 // One point of a trend: when the answer came (milliseconds since the epoch)
@@ -50,19 +51,31 @@ public:
 
     const std::vector<TTrendSeries> &series() const { return m_series; }
 
-    // One decoded analog block: a point for each series read in it. Nothing
-    // while paused. The process state's product kind is taken on the way.
+    // One decoded analog block: a point for each series read in it, paused
+    // or not. The process state's product kind is taken on the way.
     void addBlock(quint16 startAddr, quint16 first, quint16 second);
 
+    // Paused, the view holds still while the points are still recorded (an
+    // oscilloscope's hold), so an export has no hole.
     bool isPaused() const { return m_paused; }
     void setPaused(bool paused);
     void clear();
 
+    // The controller the points come from, as a key that tells two apart and
+    // as a text for the operator. Another controller starts the series
+    // afresh: no line joins the values of two controllers.
+    void setController(const QString &key, const QString &text);
+    QString controllerText() const { return m_controllerText; }
+    // Follows the controller requests over `road` go to.
+    void followController(const TDeviceRoad &road);
+
     // Milliseconds since the epoch; the system clock unless a test sets one.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
 
-    // Every point as CSV, oldest first: time (local, ISO 8601 with
-    // milliseconds), input, unit, value.
+    // The points as CSV for a spreadsheet: UTF-8 with a byte-order mark, a
+    // row per sample (a round of answers), oldest first, with its time (ISO
+    // 8601, milliseconds and the zone's offset) and the controller, then a
+    // column per input headed by its caption and unit.
     QByteArray toCsv() const;
     // Empty on success, else why the file could not be written.
     QString saveCsv(const QString &path) const;
@@ -72,6 +85,7 @@ Q_SIGNALS:
     // New points, or old ones dropped out of the window.
     void pointsChanged();
     void pausedChanged(bool paused);
+    void controllerChanged(const QString &text);
 
 private:
     qint64 now() const;
@@ -80,4 +94,6 @@ private:
     std::function<qint64()> m_clock;
     int m_kind = -1;
     bool m_paused = false;
+    QString m_controllerKey;
+    QString m_controllerText;
 };

@@ -9,9 +9,14 @@
 #include "ui/dial_meter.h"
 #include "ui/led_lamp.h"
 #include "ui/thermometer_widget.h"
+#include "ui/io_page_label.h"
 #include "ui/toggle_switch.h"
 
-void TIoPage::addHeaderWidget(QWidget *widget) { m_header->addWidget(widget); }
+void TIoPage::addHeaderWidget(QWidget *widget) {
+    // A fixed policy holds it at its size hint, whatever the labels hold.
+    widget->setSizePolicy(QSizePolicy::Fixed, widget->sizePolicy().verticalPolicy());
+    m_header->addWidget(widget);
+}
 
 TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_state(state) {
     setObjectName(QStringLiteral("TIoPage"));
@@ -24,11 +29,11 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     auto *device = new QGroupBox(QStringLiteral("设备"), this);
     device->setObjectName(QStringLiteral("cxGroupBox3"));
     auto *header = m_header = new QHBoxLayout(device);
-    m_name = new QLabel(device);
+    m_name = new TElidedLabel(device);
     m_name->setObjectName(QStringLiteral("cxLabel3"));
-    m_softwareVersion = new QLabel(device);
+    m_softwareVersion = new TElidedLabel(device);
     m_softwareVersion->setObjectName(QStringLiteral("cxLabel4"));
-    m_hardwareVersion = new QLabel(device);
+    m_hardwareVersion = new TElidedLabel(device);
     m_hardwareVersion->setObjectName(QStringLiteral("cxLabel5"));
     auto *devIdCaption = new QLabel(QStringLiteral("设备ID"), device);
     devIdCaption->setObjectName(QStringLiteral("cxLabel1"));
@@ -44,6 +49,10 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     m_autoRefresh->setStateTexts(QStringLiteral("开"), QStringLiteral("关"));
     m_autoRefresh->setClickToggles(true);
     refreshCaption->setBuddy(m_autoRefresh);
+    // The texts give way to the controls: those keep their size whatever the
+    // read put into the labels.
+    for (QWidget *w : std::initializer_list<QWidget *>{devIdCaption, m_devId, refreshCaption, m_autoRefresh})
+        w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     header->addWidget(m_name, 2);
     header->addWidget(m_softwareVersion, 1);
     header->addWidget(m_hardwareVersion, 1);
@@ -136,9 +145,9 @@ void TIoPage::showIndicator(int id) {
 }
 
 void TIoPage::showHeader() {
-    m_name->setText(m_state->deviceNameText());
-    m_softwareVersion->setText(m_state->softwareVersionText());
-    m_hardwareVersion->setText(m_state->hardwareVersionText());
+    m_name->setWholeText(m_state->deviceNameText());
+    m_softwareVersion->setWholeText(m_state->softwareVersionText());
+    m_hardwareVersion->setWholeText(m_state->hardwareVersionText());
 }
 
 void TIoPage::showAutoRefresh() { m_autoRefresh->setOn(m_state->autoRefresh()); }

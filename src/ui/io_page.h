@@ -6,6 +6,7 @@
 
 class QLabel;
 class TDialMeter;
+class TElidedLabel;
 class TLedLamp;
 class TThermometer;
 class TToggleSwitch;
@@ -37,9 +38,9 @@ private:
 
     TIoPanelState *m_state;
     class QHBoxLayout *m_header = nullptr;
-    QLabel *m_name = nullptr;
-    QLabel *m_softwareVersion = nullptr;
-    QLabel *m_hardwareVersion = nullptr;
+    TElidedLabel *m_name = nullptr;
+    TElidedLabel *m_softwareVersion = nullptr;
+    TElidedLabel *m_hardwareVersion = nullptr;
     QLabel *m_devId = nullptr;
     TToggleSwitch *m_autoRefresh = nullptr;
     std::array<TLedLamp *, TIoPanelState::PointCount> m_lamps{};

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <vector>
 
 namespace {
 constexpr int kTextMargin = 3;
@@ -77,6 +78,8 @@ TLogView::TLogView(QWidget *parent) : QAbstractItemView(parent), m_delegate(new 
     setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setAutoScroll(true);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this](int value) { m_atEnd = value >= verticalScrollBar()->maximum(); });
     m_delegate->updateMetrics(font(), nullptr);
 }
 
@@ -86,7 +89,10 @@ void TLogView::setLogModel(TLogModel *model) {
     if (model) {
         connect(model, &TLogModel::scrollToEndRequested, this, &TLogView::scrollToLastLine);
         connect(model, &TLogModel::metricsGrown, this, &TLogView::refreshMetrics);
-        connect(model, &TLogModel::modelReset, this, &TLogView::refreshMetrics);
+        connect(model, &TLogModel::modelReset, this, [this] {
+            m_atEnd = true;
+            refreshMetrics();
+        });
     }
     setModel(model);
     refreshMetrics();
@@ -114,7 +120,11 @@ void TLogView::updateGeometries() {
     QScrollBar *v = verticalScrollBar();
     v->setSingleStep(1);
     v->setPageStep(visibleRows());
+    // A range that grows with new lines leaves the view where the operator
+    // put it: at the end or elsewhere.
+    const bool atEnd = m_atEnd;
     v->setRange(0, std::max(0, rows - visibleRows()));
+    m_atEnd = atEnd || v->value() >= v->maximum();
 
     QScrollBar *h = horizontalScrollBar();
     const int width = viewport()->width();
@@ -126,7 +136,14 @@ void TLogView::updateGeometries() {
 
 void TLogView::scrollToLastLine() {
     updateGeometries();
+    // New lines do not move a view the operator is reading elsewhere.
+    if (m_holdPosition || !m_atEnd) return;
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+}
+
+void TLogView::setHoldPosition(bool hold) {
+    m_holdPosition = hold;
+    if (!hold && m_atEnd) scrollToLastLine();
 }
 
 QRect TLogView::visualRect(const QModelIndex &index) const {
@@ -242,14 +259,32 @@ void TLogView::rowsInserted(const QModelIndex &parent, int start, int end) {
     if (start <= topRow() + visibleRows()) viewport()->update();
 }
 
+QString TLogView::selectedText() const {
+    if (!m_model || !selectionModel()) return {};
+    // Whole ranges, not an index per row: "Select all" over millions of lines
+    // is one range, and its text is built in one buffer.
+    std::vector<std::pair<int, int>> ranges;
+    for (const QItemSelectionRange &r : selectionModel()->selection())
+        if (r.isValid()) ranges.emplace_back(r.top(), r.bottom());
+    std::sort(ranges.begin(), ranges.end());
+    std::vector<std::pair<int, int>> merged;
+    for (const auto &r : ranges) {
+        if (!merged.empty() && r.first <= merged.back().second + 1)
+            merged.back().second = std::max(merged.back().second, r.second);
+        else merged.push_back(r);
+    }
+    qsizetype length = 0;
+    for (const auto &[first, last] : merged) length += m_model->linesLength(first, last);
+    QString text;
+    text.reserve(length);
+    for (const auto &[first, last] : merged) m_model->appendLines(text, first, last);
+    if (text.endsWith(u'\n')) text.chop(1);
+    return text;
+}
+
 void TLogView::copySelection() const {
-    if (!m_model || !selectionModel()) return;
-    QModelIndexList rows = selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex &a, const QModelIndex &b) { return a.row() < b.row(); });
-    QStringList lines;
-    lines.reserve(rows.size());
-    for (const QModelIndex &i : rows) lines.append(m_model->lineText(i.row()));
-    if (!lines.isEmpty()) QApplication::clipboard()->setText(lines.join(u'\n'));
+    const QString text = selectedText();
+    if (!text.isEmpty()) QApplication::clipboard()->setText(text);
 }
 
 void TLogView::keyPressEvent(QKeyEvent *event) {

@@ -27,7 +27,8 @@ private:
 // in use). Row geometry is arithmetic on the row number, so a batch of new
 // lines costs the same at ten lines as at sixteen million (a list view lays out
 // every row again on each insertion). Scrolls by rows vertically and by pixels
-// horizontally; follows its model's scroll requests; Ctrl+Delete empties the
+// horizontally; follows its model's scroll requests while it shows the last
+// line and is not held; Ctrl+Delete empties the
 // model; Ctrl+C copies the selected lines.
 class TLogView : public QAbstractItemView {
     Q_OBJECT
@@ -42,6 +43,14 @@ public:
     int topRow() const;
     int visibleRows() const;
     void copySelection() const;
+    // While held (the find bar is open) new lines do not scroll the view; nor
+    // do they while the operator has scrolled away from the last line.
+    void setHoldPosition(bool hold);
+    bool holdsPosition() const { return m_holdPosition; }
+    // Whether the view shows the last line, so new lines scroll it along.
+    bool followsEnd() const { return m_atEnd; }
+    // The selected lines in order, one per line (no break after the last).
+    QString selectedText() const;
 
     QRect visualRect(const QModelIndex &index) const override;
     void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override;
@@ -71,4 +80,6 @@ private:
 
     QPointer<TLogModel> m_model;
     TLogLineDelegate *m_delegate;
+    bool m_holdPosition = false;
+    bool m_atEnd = true;
 };

@@ -99,10 +99,18 @@ TLogViewTools::TLogViewTools(TLogView *view, QWidget *parent)
     connect(m_nextButton, &QToolButton::clicked, this, &TLogViewTools::findNext);
     connect(m_previousButton, &QToolButton::clicked, this, &TLogViewTools::findPrevious);
     connect(m_edit, &QLineEdit::returnPressed, this, &TLogViewTools::findNext);
-    connect(m_closeButton, &QToolButton::clicked, this, [this] {
-        hide();
-        m_view->setFocus();
-    });
+    connect(m_closeButton, &QToolButton::clicked, this, &TLogViewTools::closeFind);
+    // Esc closes the bar, from the bar or from the view while the bar is open.
+    m_escape = makeAction(this, "ActionLogFindClose", QKeySequence(Qt::Key_Escape));
+    m_escape->setEnabled(false);
+    bindShortcut(view, m_escape);
+    bindShortcut(this, m_escape);
+    connect(m_escape, &QAction::triggered, this, &TLogViewTools::closeFind);
+    // New lines may bring new matches: the count follows them.
+    if (TLogModel *model = view->logModel()) {
+        connect(model, &QAbstractItemModel::rowsInserted, this, &TLogViewTools::refreshCount);
+        connect(model, &QAbstractItemModel::modelReset, this, &TLogViewTools::refreshCount);
+    }
 
     // A pause in typing searches: a million lines are not searched per key.
     m_typing = new QTimer(this);
@@ -165,6 +173,38 @@ void TLogViewTools::openFind() {
     m_edit->selectAll();
 }
 
+void TLogViewTools::closeFind() {
+    hide();
+    m_view->setFocus();
+}
+
+void TLogViewTools::showEvent(QShowEvent *event) {
+    QWidget::showEvent(event);
+    m_view->setHoldPosition(true);
+    m_escape->setEnabled(true);
+}
+
+void TLogViewTools::hideEvent(QHideEvent *event) {
+    QWidget::hideEvent(event);
+    m_escape->setEnabled(false);
+    m_view->setHoldPosition(false);
+}
+
+void TLogViewTools::refreshCount() {
+    if (!isVisible() || m_search->text().isEmpty() || m_matches->text().isEmpty()) return;
+    const QModelIndex current = m_view->currentIndex();
+    const int ordinal = current.isValid() ? m_search->ordinal(current.row()) : 0;
+    if (ordinal == 0 && m_search->matchCount() == 0) {
+        m_matches->setText(resStr(QStringLiteral("resLogNoMatch")));
+        return;
+    }
+    showCount(ordinal);
+}
+
+void TLogViewTools::showCount(int ordinal) {
+    m_matches->setText(resStr(QStringLiteral("resLogMatches")).arg(ordinal).arg(m_search->matchCount()));
+}
+
 void TLogViewTools::findNext() { step(true); }
 
 void TLogViewTools::findPrevious() { step(false); }
@@ -193,7 +233,7 @@ void TLogViewTools::showMatch(int row) {
     const QModelIndex index = model->index(row, 0);
     m_view->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
     m_view->scrollTo(index, QAbstractItemView::PositionAtCenter);
-    m_matches->setText(resStr(QStringLiteral("resLogMatches")).arg(m_search->ordinal(row)).arg(m_search->matchCount()));
+    showCount(m_search->ordinal(row));
 }
 
 bool TLogViewTools::saveTo(const QString &path) {

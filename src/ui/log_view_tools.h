@@ -14,7 +14,8 @@ class TLogView;
 // The log view's context menu and shortcuts (copy, select all, find, save as
 // text, clear) and its find bar, which this widget is: shown by Ctrl+F,
 // stepping through the matches with Enter, F3 and Shift+F3, telling which
-// match of how many is selected.
+// match of how many is selected (the count follows new lines), closed by Esc.
+// While it is open new lines do not scroll the view.
 class TLogViewTools : public QWidget {
     Q_OBJECT
 public:
@@ -43,8 +44,15 @@ public:
     // Saves to `path`; false, with the reason shown, when it failed.
     bool saveTo(const QString &path);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
 private:
     void openFind();
+    void closeFind();
+    void refreshCount();
+    void showCount(int ordinal);
     void step(bool forward);
     void showMatch(int row);
     void retranslate();
@@ -64,4 +72,5 @@ private:
     QAction *m_findPrevious = nullptr;
     QAction *m_save = nullptr;
     QAction *m_clear = nullptr;
+    QAction *m_escape = nullptr;
 };

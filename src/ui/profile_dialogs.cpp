@@ -55,11 +55,19 @@ void TProfileSaveDialog::setPath(const QString &path) { m_path->setText(path); }
 bool TProfileSaveDialog::includeSecrets() const { return m_secrets->isChecked(); }
 
 TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileDiff &diff, QWidget *parent)
-    : QDialog(parent), m_session(session), m_model(new TProfileDiffModel(this)), m_usable(diff.refusal.isEmpty()) {
+    : QDialog(parent), m_session(session), m_model(new TProfileDiffModel(this)), m_usable(diff.refusal.isEmpty()),
+      m_originKey(diff.originKey) {
     setObjectName(QStringLiteral("ProfileDiffDialog"));
     setWindowTitle(resStr(QStringLiteral("resCptProfileDiffTitle")));
     resize(720, 460);
     auto *box = new QVBoxLayout(this);
+
+    // Which controller and which file are compared.
+    m_what = new QLabel(resStr(QStringLiteral("resProfileDiffWhat")).arg(diff.originText, diff.path), this);
+    m_what->setObjectName(QStringLiteral("lblProfileDiffWhat"));
+    m_what->setWordWrap(true);
+    m_what->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->addWidget(m_what);
 
     m_model->setEntries(diff.entries);
     m_table = new QTableView(this);
@@ -67,9 +75,11 @@ TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileD
     m_table->setModel(m_model);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setSectionResizeMode(TProfileDiffModel::ColRow, QHeaderView::ResizeToContents);
-    m_table->horizontalHeader()->setSectionResizeMode(TProfileDiffModel::ColController, QHeaderView::Stretch);
+    // The columns share the width: a long caption is cut (its tip holds it
+    // whole) rather than pushing the values out of sight.
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     box->addWidget(m_table, 1);
 
     m_messages = new QPlainTextEdit(this);
@@ -113,13 +123,19 @@ void TProfileDiffDialog::write() {
     m_summary->setText(resStr(QStringLiteral("resProfileWriting")).arg(rows));
     m_write->setEnabled(false);
     // A refused readiness check has said why in the log; the rows stay ticked.
-    if (!m_session.write(m_model->entries())) {
-        m_summary->clear();
+    QString refusal;
+    m_writing = true;
+    if (!m_session.write(m_model->entries(), m_originKey, &refusal)) {
+        m_writing = false;
+        m_summary->setText(refusal);
         showWriteEnabled();
     }
 }
 
 void TProfileDiffDialog::writeFinished(const TProfileWriteSummary &summary) {
+    if (!m_writing) return;  // another dialog's write
+    m_writing = false;
+    m_model->showWritten(summary.writtenRows);
     m_summary->setText(resStr(QStringLiteral("resProfileSummary"))
                            .arg(summary.written)
                            .arg(summary.encoderRefused)

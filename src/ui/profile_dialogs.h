@@ -41,6 +41,8 @@ public:
     QTableView *table() const { return m_table; }
     QPushButton *writeButton() const { return m_write; }
     QLabel *summaryLabel() const { return m_summary; }
+    QLabel *whatLabel() const { return m_what; }
+    bool isWriting() const { return m_writing; }
     QPlainTextEdit *messages() const { return m_messages; }
 
 private:
@@ -53,6 +55,11 @@ private:
     QTableView *m_table;
     QPlainTextEdit *m_messages;
     QLabel *m_summary;
+    QLabel *m_what;
     QPushButton *m_write;
     bool m_usable;
+    // The controller the diff was made against.
+    QString m_originKey;
+    // This dialog's write is running.
+    bool m_writing = false;
 };

@@ -1,7 +1,10 @@
 #include "ui/profile_tools.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QMenu>
 #include <QStyle>
 #include <QToolButton>
@@ -60,9 +63,20 @@ void TProfileTools::retranslate() {
 
 void TProfileTools::saveProfile() {
     TProfileSaveDialog dialog(m_window);
+    const QString folder = m_lastFolder.isEmpty() ? QDir::homePath() : m_lastFolder;
+    dialog.setPath(QDir(folder).filePath(m_session->defaultName()));
     const bool accepted = runSaveDialog ? runSaveDialog(dialog) : dialog.exec() == QDialog::Accepted;
-    if (!accepted || dialog.path().isEmpty()) return;
-    const TProfileSession::TSaveResult result = m_session->save(dialog.path(), dialog.includeSecrets());
+    const QString path = profileSavePath(dialog.path());
+    if (!accepted || path.isEmpty()) return;
+    if (QFileInfo::exists(path)) {
+        const QString question = resStr(QStringLiteral("resProfileOverwrite")).arg(path);
+        const bool overwrite = confirmOverwrite ? confirmOverwrite(question)
+                                                : QMessageBox::question(m_window, dialog.windowTitle(), question) ==
+                                                      QMessageBox::Yes;
+        if (!overwrite) return;
+    }
+    m_lastFolder = QFileInfo(path).absolutePath();
+    const TProfileSession::TSaveResult result = m_session->save(path, dialog.includeSecrets());
     if (TRichEditCtrl *log = m_ctl.logCtrl()) {
         if (result.ok) log->AddOk(result.message);
         else log->AddWarn(result.message);
@@ -77,8 +91,17 @@ void TProfileTools::loadProfile() {
 }
 
 TProfileDiffDialog *TProfileTools::showDiff(const QString &path) {
+    // One diff at a time: a write under way keeps its dialog; otherwise the
+    // new comparison replaces the old one.
+    if (m_diff && m_diff->isWriting()) {
+        m_diff->raise();
+        m_diff->activateWindow();
+        return m_diff;
+    }
+    if (m_diff) m_diff->close();
     auto *dialog = new TProfileDiffDialog(*m_session, m_session->load(path), m_window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
+    m_diff = dialog;
     return dialog;
 }

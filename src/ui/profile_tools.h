@@ -1,5 +1,7 @@
 #pragma once
 #include <QObject>
+#include <QPointer>
+#include <QString>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,9 @@ public:
 
     // Runs the save dialog (modal by default); true when it was accepted.
     std::function<bool(TProfileSaveDialog &)> runSaveDialog;
+    // Asks whether to replace an existing file (the question given); a
+    // message box by default.
+    std::function<bool(const QString &)> confirmOverwrite;
     // Asks for the profile to load; a file dialog by default. Empty: cancelled.
     std::function<QString()> askLoadPath;
 
@@ -44,4 +49,6 @@ private:
     QMenu *m_menu;
     QAction *m_save;
     QAction *m_load;
+    QPointer<TProfileDiffDialog> m_diff;
+    QString m_lastFolder;
 };

@@ -12,9 +12,17 @@
 TTrendTools::TTrendTools(TMainController &controller, QWidget *window)
     : QObject(window), m_window(window), m_model(new TTrendModel(this)), m_button(new QToolButton) {
     m_model->attach(controller.road().decoder());
+    m_model->followController(controller.road());
     m_button->setObjectName(QStringLiteral("cxButtonTrend"));
-    const auto retranslate = [this] { m_button->setText(resStr(QStringLiteral("resCptTrend"))); };
+    const auto retranslate = [this] {
+        m_button->setText(resStr(QStringLiteral("resCptTrend")));
+        // Kinds without analog inputs have nothing to draw.
+        const bool analog = processState().isAnalogKind();
+        m_button->setEnabled(analog);
+        m_button->setToolTip(analog ? QString() : resStr(QStringLiteral("resTrendNoAnalog")));
+    };
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, m_button, retranslate);
+    connect(&processState(), &TProcessState::productKindChanged, m_button, retranslate);
     retranslate();
     connect(m_button, &QToolButton::clicked, this, &TTrendTools::showTrend);
 }
@@ -26,6 +34,10 @@ TTrendWidget *TTrendTools::trendWindow() {
     if (!m_widget) {
         m_widget = new TTrendWidget(m_model, m_window);
         m_widget->setWindowFlag(Qt::Window);
+        // Over the main window's centre, not in a corner of the screen.
+        QRect r(QPoint(), m_widget->size());
+        r.moveCenter(m_window->frameGeometry().center());
+        m_widget->move(r.topLeft());
     }
     return m_widget;
 }

@@ -18,6 +18,25 @@
 #include "base/resource_strings.h"
 #include "control/trend_model.h"
 
+std::pair<double, double> TTrendWidget::roundRange(double low, double high, int ticks) {
+    if (!(low <= high)) low = high = 0;
+    const double span = std::max(high - low, 1.0) * 1.2;
+    // A step of 1, 2 or 5 times a power of ten that covers the span in ticks - 1 steps.
+    const double raw = span / (ticks - 1);
+    const double magnitude = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = magnitude * 10;
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * magnitude >= raw) {
+            step = m * magnitude;
+            break;
+        }
+    // Centred on the values, on a multiple of the step; widened when the values straddle it.
+    double first = std::floor(((low + high) / 2 - step * (ticks - 1) / 2) / step) * step;
+    while (first + step * (ticks - 1) < high) first += step;
+    while (first > low) first -= step;
+    return {first, first + step * (ticks - 1)};
+}
+
 TTrendWidget::TTrendWidget(TTrendModel *model, QWidget *parent)
     : QWidget(parent), m_model(model), m_chart(new QChart), m_view(new QChartView(m_chart, this)) {
     setObjectName(QStringLiteral("FrmTrend"));
@@ -29,7 +48,10 @@ TTrendWidget::TTrendWidget(TTrendModel *model, QWidget *parent)
     m_pause->setCheckable(true);
     m_export = new QToolButton(this);
     m_export->setObjectName(QStringLiteral("btnTrendExport"));
+    m_clear = new QToolButton(this);
+    m_clear->setObjectName(QStringLiteral("btnTrendClear"));
     bar->addWidget(m_pause);
+    bar->addWidget(m_clear);
     bar->addWidget(m_export);
     bar->addStretch(1);
     box->addLayout(bar);
@@ -39,6 +61,8 @@ TTrendWidget::TTrendWidget(TTrendModel *model, QWidget *parent)
 
     connect(m_pause, &QToolButton::toggled, model, &TTrendModel::setPaused);
     connect(m_export, &QToolButton::clicked, this, &TTrendWidget::exportCsv);
+    connect(m_clear, &QToolButton::clicked, model, &TTrendModel::clear);
+    connect(model, &TTrendModel::controllerChanged, this, &TTrendWidget::retranslate);
     connect(model, &TTrendModel::seriesChanged, this, &TTrendWidget::rebuild);
     connect(model, &TTrendModel::pointsChanged, this, &TTrendWidget::showPoints);
     connect(model, &TTrendModel::pausedChanged, this, &TTrendWidget::showPaused);
@@ -48,8 +72,11 @@ TTrendWidget::TTrendWidget(TTrendModel *model, QWidget *parent)
 }
 
 void TTrendWidget::retranslate() {
-    setWindowTitle(resStr(QStringLiteral("resCptTrend")));
+    const QString controller = m_model->controllerText();
+    setWindowTitle(controller.isEmpty() ? resStr(QStringLiteral("resCptTrend"))
+                                        : resStr(QStringLiteral("resCptTrendTitle")).arg(controller));
     m_export->setText(resStr(QStringLiteral("resCptTrendExport")));
+    m_clear->setText(resStr(QStringLiteral("resCptTrendClear")));
     showPaused();
     const auto lines = m_chart->series();
     for (qsizetype i = 0; i < lines.size() && size_t(i) < m_model->series().size(); ++i) {
@@ -62,6 +89,8 @@ void TTrendWidget::retranslate() {
 void TTrendWidget::showPaused() {
     m_pause->setChecked(m_model->isPaused());
     m_pause->setText(resStr(m_model->isPaused() ? QStringLiteral("resCptTrendResume") : QStringLiteral("resCptTrendPause")));
+    // Held while paused; on resume the view catches up with what was recorded.
+    if (!m_model->isPaused()) showPoints();
 }
 
 void TTrendWidget::rebuild() {
@@ -94,6 +123,7 @@ void TTrendWidget::rebuild() {
 }
 
 void TTrendWidget::showPoints() {
+    if (m_model->isPaused()) return;
     const auto lines = m_chart->series();
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
     QHash<QAbstractAxis *, std::pair<double, double>> ranges;
@@ -120,10 +150,14 @@ void TTrendWidget::showPoints() {
         horizontal.first()->setRange(QDateTime::fromMSecsSinceEpoch(std::min(first, last - 60000)),
                                      QDateTime::fromMSecsSinceEpoch(last));
     }
+    // Every value axis gets the same number of round ticks, so the right
+    // axis' ticks lie on the left axis' grid lines.
     for (auto it = ranges.begin(); it != ranges.end(); ++it) {
-        if (!it.key()) continue;
-        const double span = std::max(it->second - it->first, 1.0);
-        it.key()->setRange(std::floor(it->first - span * 0.1), std::ceil(it->second + span * 0.1));
+        auto *axis = qobject_cast<QValueAxis *>(it.key());
+        if (!axis) continue;
+        const auto [low, high] = roundRange(it->first, it->second, kValueTicks);
+        axis->setTickCount(kValueTicks);
+        axis->setRange(low, high);
     }
 }
 

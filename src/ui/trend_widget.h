@@ -1,6 +1,7 @@
 #pragma once
 #include <QWidget>
 #include <functional>
+#include <utility>
 
 class QChart;
 class QChartView;
@@ -8,7 +9,8 @@ class QToolButton;
 class TTrendModel;
 
 // The live trend window: one line per analog input with its unit, the last
-// ten minutes, pause/resume and CSV export. It shows a TTrendModel.
+// ten minutes, pause/resume (a hold of the view), clear and CSV export; its
+// title names the controller. It shows a TTrendModel.
 class TTrendWidget : public QWidget {
     Q_OBJECT
 public:
@@ -17,6 +19,12 @@ public:
     QChart *chart() const { return m_chart; }
     QToolButton *pauseButton() const { return m_pause; }
     QToolButton *exportButton() const { return m_export; }
+    QToolButton *clearButton() const { return m_clear; }
+
+    static constexpr int kValueTicks = 6;
+    // A range of `ticks` round ticks (steps of 1, 2 or 5 times a power of
+    // ten) that holds low..high with some room.
+    static std::pair<double, double> roundRange(double low, double high, int ticks);
 
     // Asks where to export; a file dialog by default. Empty: cancelled.
     std::function<QString()> askExportPath;
@@ -33,4 +41,5 @@ private:
     QChartView *m_view;
     QToolButton *m_pause;
     QToolButton *m_export;
+    QToolButton *m_clear;
 };

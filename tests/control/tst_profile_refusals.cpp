@@ -1,11 +1,15 @@
 // Profile files the tool must not write from: each case gives its message and
 // leaves the rows it concerns out of what would be written.
+#include <QDate>
+#include <QLocale>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "base/process_state.h"
 #include "control/profile_diff.h"
 #include "control/profile_file.h"
+#include "control/profile_session.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 
@@ -55,7 +59,8 @@ private Q_SLOTS:
                                       << "The profile is for 99, this controller is TR4-LW: nothing is written."
                                       << QStringList{} << QStringList{};
         QTest::newRow("malformed json") << QByteArray(R"({"format": "ZeqIO parameter profile", "rows": [)")
-                                        << "p.json is not a parameter profile." << QStringList{} << QStringList{};
+                                        << "p.json is cut short or damaged (unreadable at byte 47 of 47): nothing is written."
+                                        << QStringList{} << QStringList{};
         QTest::newRow("json of another shape") << QByteArray(R"({"name": "pump", "rows": []})")
                                                << "p.json is not a parameter profile." << QStringList{}
                                                << QStringList{};
@@ -91,6 +96,54 @@ private Q_SLOTS:
             << profileJson(13, QStringLiteral(R"({"register": 199, "values": ["1000", "70000"]})")) << QString()
             << QStringList{"电压1自校准  斜率: \"1000 / 70000\" cannot be written (偏移: not a whole number from 0 to 65535)."}
             << QStringList{};
+    }
+
+    // Files a profile cannot be: too large by what is read, not by the size
+    // the file reports, and thousands of rows told in one line.
+    void boundedFiles() {
+        QCOMPARE(loadProfileDiff(QStringLiteral("/dev/zero"), grid, 13).refusal,
+                 QStringLiteral("zero is larger than 4 MB, far more than a parameter profile: it is not read."));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("many.json"));
+        QStringList rows;
+        for (int i = 0; i < 45012; ++i)
+            rows << QStringLiteral(R"({"register": %1, "values": ["1"]})").arg(20000 + i % 9000);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(profileJson(13, rows.join(u',')));
+        f.close();
+        QElapsedTimer timer;
+        timer.start();
+        const TProfileDiff diff = loadProfileDiff(path, grid, 13);
+        qInfo("45012 unknown rows compared in %lld ms", timer.elapsed());
+        QCOMPARE(diff.refusal, QString());
+        QCOMPARE(diff.messages,
+                 QStringList{QLocale().toString(45012) +
+                             " rows are not parameters of this controller and are not written; the first at "
+                             "register 20000."});
+    }
+
+    void saveNames_data() {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("device");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("kind, name, date") << 13 << "Pump-A" << "TR4-LW_Pump-A_2026-05-17.json";
+        QTest::newRow("no name read") << 11 << "" << "TR8-LW_2026-05-17.json";
+        QTest::newRow("path characters") << 14 << "a/b\\c:d*e?" << "TR4-LC_a_b_c_d_e__2026-05-17.json";
+        QTest::newRow("Chinese name") << 12 << "水泵 1" << "TR8-LC_水泵 1_2026-05-17.json";
+    }
+    void saveNames() {
+        QFETCH(int, kind);
+        QFETCH(QString, device);
+        QFETCH(QString, name);
+        QCOMPARE(defaultProfileName(kind, device, QDate(2026, 5, 17)), name);
+    }
+
+    void saveExtension() {
+        QCOMPARE(profileSavePath(QStringLiteral("/tmp/pump")), QStringLiteral("/tmp/pump.json"));
+        QCOMPARE(profileSavePath(QStringLiteral("/tmp/pump.JSON")), QStringLiteral("/tmp/pump.JSON"));
+        QCOMPARE(profileSavePath(QStringLiteral("/tmp/pump.v2")), QStringLiteral("/tmp/pump.v2.json"));
+        QCOMPARE(profileSavePath(QStringLiteral("  ")), QString());
     }
 
     void refusals() {

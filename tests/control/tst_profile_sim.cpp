@@ -58,7 +58,7 @@ private:
     }
     TProfileWriteSummary writeAndWait(TProfileSession &session, const QList<TProfileDiffEntry> &entries) {
         QSignalSpy done(&session.writer(), &TProfileWriter::finished);
-        if (!session.write(entries)) return {};
+        if (!session.write(entries, session.origin().currentKey())) return {};
         if (done.isEmpty() && !done.wait(60000)) return {};
         return done.takeFirst().at(0).value<TProfileWriteSummary>();
     }
@@ -82,6 +82,63 @@ private Q_SLOTS:
         bench.reset();
         simA.stop();
         simB.stop();
+    }
+
+    // The grid holds one controller's values: another port or address clears
+    // it, and a partial read saves only what that controller answered.
+    void valuesBelongToTheirController() {
+        TProfileSession session(*bench->road, bench->grid, bench->io);
+        const QString path = dir.filePath("mixed.json");
+        const QString aOnly = dir.filePath("a-only.json");
+        readDevice(simA, 7);
+        QVERIFY(session.save(aOnly, false).ok);
+        QVERIFY(!bench->io.softwareVersionText().endsWith(QLatin1String(":")));
+
+        // The address changes: A's values are gone, nothing to save or compare.
+        processState().setCurrentDevId(8);
+        QVERIFY(!bench->row("cxMultiEditorRowtcpcPort")->cellValue(0));
+        QVERIFY(versionOfLabel(bench->io.softwareVersionText()).isEmpty());
+        TProfileSession::TSaveResult refused = session.save(dir.filePath("none.json"), false);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.message.startsWith(QLatin1String("Read the controller first")), qPrintable(refused.message));
+        QVERIFY(!QFile::exists(dir.filePath("none.json")));
+
+        // The port changes to B's, not read yet: refused too.
+        bench->comm.Close();
+        QVERIFY(bench->openSerial(simB.serialPath()));
+        processState().setCurrentDevId(1);
+        QVERIFY(session.load(path).refusal.startsWith(QLatin1String("Read the controller first")));
+        QVERIFY(session.load(path).entries.isEmpty());
+
+        // B falls silent once its name was read: the read ends with rows unread.
+        bench->road->dxBarLargeButtonQueryClick();
+        QDeadlineTimer deadline(60000);
+        while (!bench->row("cxMultiEditorRowDevname")->cellValue(0) && !deadline.hasExpired()) QTest::qWait(5);
+        QVERIFY(simDo(simB, {"quiet on"}));
+        while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        QVERIFY(simDo(simB, {"quiet off"}));
+        QTRY_COMPARE(session.origin().state(), TGridOrigin::TState::Read);
+        QVERIFY(!session.origin().unreadRows().isEmpty());
+
+        const TProfileSession::TSaveResult partial = session.save(path, true);
+        QVERIFY2(partial.ok, qPrintable(partial.message));
+        QVERIFY(partial.message.contains(session.origin().unreadRows().constLast()));
+        const QByteArray text = fileText(path);
+        QVERIFY(text.contains("Pump-B"));
+        // Nothing of A's (copied to B only by the next case): its port, WAN address, calibration, password, line.
+        for (const char *a : {"Pump-A", "\"502\"", "10.0.7.20", "\"1005\"", "secret", "115200"})
+            QVERIFY2(!text.contains(a), a);
+        QVERIFY(partial.rows < int(bench->grid.existingRows().size()));
+
+        // Compared, the rows B did not answer are named, not taken from A.
+        const TProfileDiff diff = session.load(aOnly);
+        QCOMPARE(diff.refusal, QString());
+        QVERIFY(!diff.messages.isEmpty());
+        QVERIFY(diff.messages.constLast().startsWith(QLatin1String("Not read (no answer)")));
+        for (const TProfileDiffEntry &e : diff.entries)
+            if (e.rowName == QLatin1String("cxMultiEditorRowtcpcPort")) QVERIFY(e.controller.isEmpty());
+        // The time-outs' warnings are this case's own.
+        bench->serialLog.clear();
     }
 
     void copiesAToB() {

@@ -1,4 +1,11 @@
 // The trend of the analog inputs, filled as the decoder would fill it.
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "base/process_state.h"
@@ -69,29 +76,74 @@ private Q_SLOTS:
         const auto &points = m.series()[0].points;
         QCOMPARE(points.back().ms - points.front().ms, TTrendModel::WindowMs);
         QCOMPARE(points.size(), size_t(601));
+        // Paused, the points are still recorded: the export has no hole.
         m.setPaused(true);
-        m.addBlock(80, 10000, 10000);
-        QCOMPARE(m.series()[0].points.size(), size_t(601));
-        m.setPaused(false);
         m.addBlock(80, 10000, 10000);
         QCOMPARE(m.series()[0].points.size(), size_t(601));
         QCOMPARE(m.series()[0].points.back().ms, clock);
     }
 
-    void csvOfEveryPoint() {
+    // Another controller starts the series afresh; the same one keeps them.
+    void controllerSwitchStartsAfresh() {
         processState().setProductKind(13);
         TTrendModel m;
         m.setClock([this] { return clock; });
-        m.addBlock(88, 1234, 10000);
-        clock += 500;
-        m.addBlock(80, 7550, 0);
-        const QList<QByteArray> lines = m.toCsv().split('\n');
-        QCOMPARE(lines.size(), 5);  // head, three points, the final line feed
-        QCOMPARE(lines[0], QByteArray("time,input,unit,value"));
-        QVERIFY(lines[1].endsWith(",voltage1,V,1.234"));
-        QVERIFY(lines[2].endsWith(",voltage2,V,10.000"));
-        QVERIFY(lines[3].endsWith(",temperature,℃,-24.50"));
-        QVERIFY(lines[3].startsWith(QDateTime::fromMSecsSinceEpoch(clock).toString(Qt::ISODateWithMs).toUtf8()));
+        QSignalSpy named(&m, &TTrendModel::controllerChanged);
+        m.setController(QStringLiteral("serial ttyUSB0 @1"), QStringLiteral("ttyUSB0, address 1"));
+        m.addBlock(80, 10000, 10000);
+        m.setController(QStringLiteral("serial ttyUSB0 @1"), QStringLiteral("ttyUSB0, address 1"));
+        QCOMPARE(m.series()[0].points.size(), size_t(1));
+        m.setController(QStringLiteral("serial ttyUSB0 @2"), QStringLiteral("ttyUSB0, address 2"));
+        QCOMPARE(m.series()[0].points.size(), size_t(0));
+        QCOMPARE(m.controllerText(), QStringLiteral("ttyUSB0, address 2"));
+        QCOMPARE(named.size(), 2);
+    }
+
+    // The CSV as a spreadsheet reads it: Python's csv module, the byte-order
+    // mark taken as UTF-8's; a row per round of answers, a column per input.
+    void csvReadsAsATable() {
+        processState().setProductKind(13);
+        TTrendModel m;
+        m.setClock([this] { return clock; });
+        m.setController(QStringLiteral("k"), QStringLiteral("ttyUSB0, address 1"));
+        m.addBlock(80, 7550, 0);      // -24.50 ℃
+        clock += 120;
+        m.addBlock(88, 1234, 10000);  // 1.234 V, 10 V
+        clock += 880;
+        m.addBlock(80, 12500, 0);     // next round: 25.00 ℃, no voltage yet
+        const QByteArray csv = m.toCsv();
+        QVERIFY(csv.startsWith("\xEF\xBB\xBF"));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("trend.csv"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(csv);
+        f.close();
+        QProcess python;
+        python.start(QStringLiteral("python3"),
+                     {QStringLiteral("-c"),
+                      QStringLiteral("import csv, json, sys\n"
+                                     "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
+                                     "print(json.dumps(rows))"),
+                      path});
+        QVERIFY(python.waitForFinished(20000));
+        QCOMPARE(python.exitCode(), 0);
+        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        QCOMPARE(rows.size(), 3);
+        const auto cells = [&rows](int i) {
+            QStringList out;
+            for (const QJsonValue &v : rows[i].toArray()) out << v.toString();
+            return out;
+        };
+        QCOMPARE(cells(0), (QStringList{"time", "controller", "temperature (℃)", "voltage1 (V)", "voltage2 (V)"}));
+        const QDateTime first = QDateTime::fromMSecsSinceEpoch(clock - 1000);
+        QCOMPARE(cells(1), (QStringList{first.toOffsetFromUtc(first.offsetFromUtc()).toString(Qt::ISODateWithMs),
+                                        "ttyUSB0, address 1", "-24.50", "1.234", "10.000"}));
+        QCOMPARE(cells(2).mid(1), (QStringList{"ttyUSB0, address 1", "25.00", "", ""}));
+        // The time carries its zone's offset.
+        QVERIFY(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells(2)[0]).hasMatch());
+        QCOMPARE(QDateTime::fromString(cells(2)[0], Qt::ISODateWithMs).toMSecsSinceEpoch(), clock);
     }
 };
 

@@ -33,6 +33,7 @@
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
+#include "registers/register_text.h"
 #include "ui/bar_field.h"
 #include "ui/caption_target.h"
 #include "ui/frm_main.h"
@@ -466,11 +467,16 @@ void TstFrmMain::captionsFitInBothLanguages_data() {
     QTest::newRow("TR8-LW English") << 11 << QByteArray("0");
     QTest::newRow("TR4-LW Chinese") << 13 << QByteArray("2052");
     QTest::newRow("TR4-LW English") << 13 << QByteArray("0");
+    QTest::newRow("TR8-LC Chinese") << 12 << QByteArray("2052");
+    QTest::newRow("TR8-LC English") << 12 << QByteArray("0");
+    QTest::newRow("TR4-LC Chinese") << 14 << QByteArray("2052");
+    QTest::newRow("TR4-LC English") << 14 << QByteArray("0");
 }
 
 // In the fixed window every button shows its whole caption, in either
 // language, on both pages, with the logic panel shown; so do the logic
-// panel's headers.
+// panel's headers. After a read the header's texts give way: a cut one
+// carries its whole text as tool tip, the switches keep their size.
 void TstFrmMain::captionsFitInBothLanguages() {
     QFETCH(int, kind);
     QFETCH(QByteArray, locale);
@@ -507,14 +513,26 @@ void TstFrmMain::captionsFitInBothLanguages() {
                 cut << QStringLiteral("%1 %2 %3<%4").arg(QLatin1String(page), box->objectName())
                            .arg(box->width()).arg(box->sizeHint().width());
         }
+        for (TToggleSwitch *t : frm.findChildren<TToggleSwitch *>()) {
+            if (t->isVisibleTo(&frm) && t->width() < t->sizeHint().width())
+                cut << QStringLiteral("%1 %2 %3<%4").arg(QLatin1String(page), t->objectName())
+                           .arg(t->width()).arg(t->sizeHint().width());
+        }
         for (QLabel *l : frm.findChildren<QLabel *>()) {
             if (!l->isVisibleTo(&frm) || !l->objectName().startsWith(QLatin1String("cxLabel"))) continue;
-            if (l->width() < l->sizeHint().width())
+            if (l->width() < l->sizeHint().width() && l->toolTip() != l->text())
                 cut << QStringLiteral("%1 %2 \"%3\" %4<%5").arg(QLatin1String(page), l->objectName(), l->text())
                            .arg(l->width()).arg(l->sizeHint().width());
         }
     };
     check("io");
+    // What a read puts into the header: a name filling its 32 bytes, versions.
+    const auto language = RegisterText::labelLanguage(locale.toInt());
+    TIoPanelState &io = c.ioPanel();
+    io.setDeviceNameText(RegisterText::deviceName(QByteArray(32, 'W'), language));
+    io.setSoftwareVersionText(RegisterText::softwareVersion(QByteArray("\x01\x23", 2), language).value());
+    io.setHardwareVersionText(RegisterText::hardwareVersion(QByteArray("\x02\x10", 2), language).value());
+    check("io after a read");
     QTest::mouseClick(child<QToolButton>(&frm, "cxButtonPage"), Qt::LeftButton);
     child<QCheckBox>(&frm, "cxCheckBoxCondition")->setChecked(true);
     check("parameters");

@@ -1,11 +1,14 @@
 #include "app/builtin_language.h"
 #include "app/ini_settings.h"
 #include "app/language_file.h"
+#include "app/language_qt_translations.h"
 #include "app/localizer.h"
 #include "base/resource_strings.h"
 #include "ui/language_menu.h"
 
 #include <QAction>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -51,6 +54,35 @@ private Q_SLOTS:
         QCOMPARE(sys.SystemLocale(), 0);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(menu.actions().size(), 2);
+    }
+
+    // Qt's own buttons and file dialogs follow the chosen language.
+    void qtTextsFollowTheLanguage() {
+        QTemporaryDir dir;
+        TIniSys sys;
+        TLocalizer loc(&sys);
+        loc.setFileName(dir.filePath(QStringLiteral("Language.ini")));
+        loc.setSystemDefault([] { return 1033; });
+        loc.buildMenu();
+        loc.selectByLocale(-1);
+        QMenu menu;
+        TLanguageMenu binding(&loc, &menu);
+        const auto cancelText = [] {
+            QDialogButtonBox box(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+            return box.button(QDialogButtonBox::Cancel)->text().remove(u'&');
+        };
+        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+
+        menu.actions()[1]->trigger();
+        QVERIFY2(loc.qtTranslations().installedFile().endsWith(QLatin1String("qt_zh_CN.qm")),
+                 qPrintable(loc.qtTranslations().installedFile()));
+        QVERIFY2(cancelText().startsWith(QStringLiteral("取消")), qPrintable(cancelText()));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+
+        menu.actions()[0]->trigger();
+        QCOMPARE(loc.qtTranslations().installedFile(), QString());
+        QCOMPARE(cancelText(), QStringLiteral("Cancel"));
     }
 
     void languageWithoutFlagHasNoPicture() {

@@ -73,12 +73,18 @@ void TstLogView::followsTheNewestLine() {
     QVERIFY(m_view->viewport()->rect().contains(m_view->visualRect(last)));
     QCOMPARE(m_view->indexAt(m_view->visualRect(last).center()), last);
 
-    // Scrolled away by the operator, the next line brings the view back to the end.
+    // Scrolled away by the operator, new lines leave the view where it is;
+    // back at the end, it follows them again.
     bar->setValue(0);
     QVERIFY(!m_view->viewport()->rect().intersects(m_view->visualRect(last)));
     m_log->AddRxOk(QStringLiteral("01 03 02 00 01 79 84 "));
+    QTRY_COMPARE(m_view->model()->rowCount(), 10002);
+    QCOMPARE(bar->value(), 0);
+    bar->setValue(bar->maximum());
+    m_log->AddRxOk(QStringLiteral("01 03 02 00 01 79 84 "));
+    QTRY_COMPARE(m_view->model()->rowCount(), 10004);
     QTRY_COMPARE(bar->value(), bar->maximum());
-    QVERIFY(m_view->viewport()->rect().contains(m_view->visualRect(m_model->index(10001, 0))));
+    QVERIFY(m_view->viewport()->rect().contains(m_view->visualRect(m_model->index(10003, 0))));
 }
 
 void TstLogView::paintsEachLineInItsColour() {

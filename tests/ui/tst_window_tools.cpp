@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QChart>
+#include <QXYSeries>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include "app/main_controller.h"
 #include "app/shell_fixture.h"
 #include "base/log_model.h"
+#include "control/profile_diff.h"
 #include "control/profile_diff_model.h"
 #include "control/profile_session.h"
 #include "control/trend_model.h"
@@ -125,6 +127,7 @@ private Q_SLOTS:
 
     void profileSaveAndDiffDialog() {
         TParamGridModel &grid = ctl->grid();
+        // Values typed or left over, not read from the controller now connected.
         grid.row(QStringLiteral("cxMultiEditorRowtcpcPort"))->setCellText(0, QStringLiteral("8234"));
         grid.row(QStringLiteral("cxMultiEditorRowpassword"))->setCellText(0, QStringLiteral("admin"));
         QTemporaryDir dir;
@@ -138,27 +141,38 @@ private Q_SLOTS:
             return true;
         };
         tools->saveAction()->trigger();
-        QVERIFY(QFile::exists(path));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(modelLines(ctl->logModel()).join(u'\n').contains(QStringLiteral("Read the controller first")));
 
-        // The controller now shows another port and password than the file.
-        grid.row(QStringLiteral("cxMultiEditorRowtcpcPort"))->setCellText(0, QStringLiteral("9000"));
-        grid.row(QStringLiteral("cxMultiEditorRowpassword"))->setCellText(0, QStringLiteral("other"));
-        tools->askLoadPath = [path] { return path; };
-        tools->loadAction()->trigger();
-        auto *dialog = child<TProfileDiffDialog>(frm.get(), "ProfileDiffDialog");
+        // The diff of a profile against the grid, as loading shows it.
+        TParamProfile profile;
+        profile.productKind = 13;
+        profile.rows = {{4213, QStringLiteral("cxMultiEditorRowtcpcPort"), {QStringLiteral("9000")}},
+                        {4224, QStringLiteral("cxMultiEditorRowpassword"), {QStringLiteral("other")}},
+                        {4232, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("Pump-7")}}};
+        TProfileDiff diff = diffProfile(profile, grid, 13);
+        diff.originText = QStringLiteral("ttyUSB0, address 1");
+        diff.path = path;
+        auto *dialog = new TProfileDiffDialog(tools->session(), diff, frm.get());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
         QTRY_VERIFY(dialog->isVisible());
-        QCOMPARE(dialog->model()->rowCount(), 2);
+        QCOMPARE(dialog->model()->rowCount(), 3);
         // Passwords are masked on screen.
         const QModelIndex secret = dialog->model()->index(1, TProfileDiffModel::ColFile);
-        QVERIFY(!dialog->model()->data(secret).toString().contains(QStringLiteral("admin")));
+        QVERIFY(!dialog->model()->data(secret).toString().contains(QStringLiteral("other")));
+        // The name identifies the controller: unticked, with the reason.
+        const QModelIndex name = dialog->model()->index(2, TProfileDiffModel::ColRow);
+        QCOMPARE(dialog->model()->data(name, Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(dialog->model()->data(name, Qt::ToolTipRole).toString().contains(QStringLiteral("identifies this controller")));
         QVERIFY(dialog->writeButton()->isEnabled());
         dialog->model()->setTicked(0, false);
         dialog->model()->setTicked(1, false);
         QVERIFY(!dialog->writeButton()->isEnabled());
         dialog->model()->setTicked(0, true);
-        // No port open: the readiness check refuses, nothing is written.
+        // The grid holds no read of the controller: nothing is written.
         dialog->writeButton()->click();
-        QCOMPARE(dialog->summaryLabel()->text(), QString());
+        QVERIFY(dialog->summaryLabel()->text().startsWith(QStringLiteral("The port or the address changed")));
         QVERIFY(dialog->writeButton()->isEnabled());
         dialog->close();
     }
@@ -188,8 +202,15 @@ private Q_SLOTS:
         w->pauseButton()->click();
         QVERIFY(model->isPaused());
         QCOMPARE(w->pauseButton()->text(), QStringLiteral("Resume"));
+        // Held: the view stays, the points are still recorded.
         model->addBlock(88, 2600, 5100);
-        QCOMPARE(model->series()[1].points.size(), size_t(1));
+        QCOMPARE(model->series()[1].points.size(), size_t(2));
+        const auto *line = static_cast<QXYSeries *>(w->chart()->series()[1]);
+        QCOMPARE(line->count(), 1);
+        w->pauseButton()->click();
+        QCOMPARE(line->count(), 2);
+        // The window stands over the main window's centre.
+        QVERIFY(frm->frameGeometry().contains(w->frameGeometry().center()));
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("trend.csv"));
