@@ -19,6 +19,9 @@ const QMap<QString, QStringList> &allowed() {
         {"cloud", {"base", "link", "registers", "cloud"}},
         {"app", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "app"}},
         {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "app", "ui"}},
+        // The terminal front end stands beside the window: it sees what the
+        // window's logic sees, never the window.
+        {"cli", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "app", "cli"}},
     };
     return table;
 }
@@ -86,6 +89,9 @@ void TstLayerIncludes::theRuleCatches_data() {
     QTest::newRow("a sibling") << "control/grid_writer.cpp" << "discovery/device.h" << false;
     QTest::newRow("the window from below") << "app/main_controller.cpp" << "ui/frm_main.h" << false;
     QTest::newRow("the window sees all") << "ui/frm_main.cpp" << "discovery/device.h" << true;
+    QTest::newRow("the terminal sees the core") << "cli/cmd_read.cpp" << "registers/device_road.h" << true;
+    QTest::newRow("the terminal never the window") << "cli/cmd_read.cpp" << "ui/frm_main.h" << false;
+    QTest::newRow("the window never the terminal") << "ui/frm_main.cpp" << "cli/cli_session.h" << false;
     QTest::newRow("an unknown folder") << "control/x.cpp" << "tools/sim.h" << false;
 }
 
