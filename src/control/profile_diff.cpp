@@ -6,11 +6,12 @@
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "control/grid_cell_rules.h"
+#include "control/profile_row_rules.h"
 #include "registers/data_bind.h"
 #include "registers/param_grid.h"
 
 bool isGuardedProfileRow(const QString &rowName) {
-    return rowName == QLatin1String("cxMultiEditorRowmodbusaddr") || rowName == QLatin1String("cxMultiEditorRow485Param");
+    return ProfileRowRules::role(rowName) != ProfileRowRules::TRole::Ordinary;
 }
 
 TParamProfile profileFromGrid(const TParamGridModel &grid, int productKind, const TAnalogOptions &analog,
@@ -62,6 +63,16 @@ QString profileRefusalReason(const TEncodeResult &result) {
     return warning.isEmpty() ? resStr(QStringLiteral("resProfileNoValue")) : warning;
 }
 
+QString checkProfileRow(const QString &rowName, const TDataBind &binding, quint8 devId, const QStringList &values,
+                        QByteArray *frame) {
+    if (QString refusal = ProfileRowRules::rangeRefusal(rowName, binding, values); !refusal.isEmpty())
+        return refusal;
+    const TEncodeResult encoded = encodeProfileRow(binding, devId, values);
+    if (!encoded.ok()) return profileRefusalReason(encoded);
+    if (frame) *frame = encoded.Frame;
+    return {};
+}
+
 QString profileRowCaption(const TParamGridRow *row) {
     if (!row) return {};
     const QString caption = row->caption(0).trimmed();
@@ -99,12 +110,13 @@ TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &gr
         if (read) e.controller = row->cellTexts();
         if (read && e.controller == e.file) continue;
         e.guarded = isGuardedProfileRow(e.rowName);
-        const TEncodeResult encoded = encodeProfileRow(*row->binding(), 1, e.file);
-        e.refused = !encoded.ok();
+        e.reason = checkProfileRow(e.rowName, *row->binding(), 1, e.file);
+        e.refused = !e.reason.isEmpty();
         if (e.refused)
             diff.messages.append(resStr(QStringLiteral("resProfileRefused"))
-                                     .arg(profileRowCaption(row), e.file.join(QStringLiteral(" / ")),
-                                          profileRefusalReason(encoded)));
+                                     .arg(profileRowCaption(row), e.file.join(QStringLiteral(" / ")), e.reason));
+        else if (e.guarded)
+            e.reason = ProfileRowRules::untickedReason(e.rowName);
         e.ticked = !e.guarded && !e.refused;
         diff.entries.append(e);
     }

@@ -10,9 +10,8 @@ class TDataBind;
 class TParamGridModel;
 class TParamGridRow;
 
-// Rows a profile writes only when the operator ticks them by hand: the
-// controller's address and its RS-485 line settings. Written wrong, either
-// leaves the controller unreachable on the line the tool talks to it over.
+// Rows a profile writes only when the operator ticks them by hand: those that
+// identify the controller or how it is reached (see ProfileRowRules).
 bool isGuardedProfileRow(const QString &rowName);
 
 // A profile of what the grid shows after a read: every row of the product
@@ -28,6 +27,11 @@ QString versionOfLabel(const QString &labelText);
 // the row would: every cell must be acceptable, not only the first.
 TEncodeResult encodeProfileRow(const TDataBind &binding, quint8 devId, const QStringList &values);
 
+// A profile row's range check, then its encoding: why the row cannot be
+// written, or empty with `frame` (when given) set to the request.
+QString checkProfileRow(const QString &rowName, const TDataBind &binding, quint8 devId, const QStringList &values,
+                        QByteArray *frame = nullptr);
+
 // Why an encoding was refused, for the operator.
 QString profileRefusalReason(const TEncodeResult &result);
 
@@ -39,10 +43,12 @@ struct TProfileDiffEntry {
     // What the grid shows; an empty list for a row that was never read.
     QStringList controller;
     QStringList file;
-    // The address and line-settings rows start unticked.
+    // Rows that identify the controller or how it is reached start unticked.
     bool guarded = false;
-    // The encoder refuses the file's value: start unticked.
+    // The range check or the encoder refuses the file's value: start unticked.
     bool refused = false;
+    // Why the row starts unticked: the refusal, or why it is guarded.
+    QString reason;
     bool ticked = false;
 };
 

@@ -40,8 +40,7 @@ QVariant TProfileDiffModel::data(const QModelIndex &index, int role) const {
     const TProfileDiffEntry &e = m_entries[index.row()];
     const bool secret = GridCellRules::isSecretRow(e.rowName);
     if (role == Qt::CheckStateRole && index.column() == ColRow) return e.ticked ? Qt::Checked : Qt::Unchecked;
-    if (role == Qt::ToolTipRole && index.column() == ColRow && e.guarded)
-        return resStr(QStringLiteral("resProfileGuarded"));
+    if (role == Qt::ToolTipRole && index.column() == ColRow && !e.reason.isEmpty()) return e.reason;
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {
     case ColRow: return profileRowCaption(e.row);

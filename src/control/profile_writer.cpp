@@ -4,9 +4,23 @@
 #include "base/resource_strings.h"
 #include "control/console_route.h"
 #include "control/profile_diff.h"
+#include "control/profile_row_rules.h"
 #include "link/modbus_link.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
+
+#include <algorithm>
+
+namespace {
+
+// Rows that identify the controller, then its line and address, go last;
+// `last` puts a row after every ordinary one.
+int rankOf(const TProfileWriter::TItem &item) {
+    const int rank = item.row ? ProfileRowRules::writeRank(item.row->objectName()) : 0;
+    return item.last ? qMax(rank, 1) : rank;
+}
+
+}  // namespace
 
 TProfileWriter::TProfileWriter(TDeviceRoad &road, QObject *parent) : QObject(parent), m_road(road) {
     // Connected after the road's own handlers, so an answer has been paired
@@ -24,27 +38,27 @@ bool TProfileWriter::write(const QList<TItem> &items) {
     m_inFlight.reset();
     m_running = true;
 
-    QList<TItem> ordered;
-    for (const TItem &i : items)
-        if (!i.last) ordered.append(i);
-    for (const TItem &i : items)
-        if (i.last) ordered.append(i);
+    QList<TItem> ordered = items;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const TItem &a, const TItem &b) {
+        return rankOf(a) < rankOf(b);
+    });
 
     // The readiness check may have picked the device anew: the address is read after it.
     const auto devId = quint8(processState().currentDevId() & 0xFF);
     for (const TItem &item : ordered) {
         if (!item.row || !item.row->binding()) continue;
-        const TEncodeResult encoded = encodeProfileRow(*item.row->binding(), devId, item.values);
-        if (!encoded.ok()) {
+        QByteArray frame;
+        const QString refusal =
+            checkProfileRow(item.row->objectName(), *item.row->binding(), devId, item.values, &frame);
+        if (!refusal.isEmpty()) {
             ++m_summary.encoderRefused;
             const QString text = resStr(QStringLiteral("resProfileRefused"))
-                                     .arg(profileRowCaption(item.row), item.values.join(QStringLiteral(" / ")),
-                                          profileRefusalReason(encoded));
+                                     .arg(profileRowCaption(item.row), item.values.join(QStringLiteral(" / ")), refusal);
             m_summary.messages.append(text);
             warnOn(m_road, TConsoleTarget::Main, text);
             continue;
         }
-        m_todo.append({item.row, encoded.Frame, item.row->binding()->FunCodeW});
+        m_todo.append({item.row, frame, item.row->binding()->FunCodeW});
     }
     sendNext();
     return true;

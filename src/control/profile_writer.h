@@ -36,8 +36,9 @@ public:
     struct TItem {
         TParamGridRow *row = nullptr;
         QStringList values;
-        // Sent after every other row: once it is written the controller may
-        // answer on another address or line only.
+        // Sent after every ordinary row. Among the rest the row's own write
+        // rank holds: the address and the line go last, as once written the
+        // controller may answer on another address or line only.
         bool last = false;
     };
 

@@ -80,7 +80,7 @@ TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileD
     if (!diff.refusal.isEmpty()) lines << diff.refusal;
     lines << diff.messages;
     for (const TProfileDiffEntry &e : diff.entries)
-        if (e.guarded) lines << profileRowCaption(e.row) + QStringLiteral(": ") + resStr(QStringLiteral("resProfileGuarded"));
+        if (e.guarded && !e.refused) lines << profileRowCaption(e.row) + QStringLiteral(": ") + e.reason;
     if (m_usable && diff.entries.isEmpty()) lines << resStr(QStringLiteral("resProfileNoDifference"));
     m_messages->setPlainText(lines.join(u'\n'));
     m_messages->setVisible(!lines.isEmpty());

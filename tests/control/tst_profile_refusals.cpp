@@ -80,16 +80,16 @@ private Q_SLOTS:
             << profileJson(13, port + QStringLiteral(R"(, {"register": 177, "values": ["9"]},
                                                         {"register": 4171, "values": ["192.168.1.50"]})"))
             << QString() << QStringList{} << QStringList{"cxMultiEditorRowtcpcPort"};
-        QTest::newRow("encoder refuses an address")
+        QTest::newRow("range check refuses an address")
             << profileJson(13, QStringLiteral(R"({"register": 4171, "values": ["192.168.1"]})")) << QString()
-            << QStringList{"WAN-IP: \"192.168.1\" cannot be written (数据格式错误，请重新输入！)."} << QStringList{};
-        QTest::newRow("encoder refuses a number")
+            << QStringList{"WAN-IP: \"192.168.1\" cannot be written (not an IPv4 address of four numbers 0–255)."} << QStringList{};
+        QTest::newRow("range check refuses a number")
             << profileJson(13, QStringLiteral(R"({"register": 4213, "values": ["80a"]})")) << QString()
-            << QStringList{"tcpc远程连接端口(1-65535): \"80a\" cannot be written (输入的字符不合理！)."}
+            << QStringList{"tcpc远程连接端口(1-65535): \"80a\" cannot be written (not a whole number from 1 to 65535)."}
             << QStringList{};
         QTest::newRow("calibration offset above 65535")
             << profileJson(13, QStringLiteral(R"({"register": 199, "values": ["1000", "70000"]})")) << QString()
-            << QStringList{"电压1自校准  斜率: \"1000 / 70000\" cannot be written (empty or above 65535)."}
+            << QStringList{"电压1自校准  斜率: \"1000 / 70000\" cannot be written (偏移: not a whole number from 0 to 65535)."}
             << QStringList{};
     }
 
@@ -116,7 +116,9 @@ private Q_SLOTS:
         QCOMPARE(tickedRows, ticked);
         if (!refusal.isEmpty()) QVERIFY(diff.entries.isEmpty());
         for (const TProfileDiffEntry &e : diff.entries) {
-            QCOMPARE(e.guarded, e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr"));
+            // Of the rows these files name, the address and the WAN address identify a controller.
+            QCOMPARE(e.guarded, e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr") ||
+                                    e.rowName == QLatin1String("cxMultiEditorRowWanIP"));
             QVERIFY(e.file != e.controller);
         }
     }

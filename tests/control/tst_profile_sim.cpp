@@ -112,10 +112,14 @@ private Q_SLOTS:
                  sorted({"cxMultiEditorRowDevname", "cxMultiEditorRow485Param", "cxMultiEditorRowmodbusaddr",
                          "cxMultiEditorRowtcpcPort", "cxMultiEditorRowWanIP", "cxMultiEditorRowCalibrationV1",
                          "cxMultiEditorRowwifissid"}));
-        for (const TProfileDiffEntry &e : diff.entries) {
-            const bool guarded = e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr") ||
-                                 e.rowName == QLatin1String("cxMultiEditorRow485Param");
-            QCOMPARE(e.ticked, !guarded);
+        // The address and the line, and what names the controller on a
+        // network, start unticked; the operator ticks the identities.
+        const QStringList reach{"cxMultiEditorRowmodbusaddr", "cxMultiEditorRow485Param"};
+        const QStringList identity{"cxMultiEditorRowDevname", "cxMultiEditorRowWanIP", "cxMultiEditorRowwifissid"};
+        for (TProfileDiffEntry &e : diff.entries) {
+            QCOMPARE(e.ticked, !reach.contains(e.rowName) && !identity.contains(e.rowName));
+            QCOMPARE(e.reason.isEmpty(), e.ticked);
+            if (identity.contains(e.rowName)) e.ticked = true;
         }
 
         const TProfileWriteSummary summary = writeAndWait(session, diff.entries);
@@ -158,7 +162,7 @@ private Q_SLOTS:
         QCOMPARE(summary.timedOut, 1);
         QCOMPARE(summary.written, 0);
         QCOMPARE(summary.messages,
-                 QStringList{"WAN-IP: \"192.168.1\" cannot be written (数据格式错误，请重新输入！)."});
+                 QStringList{"WAN-IP: \"192.168.1\" cannot be written (not an IPv4 address of four numbers 0–255)."});
         QCOMPARE(regs(simB, 4213, 1), QList<int>{502});
     }
 };
