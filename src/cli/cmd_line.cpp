@@ -201,7 +201,7 @@ int runLine(const QStringList &args) {
     const QString cmd = QStringLiteral("line");
     TLineOptions o;
     QString error;
-    if (!readLineOptions(p, o, &error)) return usageError(cmd, error);
+    if (!readLineOptions(p, o, &error, false)) return usageError(cmd, error);
     if (o.network()) return usageError(cmd, QStringLiteral("the line runs on a serial --port"));
     TLineJob job;
     job.profile = p.value(QStringLiteral("profile"));

@@ -18,7 +18,7 @@ int runProfile(const QStringList &args) {
     p.addPositionalArgument(QStringLiteral("save|diff|apply"), QStringLiteral("What to do."));
     p.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("The profile file."));
     p.addOption(QCommandLineOption(QStringLiteral("include-passwords"), QStringLiteral("save: password rows too (left out by default).")));
-    p.addOption(QCommandLineOption(QStringLiteral("include-identity"), QStringLiteral("save/apply: the controller's identity rows too (left out by default).")));
+    p.addOption(QCommandLineOption(QStringLiteral("include-identity"), QStringLiteral("apply: the rows that identify the controller too (name, IPs, ...; left out by default).")));
     p.addOption(QCommandLineOption(QStringLiteral("include-address"),
                                    QStringLiteral("apply: the address and RS-485 line rows too (the window leaves them unticked).")));
     int exit = ExitDone;
@@ -59,7 +59,8 @@ int runProfile(const QStringList &args) {
     if (const int rc = session.open(); rc != ExitDone) return rc;
     if (const int rc = session.fullRead(); rc != ExitDone) return rc;
     if (action == QLatin1String("save")) {
-        const TProfileSession::TSaveResult saved = saveProfile(session, path, p.isSet(QStringLiteral("include-passwords")), rules);
+        // Saved as the window saves: identity rows are in the file, and left out when applied.
+        const TProfileSession::TSaveResult saved = session.profiles().save(path, p.isSet(QStringLiteral("include-passwords")));
         cliSay(saved.message);
         return saved.ok ? ExitDone : ExitRefused;
     }

@@ -95,7 +95,7 @@ int runSearch(const QStringList &args) {
         return searchNetwork(p.value(QStringLiteral("search-word")), quint16(n), int(wait), p.isSet(QStringLiteral("v")));
     }
     TLineOptions o;
-    if (!readLineOptions(p, o, &error)) return usageError(QStringLiteral("search"), error);
+    if (!readLineOptions(p, o, &error, false)) return usageError(QStringLiteral("search"), error);
     if (o.network()) return usageError(QStringLiteral("search"), QStringLiteral("the network is searched with --net"));
     long long from = 0, to = 0;
     if (!readNumber(p, QStringLiteral("from"), 1, 253, &from, &error) || !readNumber(p, QStringLiteral("to"), from, 253, &to, &error))

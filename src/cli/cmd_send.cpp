@@ -24,7 +24,7 @@ int runSend(const QStringList &args) {
     TLineOptions o;
     QString error;
     long long wait = 0;
-    if (!readLineOptions(p, o, &error) || !readNumber(p, QStringLiteral("wait"), 10, 600000, &wait, &error))
+    if (!readLineOptions(p, o, &error, false) || !readNumber(p, QStringLiteral("wait"), 10, 600000, &wait, &error))
         return usageError(QStringLiteral("send"), error);
     const QString text = p.positionalArguments().join(QLatin1Char(' '));
     if (text.trimmed().isEmpty()) return usageError(QStringLiteral("send"), QStringLiteral("no frame given"));

@@ -50,11 +50,11 @@ int readKind(const QCommandLineParser &p, QString *error) {
     return int(k);
 }
 
-bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool needLine) {
+bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress) {
     long long n = 0;
     o.port = p.value(QStringLiteral("port"));
     o.host = p.value(QStringLiteral("host"));
-    if (needLine && o.port.isEmpty() == o.host.isEmpty()) {
+    if (o.port.isEmpty() == o.host.isEmpty()) {
         *error = QStringLiteral("give exactly one of --port and --host");
         return false;
     }
@@ -73,7 +73,7 @@ bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *erro
     o.stopBits = *stops;
     if (!readNumber(p, QStringLiteral("tcp-port"), 1, 65535, &n, error)) return false;
     o.tcpPort = quint16(n);
-    if (p.optionNames().contains(QStringLiteral("address")) || p.isSet(QStringLiteral("address"))) {
+    if (withAddress) {
         if (!readNumber(p, QStringLiteral("address"), 1, 253, &n, error)) return false;
         o.address = int(n);
     }

@@ -33,8 +33,8 @@ struct TLineOptions {
 // The options every controller command takes, added to a parser.
 void addLineOptions(QCommandLineParser &p, bool withAddress = true);
 // Reads them back; false with `error` set for a value out of range or a
-// missing port/host (`needLine`).
-bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool needLine = true);
+// missing port/host.
+bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress = true);
 
 // "--kind" alone, checked: 11..14, 0 when absent; -1 (error set) when wrong.
 int readKind(const QCommandLineParser &p, QString *error);

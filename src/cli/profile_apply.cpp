@@ -8,6 +8,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_texts.h"
 #include "cli/write_outcome.h"
+#include "control/profile_row_rules.h"
 #include "registers/param_grid.h"
 
 int profileFileKind(const QString &path, QString *error) {
@@ -26,26 +27,29 @@ int profileFileKind(const QString &path, QString *error) {
     return read.profile->productKind;
 }
 
-TProfileSession::TSaveResult saveProfile(TCliSession &session, const QString &path, bool includeSecrets,
-                                         const TApplyRules &rules) {
-    Q_UNUSED(rules);
-    return session.profiles().save(path, includeSecrets);
+bool ticks(const TProfileDiffEntry &e, const TApplyRules &rules) {
+    if (e.ticked) return true;
+    if (e.refused || !e.guarded) return false;
+    // What the operator ticks by hand in the window, an option ticks here.
+    return ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity ? rules.includeIdentity
+                                                                                : rules.includeAddress;
 }
 
 QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApplyRules &rules) {
     QList<TProfileWriter::TItem> items;
-    for (const TProfileDiffEntry &e : diff.entries) {
-        const bool write = e.ticked || (e.guarded && rules.includeAddress && !e.refused);
-        if (write) items.append({e.row, e.file, e.guarded});
-    }
+    for (const TProfileDiffEntry &e : diff.entries)
+        if (ticks(e, rules)) items.append({e.row, e.file, e.guarded});
     return items;
 }
 
 void printDiff(const TProfileDiff &diff, const TApplyRules &rules) {
     for (const TProfileDiffEntry &e : diff.entries) {
         QString note;
-        if (e.refused) note = QStringLiteral("  [refused]");
-        else if (e.guarded && !rules.includeAddress) note = QStringLiteral("  [needs --include-address]");
+        if (e.refused) note = QStringLiteral("  [%1]").arg(e.reason);
+        else if (!ticks(e, rules))
+            note = QStringLiteral("  [%1; %2]").arg(e.reason, ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity
+                                                                   ? QStringLiteral("--include-identity")
+                                                                   : QStringLiteral("--include-address"));
         cliOut() << QStringLiteral("%1 (%2): %3 -> %4%5\n")
                         .arg(profileRowCaption(e.row), e.rowName,
                              e.controller.isEmpty() ? QStringLiteral("-") : e.controller.join(QStringLiteral(" / ")),

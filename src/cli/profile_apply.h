@@ -8,7 +8,7 @@ class TCliSession;
 
 // What a profile command may touch beyond what the window ticks by itself.
 struct TApplyRules {
-    bool includeIdentity = false;
+    bool includeIdentity = false;  // rows naming the controller on a network
     bool includeAddress = false;  // the address and RS-485 line rows
 };
 
@@ -16,9 +16,9 @@ struct TApplyRules {
 // file cannot be read or is no profile.
 int profileFileKind(const QString &path, QString *error);
 
-// The session's last read as a profile file.
-TProfileSession::TSaveResult saveProfile(TCliSession &session, const QString &path, bool includeSecrets,
-                                         const TApplyRules &rules);
+// Whether a row of the diff is written under `rules`: what the window ticks,
+// and the rows it leaves to the operator's hand when an option asks for them.
+bool ticks(const TProfileDiffEntry &e, const TApplyRules &rules);
 
 // The differing rows on stdout (caption, controller, file, and why a row is
 // not written by default); the rows left out on stderr.

@@ -200,7 +200,11 @@ void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("diff"), path} + line());
     QCOMPARE(r.exitCode, 0);
     QVERIFY2(r.out.contains("cxMultiEditorRowDevname") && r.out.contains("Changed"), r.out.constData());
+    // The name identifies the controller: the window leaves it unticked, and so does apply.
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QCOMPARE(simText(4232, 16), QStringLiteral("Changed"));
+    r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path, QStringLiteral("--include-identity")} + line());
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
 
     QFile file(path);

@@ -67,7 +67,7 @@ void TstCliLine::threeControllersAndOneFailure() {
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     QProcess cli;
     startCli(cli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
-                              QStringLiteral("20"), QStringLiteral("--report"), report, QStringLiteral("--poll-ms"), QStringLiteral("100")} +
+                              QStringLiteral("20"), QStringLiteral("--report"), report, QStringLiteral("--include-identity"), QStringLiteral("--poll-ms"), QStringLiteral("100")} +
                       line);
     QByteArray err;
     // Four controllers: the second refuses every write.
