@@ -36,7 +36,6 @@ TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject
     const auto countAnswer = [this](const TrModbusRtuRcv &) { ++m_answers; };
     connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
-    connect(m_road.get(), &TDeviceRoad::progressVisibleChanged, this, [this](bool visible) { m_queueEmpty = !visible; });
     setAddress(options.address);
 }
 
@@ -147,8 +146,7 @@ bool TCliSession::waitFor(const std::function<bool()> &done, int ms) {
 int TCliSession::fullRead() {
     const int before = m_answers;
     m_road->QueryData(m_options.address);
-    m_queueEmpty = m_road->queue().isEmpty();
-    if (!waitFor([&] { return m_answers > before || m_queueEmpty; }, m_options.timeoutMs) || m_answers == before) {
+    if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before) {
         m_road->clearQueue();
         m_lastWarning = resStr(QStringLiteral("resCliNoAnswer")).arg(m_options.address).arg(m_options.where());
         cliSay(m_lastWarning);
@@ -156,8 +154,8 @@ int TCliSession::fullRead() {
     }
     // The road times out what stays unanswered and gives up after a run of
     // time-outs; its own pace decides how long that takes.
-    waitFor([&] { return m_queueEmpty; }, 24 * 3600 * 1000);
-    if (!m_queueEmpty) {
+    waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    if (!m_road->queue().isEmpty()) {
         m_road->clearQueue();
         return ExitNoAnswer;
     }
@@ -183,16 +181,15 @@ int TCliSession::readEntries(const QList<quint16> &keys) {
             ++queued;
         }
     if (queued == 0) return ExitDone;
-    m_queueEmpty = m_road->queue().isEmpty();
-    const bool first = waitFor([&] { return m_answers > before || m_queueEmpty; }, m_options.timeoutMs);
+    const bool first = waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs);
     if (!first || m_answers == before) {
         m_road->clearQueue();
         m_lastWarning = resStr(QStringLiteral("resCliNoAnswer")).arg(m_options.address).arg(m_options.where());
         cliSay(m_lastWarning);
         return ExitNoAnswer;
     }
-    waitFor([&] { return m_queueEmpty; }, 24 * 3600 * 1000);
-    if (m_queueEmpty && m_answers - before >= queued) return ExitDone;
+    waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    if (m_road->queue().isEmpty() && m_answers - before >= queued) return ExitDone;
     m_road->clearQueue();
     return ExitNoAnswer;
 }
@@ -241,10 +238,9 @@ QStringList TCliSession::verifyRows(const QList<TProfileWriter::TItem> &items) {
         for (int e = 0; e < item.row->editorCount(); ++e) item.row->clearCell(e);
         m_road->enqueueRead(*item.row->binding(), true);
     }
-    m_queueEmpty = m_road->queue().isEmpty();
-    if (!waitFor([&] { return m_answers > before || m_queueEmpty; }, m_options.timeoutMs) || m_answers == before)
+    if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
         m_road->clearQueue();
-    else waitFor([&] { return m_queueEmpty; }, 24 * 3600 * 1000);
+    else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
     for (const TProfileWriter::TItem &item : items) {
         if (!item.row || !item.row->binding()) continue;
         const QString caption = profileRowCaption(item.row);
@@ -273,7 +269,8 @@ void TCliSession::drain(TLogModel &log, int &printed) {
         if (log.continuesEntry(printed)) continue;
         const int kind = log.lineStyle(printed).kind;
         if (m_listener) m_listener(kind, log.entryText(printed));
-        const bool warning = kind == ltWarn || kind == ltRxErr;
+        // Hints carry the reasons (why a port did not open, what to do).
+        const bool warning = kind == ltWarn || kind == ltRxErr || kind == ltHint;
         if (!warning && !m_options.verbose) continue;
         const QString text = log.entryText(printed);
         if (warning) m_lastWarning = text;

@@ -102,7 +102,6 @@ private:
     int m_serialPrinted = 0;
     int m_mainPrinted = 0;
     int m_answers = 0;
-    bool m_queueEmpty = true;
     QString m_lastWarning;
     std::function<void(int, const QString &)> m_listener;
 };

@@ -67,7 +67,8 @@ QString reportText(const TReadReport &r) {
     for (const TReadReport::TAnalog &a : r.analog)
         lines.append({a.caption.isEmpty() ? a.name : a.caption, a.value + (a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit)});
     int width = 0;
-    for (const auto &l : lines) width = qMax(width, int(l.first.size()));
+    // A few captions run long; they do not push every value far to the right.
+    for (const auto &l : lines) width = qMin(qMax(width, int(l.first.size())), 36);
     QString out;
     for (const auto &l : lines) out += l.first.leftJustified(width + 2) + l.second + QLatin1Char('\n');
     return out;
