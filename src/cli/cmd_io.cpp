@@ -148,7 +148,8 @@ int runSet(const QStringList &args) {
     for (const auto &[n, on] : wanted) {
         if (io.outputSwitch(n).on == on) continue;
         if (session.ioWiring().AbToggleSwitch1MouseDown(n) != TIoPanelState::PressQueued) return ExitUnavailable;
-        session.waitFor([&io, n = n] { return io.outputSwitch(n).enabled; }, 24 * 3600 * 1000);
+        // The switch shows its old state until the echo (or the time-out) settles it.
+        session.waitFor([&session] { return session.road().queue().isEmpty(); }, 24 * 3600 * 1000);
         if (io.outputSwitch(n).on != on) {
             cliSay(resStr(QStringLiteral("resCliSwitchNotSettled")).arg(io.outputSwitch(n).caption));
             return ExitNoAnswer;

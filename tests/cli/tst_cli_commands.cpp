@@ -131,7 +131,7 @@ void TstCliCommands::failures_data() {
                                   << "" << 3 << "not available";
     QTest::newRow("no kind") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null")} << "" << 4 << "--kind is needed";
     QTest::newRow("unknown command") << QStringList{QStringLiteral("reed")} << "" << 4 << "unknown command";
-    QTest::newRow("not a number") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=abc")} << "" << 1 << "Modbus";
+    QTest::newRow("not a number") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=abc")} << "" << 1 << "\"abc\" cannot be written";
     QTest::newRow("unknown row") << QStringList{QStringLiteral("write"), port, QStringLiteral("Nosuch=1")} << "" << 1 << "No row Nosuch";
     QTest::newRow("controller refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "";
     QTest::newRow("write to nobody") << QStringList{QStringLiteral("write"), port, QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("Devname=x")}
