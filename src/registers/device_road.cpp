@@ -150,7 +150,8 @@ void TDeviceRoad::TimerSendTimer() {
     case TProcessState::LinkSearch: {
         // The search sends and forgets: answers are taken as they come.
         FSerial.sendRequest(head->ToSendBuf);
-        const bool last = head->DevId == TRegisterMap::kSearchLast;
+        // A search over a range ends with its own last address.
+        const bool last = head->DevId == TRegisterMap::kSearchLast || FQueue.count() == 1;
         FQueue.takeHead();
         if (last) setSearchRunning(false);
         break;
@@ -368,7 +369,7 @@ void TDeviceRoad::tmrRefreshTimer() {
     TimerSendTimer();
 }
 
-void TDeviceRoad::ActionUartSearch() {
+void TDeviceRoad::ActionUartSearch(quint16 first, quint16 last) {
     // A search that cannot start leaves the address box and the count as they were.
     if (FSerial.makeReady(TModbusLink::TPurpose::Read) == TModbusLink::TReadiness::Refused) return;
     Q_EMIT deviceCountTextChanged(QStringLiteral("0"));
@@ -378,7 +379,7 @@ void TDeviceRoad::ActionUartSearch() {
     TProcessState &ps = processState();
     ps.setLinkMode(TProcessState::LinkSearch);
     ps.setCurrentDevId(0);
-    for (quint16 a = TRegisterMap::kSearchFirst; a <= TRegisterMap::kSearchLast; ++a) {
+    for (quint16 a = qMax(first, TRegisterMap::kSearchFirst); a <= qMin(last, TRegisterMap::kSearchLast); ++a) {
         const TDataBind *tmpl = FMap.searchTemplate(a);
         queueRead(tmpl ? *tmpl : searchTemplate(a), a, quint8(a), false, false);
     }

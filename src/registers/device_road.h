@@ -101,8 +101,9 @@ public:
     bool autoRefresh() const { return tmrRefresh.isActive(); }
     void tmrRefreshTimer();
 
-    // "搜索" and "停止" of the serial address search.
-    void ActionUartSearch();
+    // "搜索" and "停止" of the serial address search; the window searches
+    // every address, a script may name a range.
+    void ActionUartSearch(quint16 first = 1, quint16 last = 253);
     void ActionUartStop();
     bool searchRunning() const { return FSearchRunning; }
 

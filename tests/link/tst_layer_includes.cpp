@@ -21,6 +21,9 @@ const QMap<QString, QStringList> &allowed() {
         {"fleet", {"base", "link", "registers", "control", "discovery", "fleet"}},
         {"app", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app"}},
         {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "ui"}},
+        // The terminal front end stands beside the window: it sees what the
+        // window's logic sees, never the window.
+        {"cli", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "cli"}},
     };
     return table;
 }
@@ -90,6 +93,9 @@ void TstLayerIncludes::theRuleCatches_data() {
     QTest::newRow("the window sees all") << "ui/frm_main.cpp" << "discovery/device.h" << true;
     QTest::newRow("the fleet uses the IO page") << "fleet/fleet_poller.cpp" << "control/io_panel_state.h" << true;
     QTest::newRow("the fleet below the app") << "fleet/fleet.cpp" << "app/ini_file.h" << false;
+    QTest::newRow("the terminal sees the core") << "cli/cmd_read.cpp" << "registers/device_road.h" << true;
+    QTest::newRow("the terminal never the window") << "cli/cmd_read.cpp" << "ui/frm_main.h" << false;
+    QTest::newRow("the window never the terminal") << "ui/frm_main.cpp" << "cli/cli_session.h" << false;
     QTest::newRow("an unknown folder") << "control/x.cpp" << "tools/sim.h" << false;
 }
 

@@ -2,6 +2,7 @@
 
 #include "controller_bus.h"
 
+#include <QTimer>
 #include <QVector>
 #include <algorithm>
 
@@ -9,7 +10,8 @@ namespace {
 
 const QString HelpText = QStringLiteral(
     "commands: di N on|off | button N | do N on|off | ai BLOCK CH RAW|auto | get hr ADDR COUNT | get coils | "
-    "get di | set hr ADDR V... | quiet on|off | restart | defaults | dev ADDR | echo TEXT | wait MS");
+    "get di | set hr ADDR V... | quiet on|off | restart | defaults | dev ADDR | echo TEXT | wait MS | "
+    "unplug MS [faulty]");
 
 // Decimal, or hexadecimal with 0x.
 bool toNumber(const QString &text, long long min, long long max, long long *out) {
@@ -108,6 +110,16 @@ int CommandConsole::execute(const QString &line) {
         Controller *found = w.size() == 2 && toNumber(w[1], 1, 253, &n) ? m_bus.byAddress(int(n)) : nullptr;
         if (!found) return bad(QStringLiteral("dev ADDR (the address of a simulated controller)"));
         m_target = int(std::find(all.begin(), all.end(), found) - all.begin());
+    } else if (cmd == QLatin1String("unplug")) {
+        // A production line: the whole line goes silent for MS, as when the
+        // controller is unplugged, then the next one answers at its place.
+        const bool faulty = w.size() == 3 && w[2] == QLatin1String("faulty");
+        if ((w.size() != 2 && !faulty) || !toNumber(w[1], 0, 3600000, &n)) return bad(QStringLiteral("unplug MS [faulty]"));
+        m_bus.setMuted(true);
+        QTimer::singleShot(int(n), c, [this, c, faulty] {
+            c->replug(faulty);
+            m_bus.setMuted(false);
+        });
     } else if (cmd == QLatin1String("echo")) {
         reply(line.trimmed().mid(4).trimmed());
     } else if (cmd == QLatin1String("wait")) {

@@ -39,6 +39,7 @@ quint16 Controller::holding(quint16 a) const {
 }
 
 ModbusError Controller::writeHolding(quint16 first, const QVector<quint16> &values) {
+    if (m_faulty) return ModbusError::IllegalValue;
     const auto count = quint16(values.size());
     if (!m_profile.writable(first, count)) return ModbusError::IllegalAddress;
     const int last = first + count - 1;
@@ -160,6 +161,18 @@ void Controller::restoreDefaults() {
     m_clock.setOffsetMs(0);
     for (int n = 0; n < LogicEngine::Commands; ++n) m_logic.forget(n);
     Q_EMIT stateChanged();
+}
+
+void Controller::replug(bool faulty) {
+    ++m_replugs;
+    const quint64 mac = (m_identity.mac.toULongLong(nullptr, 16) + 1) & 0xFFFFFFFFFFFFULL;
+    m_identity.mac = QStringLiteral("%1").arg(mac, 12, 16, QLatin1Char('0')).toUpper();
+    const QString base = m_identity.name.section(QStringLiteral("#"), 0, 0);
+    m_identity.name = QStringLiteral("%1#%2").arg(base).arg(m_replugs + 1);
+    fillFactoryParameters(*m_factory, m_profile, m_identity.name, m_identity.address, (*m_factory)[reg::TcpServerPort]);
+    restoreDefaults();
+    m_coils = 0;
+    m_faulty = faulty;
 }
 
 QJsonObject Controller::saveState() const {

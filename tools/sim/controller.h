@@ -50,6 +50,12 @@ public:
     void restart();
     void restoreDefaults();
 
+    // A production line: this controller unplugged and the next one off the
+    // line plugged in at its place, with factory settings, the next MAC and
+    // its own name; a `faulty` one refuses every parameter write.
+    void replug(bool faulty);
+    bool isFaulty() const { return m_faulty; }
+
     QJsonObject saveState() const;
     void loadState(const QJsonObject &state, bool keepAddress);
 
@@ -75,4 +81,6 @@ private:
     QTimer m_logicTimer;
     int m_restartQuietMs;
     bool m_offline = false;
+    bool m_faulty = false;
+    int m_replugs = 0;
 };

@@ -1,0 +1,184 @@
+// zeqio-cli as a script runs it, against zeqio-sim paced at 115200 baud:
+//  cli_read  - a full `read --json` of a TR4-LW, process start included, beside
+//              mbpoll reading the same registers one request each;
+//  cli_line  - a production line of ten controllers (profile, address,
+//              verify; no firmware), against the wire time of its frames.
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "base/process_state.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "support/sim_process.h"
+
+namespace {
+
+constexpr int kBaud = 115200;
+constexpr int kRuns = 5;
+constexpr int kControllers = 10;
+constexpr int kUnplugMs = 300;
+
+const QString kCli = QStringLiteral(ZEQIO_CLI_BUILT);
+
+struct TRead {
+    int function = 0;
+    int start = 0;
+    int count = 0;
+};
+
+qint64 median(std::vector<qint64> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void fail(const QString &what) { std::fprintf(stderr, "bench_cli: %s\n", qPrintable(what)); }
+
+// The reads of a full read of the kind: the grid's rows, then the device data.
+std::vector<TRead> fullReadRequests(int kind) {
+    processState().reset();
+    processState().setProductKind(kind);
+    TParamGridModel grid;
+    TRegisterMap map;
+    map.build(kind, TAnalogOptions::fromProcessState(), grid);
+    std::vector<TRead> reads;
+    for (const TParamGridRow *row : grid.rows())
+        if (row->exists()) reads.push_back({row->binding()->FunCodeR, row->binding()->StartAddr, row->binding()->Len});
+    for (const auto &[key, entry] : map.FDataDictionary) reads.push_back({entry->FunCodeR, entry->StartAddr, entry->Len});
+    return reads;
+}
+
+// Wall time of one process run in ms; -1 when it failed.
+qint64 runTimed(const QString &program, const QStringList &args) {
+    QElapsedTimer t;
+    QProcess p;
+    t.start();
+    p.start(program, args);
+    if (!p.waitForFinished(120000) || p.exitCode() != 0) {
+        fail(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ") +
+             QString::fromUtf8(p.readAllStandardError()));
+        return -1;
+    }
+    return t.elapsed();
+}
+
+void cliRead() {
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--baud"), QString::number(kBaud)})) {
+        fail(sim.errorString());
+        return;
+    }
+    const std::vector<TRead> reads = fullReadRequests(TProcessState::KindTR4LW);
+    std::vector<qint64> zeqio, mbpoll;
+    for (int run = 0; run < kRuns; ++run) {
+        const qint64 z = runTimed(kCli, {QStringLiteral("read"), QStringLiteral("--json"), QStringLiteral("--kind"), QStringLiteral("13"),
+                                         QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--baud"), QString::number(kBaud)});
+        qint64 m = 0;
+        for (const TRead &r : reads) {
+            // mbpoll's types: 0 coils, 1 discrete inputs, 4 holding registers.
+            const QString type = r.function == 1 ? QStringLiteral("0") : r.function == 2 ? QStringLiteral("1") : QStringLiteral("4");
+            const qint64 one = runTimed(QStringLiteral("mbpoll"),
+                                        {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"), QString::number(kBaud),
+                                         QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-a"), QStringLiteral("1"),
+                                         QStringLiteral("-t"), type, QStringLiteral("-0"), QStringLiteral("-r"), QString::number(r.start),
+                                         QStringLiteral("-c"), QString::number(r.count), QStringLiteral("-1"), QStringLiteral("-q"),
+                                         sim.serialPath()});
+            if (one < 0) return;
+            m += one;
+        }
+        if (z < 0) return;
+        zeqio.push_back(z);
+        mbpoll.push_back(m);
+    }
+    const qint64 z = median(zeqio), m = median(mbpoll);
+    std::printf("cli_read zeqio_ms=%lld mbpoll_ms=%lld ratio=%.2f requests=%zu\n", z, m, m > 0 ? double(z) / double(m) : 0.0,
+                reads.size());
+}
+
+// Bytes that crossed the line in the simulator's traffic lines ("serial -> 01 03 ...").
+qint64 trafficBytes(const QByteArray &log) {
+    qint64 n = 0;
+    for (const QByteArray &line : log.split('\n')) {
+        const int at = qMax(line.indexOf(" -> "), line.indexOf(" <- "));
+        if (at > 0) n += (line.size() - at - 4 + 1) / 3;
+    }
+    return n;
+}
+
+void cliLine() {
+    QTemporaryDir dir;
+    SimProcess sim;
+    if (!sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("-v")})) {
+        fail(sim.errorString());
+        return;
+    }
+    const QStringList line{QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--baud"), QString::number(kBaud),
+                           QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en"),
+                           QStringLiteral("--timeout"), QStringLiteral("200")};
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    if (runTimed(kCli, QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line) < 0) return;
+    QFile f(profile);
+    if (!f.open(QIODevice::ReadOnly)) return;
+    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
+    f.close();
+    QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
+    for (int i = 0; i < rows.size(); ++i) {
+        QJsonObject row = rows[i].toObject();
+        if (row.value(QStringLiteral("row")).toString() == QLatin1String("cxMultiEditorRowDevname"))
+            row.insert(QStringLiteral("values"), QJsonArray{QStringLiteral("LINE-UNIT")});
+        rows[i] = row;
+    }
+    doc.insert(QStringLiteral("rows"), rows);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+    f.write(QJsonDocument(doc).toJson());
+    f.close();
+    sim.stderrText();  // what the profile's save cost is not the line's
+
+    QProcess cli;
+    QElapsedTimer clock;
+    clock.start();
+    cli.start(kCli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
+                                QStringLiteral("10"), QStringLiteral("--poll-ms"), QStringLiteral("20"),
+                                QStringLiteral("--include-identity")} + line);
+    QByteArray err;
+    qint64 present = 0;  // when the present controller came (or the run began)
+    qint64 busy = 0;
+    for (int n = 1; n <= kControllers; ++n) {
+        while (err.count("ready for the next controller") < n) {
+            if (!cli.waitForReadyRead(60000) && cli.state() != QProcess::Running) {
+                fail(QStringLiteral("the line ended early: ") + QString::fromUtf8(err));
+                return;
+            }
+            err += cli.readAllStandardError();
+        }
+        busy += clock.elapsed() - present;
+        if (n < kControllers) {
+            sim.command(QStringLiteral("unplug %1").arg(kUnplugMs));
+            present = clock.elapsed() + kUnplugMs;
+        }
+    }
+    cli.kill();
+    cli.waitForFinished();
+    const double wireS = double(trafficBytes(sim.stderrText())) * 10.0 / kBaud / kControllers;
+    const double perController = double(busy) / 1000.0 / kControllers;
+    std::printf("cli_line controllers=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f\n", kControllers, perController, wireS,
+                wireS > 0 ? perController / wireS : 0.0);
+}
+
+}  // namespace
+
+int main(int argc, char *argv[]) {
+    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
+    cliRead();
+    cliLine();
+    return 0;
+}

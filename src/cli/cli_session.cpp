@@ -1,0 +1,279 @@
+#include "cli/cli_session.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
+#include <optional>
+
+#include "app/main_captions.h"
+#include "base/process_state.h"
+#include "base/resource_strings.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_texts.h"
+#include "cli/interrupt_watch.h"
+#include "cli/port_holder.h"
+#include "control/io_panel_wiring.h"
+#include "control/profile_diff.h"
+#include "control/profile_session.h"
+#include "registers/device_road.h"
+
+TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject(parent), m_options(options) {
+    TProcessState &ps = processState();
+    ps.reset();
+    ps.setSerialMode(!options.network());
+    m_comm.CreatLogCtrl(&m_serialLog);
+    m_tcp.setLogCtrl(&m_mainConsole);
+    m_road = std::make_unique<TDeviceRoad>(m_comm, m_tcp, m_map, m_grid);
+    m_road->setMainLogCtrl(&m_mainConsole);
+    m_road->setBaudText(QString::number(options.baud));
+    m_ioWiring = std::make_unique<TIoPanelWiring>(*m_road, m_io);
+    m_profiles = std::make_unique<TProfileSession>(*m_road, m_grid, m_io);
+    // The network link looks its device up by the text of the found-devices
+    // box: here the host given, always the address given.
+    m_tcp.setLookupText([this] { return m_options.host; });
+    m_tcp.setDeviceLookup([this](const QString &) { return std::optional<int>(processState().currentDevId()); });
+
+    const auto countAnswer = [this](const TrModbusRtuRcv &) { ++m_answers; };
+    connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
+    connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
+    setAddress(options.address);
+}
+
+TCliSession::~TCliSession() {
+    m_road->shutDown();
+    close();
+    drainLogs();
+}
+
+void TCliSession::buildMap(int kind, const TAnalogOptions &analog) {
+    TProcessState &ps = processState();
+    ps.setProductKind(kind);
+    ps.IsEletric1 = analog.IsEletric1;
+    ps.IsEletric2 = analog.IsEletric2;
+    ps.IsVoltage1 = analog.IsVoltage1;
+    ps.IsVoltage2 = analog.IsVoltage2;
+    if (kind >= TProcessState::KindTR8LW && kind <= TProcessState::KindTR4LC)
+        m_io.applyLayout(kind, analog.IsEletric1, analog.IsEletric2, analog.IsVoltage1, analog.IsVoltage2);
+    m_map.build(kind, analog, m_grid);
+    // The captions the window's language switch gives the rows and meters.
+    static const QStringList meters{QStringLiteral("Ab120Meter1"), QStringLiteral("Ab120Meter4"),
+                                    QStringLiteral("Ab120Meter5"), QStringLiteral("Ab120Meter8"),
+                                    QStringLiteral("AbThermometer4"), QStringLiteral("AbThermometer3")};
+    for (const TCaptionEntry &e : mainCaptionEntries(kind)) {
+        if (e.kind == TCaptionEntry::GridRow) {
+            if (TParamGridRow *row = m_grid.row(e.control))
+                for (int i = 0; i < e.resNames.size(); ++i) row->setCaption(i, resStr(e.resNames[i]));
+        } else if (e.kind == TCaptionEntry::Indicator && meters.contains(e.control)) {
+            m_io.setIndicatorCaption(TIoPanelState::TIndicatorId(meters.indexOf(e.control)), resStr(e.resNames.value(0)));
+        }
+    }
+}
+
+void TCliSession::setAddress(int address) {
+    m_options.address = address;
+    processState().setCurrentDevId(address);
+}
+
+int TCliSession::open() { return m_options.network() ? openNetwork() : openSerial(); }
+
+int TCliSession::openSerial() {
+    const QString &port = m_options.port;
+    if (const auto holder = serialPortHolder(port); holder && holder->pid != QCoreApplication::applicationPid()) {
+        m_lastWarning = resStr(QStringLiteral("resCliPortBusy"))
+                            .arg(port, holder->program.isEmpty() ? QStringLiteral("?") : holder->program)
+                            .arg(holder->pid);
+        cliSay(m_lastWarning);
+        return ExitUnavailable;
+    }
+    const bool ok = m_comm.Open(port, m_options.baud, m_options.parity, m_options.byteSize, m_options.stopBits);
+    drainLogs();
+    if (ok) return ExitDone;
+    if (m_lastWarning.isEmpty()) m_lastWarning = resStr(QStringLiteral("resCliPortUnavailable")).arg(port);
+    cliSay(resStr(QStringLiteral("resCliPortUnavailable")).arg(port));
+    return ExitUnavailable;
+}
+
+int TCliSession::openNetwork() {
+    TProcessState &ps = processState();
+    ps.setCurrentDevIp(m_options.host);
+    ps.setTcpServerPort(m_options.tcpPort);
+    if (!m_tcp.Open(m_options.host, m_options.tcpPort)) {
+        drainLogs();
+        return ExitUnavailable;
+    }
+    const bool connected = waitFor([this] { return m_tcp.state() != TTcpLink::TState::Connecting; },
+                                   qMax(m_options.timeoutMs, 1000));
+    drainLogs();
+    if (connected && m_tcp.isConnected()) return ExitDone;
+    m_tcp.Close();
+    m_lastWarning = resStr(QStringLiteral("resCliHostUnavailable")).arg(m_options.where());
+    cliSay(m_lastWarning);
+    return ExitUnavailable;
+}
+
+void TCliSession::close() {
+    if (m_comm.OpenStatus()) m_comm.Close();
+    if (m_tcp.state() != TTcpLink::TState::Closed) m_tcp.Close();
+}
+
+bool TCliSession::waitFor(const std::function<bool()> &done, int ms) {
+    if (done()) return true;
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    // The road and the links change what `done` looks at from their own
+    // events; a short tick looks again after each of them.
+    QTimer look;
+    look.setInterval(2);
+    bool held = false;
+    connect(&look, &QTimer::timeout, &loop, [&] {
+        drainLogs();
+        if (done()) {
+            held = true;
+            loop.quit();
+        } else if (interrupted()) {
+            loop.quit();
+        }
+    });
+    deadline.start(ms);
+    look.start();
+    loop.exec();
+    drainLogs();
+    return held || done();
+}
+
+int TCliSession::fullRead() {
+    const int before = m_answers;
+    m_road->QueryData(m_options.address);
+    if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before) {
+        m_road->clearQueue();
+        m_lastWarning = resStr(QStringLiteral("resCliNoAnswer")).arg(m_options.address).arg(m_options.where());
+        cliSay(m_lastWarning);
+        return ExitNoAnswer;
+    }
+    // The road times out what stays unanswered and gives up after a run of
+    // time-outs; its own pace decides how long that takes.
+    waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    if (!m_road->queue().isEmpty()) {
+        m_road->clearQueue();
+        return ExitNoAnswer;
+    }
+    int missing = 0;
+    for (const TParamGridRow *row : m_grid.existingRows())
+        for (int e = 0; e < row->editorCount(); ++e)
+            if (!row->cellValue(e)) {
+                ++missing;
+                break;
+            }
+    if (missing == 0) return ExitDone;
+    m_lastWarning = resStr(QStringLiteral("resCliRowsUnanswered")).arg(missing);
+    cliSay(m_lastWarning);
+    return ExitNoAnswer;
+}
+
+int TCliSession::readEntries(const QList<quint16> &keys) {
+    const int before = m_answers;
+    int queued = 0;
+    for (quint16 key : keys)
+        if (const TDataBind *entry = m_map.dataBind(key)) {
+            m_road->enqueueRead(*entry, false);
+            ++queued;
+        }
+    if (queued == 0) return ExitDone;
+    const bool first = waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs);
+    if (!first || m_answers == before) {
+        m_road->clearQueue();
+        m_lastWarning = resStr(QStringLiteral("resCliNoAnswer")).arg(m_options.address).arg(m_options.where());
+        cliSay(m_lastWarning);
+        return ExitNoAnswer;
+    }
+    waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    if (m_road->queue().isEmpty() && m_answers - before >= queued) return ExitDone;
+    m_road->clearQueue();
+    return ExitNoAnswer;
+}
+
+bool TCliSession::answers(quint16 key, int timeoutMs) {
+    const TDataBind *entry = m_map.dataBind(key);
+    if (!entry) return false;
+    m_road->clearQueue();
+    const int before = m_answers;
+    m_road->enqueueRead(*entry, false);
+    const bool ok = waitFor([&] { return m_answers > before; }, timeoutMs);
+    m_road->clearQueue();
+    return ok;
+}
+
+TProfileWriteSummary TCliSession::writeRows(const QList<TProfileWriter::TItem> &items) {
+    TProfileWriteSummary result;
+    bool finished = false;
+    TProfileWriter &writer = m_profiles->writer();
+    const QMetaObject::Connection c = connect(&writer, &TProfileWriter::finished, this,
+                                              [&](const TProfileWriteSummary &s) {
+                                                  result = s;
+                                                  finished = true;
+                                              });
+    if (!writer.write(items)) {
+        disconnect(c);
+        result.timedOut = int(items.size());
+        result.messages << resStr(QStringLiteral("resCliNotReady"));
+        return result;
+    }
+    waitFor([&] { return finished; }, 24 * 3600 * 1000);
+    disconnect(c);
+    if (!finished) {
+        // Ctrl+C: what is still queued is not sent.
+        m_road->clearQueue();
+        waitFor([&] { return finished; }, 2000);
+    }
+    return result;
+}
+
+QStringList TCliSession::verifyRows(const QList<TProfileWriter::TItem> &items) {
+    QStringList out;
+    const int before = m_answers;
+    for (const TProfileWriter::TItem &item : items) {
+        if (!item.row || !item.row->binding()) continue;
+        for (int e = 0; e < item.row->editorCount(); ++e) item.row->clearCell(e);
+        m_road->enqueueRead(*item.row->binding(), true);
+    }
+    if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
+        m_road->clearQueue();
+    else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    for (const TProfileWriter::TItem &item : items) {
+        if (!item.row || !item.row->binding()) continue;
+        const QString caption = profileRowCaption(item.row);
+        bool read = true;
+        for (int e = 0; e < item.row->editorCount(); ++e) read = read && item.row->cellValue(e).has_value();
+        if (!read) {
+            out << resStr(QStringLiteral("resCliRowNotWritten")).arg(caption, resStr(QStringLiteral("resCliWriteTimedOut")));
+            continue;
+        }
+        const TEncodeResult want = encodeProfileRow(*item.row->binding(), 1, item.values);
+        const TEncodeResult got = encodeProfileRow(*item.row->binding(), 1, item.row->cellTexts());
+        if (!want.ok() || !got.ok() || want.Frame != got.Frame)
+            out << resStr(QStringLiteral("resCliEchoDiffers"))
+                       .arg(caption, item.row->cellTexts().join(QStringLiteral(" / ")), item.values.join(QStringLiteral(" / ")));
+    }
+    return out;
+}
+
+void TCliSession::drainLogs() {
+    drain(m_serialLog, m_serialPrinted);
+    drain(m_mainLog, m_mainPrinted);
+}
+
+void TCliSession::drain(TLogModel &log, int &printed) {
+    for (; printed < log.lineCount(); ++printed) {
+        if (log.continuesEntry(printed)) continue;
+        const int kind = log.lineStyle(printed).kind;
+        if (m_listener) m_listener(kind, log.entryText(printed));
+        // Hints carry the reasons (why a port did not open, what to do).
+        const bool warning = kind == ltWarn || kind == ltRxErr || kind == ltHint;
+        if (!warning && !m_options.verbose) continue;
+        const QString text = log.entryText(printed);
+        if (warning) m_lastWarning = text;
+        cliSay(text);
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "base/log_model.h"
+#include "base/rich_edit_ctrl.h"
+#include "cli/line_options.h"
+#include "control/io_panel_state.h"
+#include "control/profile_writer.h"
+#include "link/comm_ctrl.h"
+#include "link/tcp_link.h"
+#include "registers/param_grid.h"
+#include "registers/register_map.h"
+
+class TDeviceRoad;
+class TIoPanelWiring;
+class TProfileSession;
+
+// One controller on one line, as the window holds it: the serial and network
+// links, the register map and grid of the product kind, the device road, the
+// IO page's state. Commands open it, drive the road and wait on the event
+// loop until the road has done its work; what the links and the road log
+// goes to stderr (warnings always, every frame with --verbose).
+class TCliSession : public QObject {
+    Q_OBJECT
+public:
+    explicit TCliSession(const TLineOptions &options, QObject *parent = nullptr);
+    ~TCliSession() override;
+
+    const TLineOptions &options() const { return m_options; }
+    TDeviceRoad &road() const { return *m_road; }
+    TParamGridModel &grid() { return m_grid; }
+    TRegisterMap &map() { return m_map; }
+    TIoPanelState &io() { return m_io; }
+    TIoPanelWiring &ioWiring() const { return *m_ioWiring; }
+    TProfileSession &profiles() const { return *m_profiles; }
+    TCommCtrl &comm() { return m_comm; }
+
+    // The product kind's register map, grid rows and IO layout, captions in
+    // the language chosen.
+    void buildMap(int kind, const TAnalogOptions &analog);
+
+    // Opens the port (after looking at who holds it) or connects to the host.
+    // An exit code: done, or unavailable with the reason said.
+    int open();
+    void close();
+    // The controller the requests go to from now on.
+    void setAddress(int address);
+
+    // A full read as "读取参数" does: every row, then the device data. Done
+    // when every row was answered, no answer when the first request or any
+    // row went unanswered.
+    int fullRead();
+    // Reads the given dictionary entries (inputs, outputs, analog blocks,
+    // versions, ...); no answer when none came.
+    int readEntries(const QList<quint16> &keys);
+    // Whether the controller answers one read of `key` within the time-out.
+    bool answers(quint16 key, int timeoutMs);
+
+    // Writes rows as a profile writes them (guarded rows last) and follows
+    // each to its end. The summary's messages name every row not written.
+    TProfileWriteSummary writeRows(const QList<TProfileWriter::TItem> &items);
+
+    // Reads the rows back and compares each with what was written, by the
+    // registers both encode to (the controller may show a value in another
+    // form); one message per row that differs or got no answer.
+    QStringList verifyRows(const QList<TProfileWriter::TItem> &items);
+
+    // Runs the event loop until `done` holds, `ms` pass or Ctrl+C; true when it held.
+    bool waitFor(const std::function<bool()> &done, int ms);
+    // Answers the links passed up since the session opened.
+    int answerCount() const { return m_answers; }
+
+    // What a refused open said, and the warnings logged since, for reports.
+    QString lastWarning() const { return m_lastWarning; }
+    // Every log entry as it is drained, whatever is printed of it.
+    void setLogListener(std::function<void(int kind, const QString &text)> listener) { m_listener = std::move(listener); }
+    // Prints the log lines not printed yet.
+    void drainLogs();
+
+private:
+    int openSerial();
+    int openNetwork();
+    void drain(TLogModel &log, int &printed);
+
+    TLineOptions m_options;
+    TLogModel m_serialLog;
+    TLogModel m_mainLog;
+    TRichEditCtrl m_mainConsole{&m_mainLog, QString()};
+    TCommCtrl m_comm;
+    TTcpLink m_tcp;
+    TParamGridModel m_grid;
+    TRegisterMap m_map;
+    TIoPanelState m_io;
+    std::unique_ptr<TDeviceRoad> m_road;
+    std::unique_ptr<TIoPanelWiring> m_ioWiring;
+    std::unique_ptr<TProfileSession> m_profiles;
+    int m_serialPrinted = 0;
+    int m_mainPrinted = 0;
+    int m_answers = 0;
+    QString m_lastWarning;
+    std::function<void(int, const QString &)> m_listener;
+};

@@ -1,0 +1,131 @@
+#include <QCommandLineParser>
+#include <QEventLoop>
+#include <QTimer>
+
+#include "base/log_model.h"
+#include "base/resource_strings.h"
+#include "cli/cli_command.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_session.h"
+#include "cli/cli_texts.h"
+#include "cli/interrupt_watch.h"
+#include "discovery/udp_svr.h"
+#include "discovery/udp_trx.h"
+#include "registers/device_road.h"
+#include "registers/search_results.h"
+
+namespace {
+
+// The UDP search: the search word broadcast from every local address, the
+// answers for `waitMs`; one line per controller as it answers.
+int searchNetwork(const QString &word, quint16 port, int waitMs, bool verbose) {
+    TLogModel log;
+    TUdpTrx trx;
+    trx.CreatLogCtrl(&log);
+    TrUdpTrxParam param{word, port, port};
+    trx.SetTrxParam(&param);
+    int found = 0;
+    trx.RegisterOnNewDev(&trx, [&found](TDevice *d) {
+        ++found;
+        cliOut() << QStringLiteral("%1  mac %2  address %3  %4\n").arg(d->DsIp(), d->DsMac(), d->DsVer(), d->DsName());
+        cliOut().flush();
+    });
+    int printed = 0;
+    QString warning;
+    const auto drain = [&] {
+        for (; printed < log.lineCount(); ++printed) {
+            if (log.continuesEntry(printed)) continue;
+            const int kind = log.lineStyle(printed).kind;
+            if (kind == ltWarn) warning = log.entryText(printed);
+            if (kind == ltWarn || verbose) cliSay(log.entryText(printed));
+        }
+    };
+    trx.Search();
+    drain();
+    if (!trx.UdpSvr()->Active()) {
+        if (warning.isEmpty()) cliSay(resStr(QStringLiteral("resCliNetUnavailable")).arg(port));
+        return ExitUnavailable;
+    }
+    QEventLoop loop;
+    QTimer::singleShot(waitMs, &loop, &QEventLoop::quit);
+    QTimer look;
+    QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+        drain();
+        if (interrupted()) loop.quit();
+    });
+    look.start(20);
+    loop.exec();
+    drain();
+    if (found == 0) {
+        cliSay(resStr(QStringLiteral("resCliSearchNone")));
+        return ExitNoAnswer;
+    }
+    return ExitDone;
+}
+
+}  // namespace
+
+int runSearch(const QStringList &args) {
+    QCommandLineParser p;
+    addLineOptions(p, false);
+    const auto opt = [&p](const QString &name, const QString &text, const QString &value = {}, const QString &def = {}) {
+        p.addOption(QCommandLineOption(name, text, value, def));
+    };
+    opt(QStringLiteral("net"), QStringLiteral("Search the network by UDP broadcast instead of a serial line."));
+    opt(QStringLiteral("search-port"), QStringLiteral("UDP search port (default 48899)."), QStringLiteral("N"), QStringLiteral("48899"));
+    opt(QStringLiteral("search-word"), QStringLiteral("Search word (default NET-IO)."), QStringLiteral("W"), TUdpTrx::DefaultSearchWord());
+    opt(QStringLiteral("wait"), QStringLiteral("Milliseconds answers are waited for on the network (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
+    opt(QStringLiteral("from"), QStringLiteral("First address searched on a serial line (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
+    opt(QStringLiteral("to"), QStringLiteral("Last address searched on a serial line (default 253)."), QStringLiteral("N"), QStringLiteral("253"));
+    int exit = ExitDone;
+    if (!parseCommand(p, QStringLiteral("search"),
+                      QStringLiteral("Finds controllers: every address of a serial line (--port), or the network\n"
+                                     "by UDP broadcast (--net). One line per controller found."),
+                      args, &exit))
+        return exit;
+    QString error;
+    long long n = 0;
+    if (p.isSet(QStringLiteral("net"))) {
+        long long wait = 0;
+        if (!readNumber(p, QStringLiteral("search-port"), 1, 65535, &n, &error) ||
+            !readNumber(p, QStringLiteral("wait"), 100, 600000, &wait, &error))
+            return usageError(QStringLiteral("search"), error);
+        if (p.value(QStringLiteral("search-word")).isEmpty())
+            return usageError(QStringLiteral("search"), QStringLiteral("--search-word must not be empty"));
+        return searchNetwork(p.value(QStringLiteral("search-word")), quint16(n), int(wait), p.isSet(QStringLiteral("v")));
+    }
+    TLineOptions o;
+    if (!readLineOptions(p, o, &error, false)) return usageError(QStringLiteral("search"), error);
+    if (o.network()) return usageError(QStringLiteral("search"), QStringLiteral("the network is searched with --net"));
+    long long from = 0, to = 0;
+    if (!readNumber(p, QStringLiteral("from"), 1, 253, &from, &error) || !readNumber(p, QStringLiteral("to"), from, 253, &to, &error))
+        return usageError(QStringLiteral("search"), error);
+
+    TCliSession session(o);
+    session.buildMap(o.kind ? o.kind : 0, o.analog);
+    if (const int rc = session.open(); rc != ExitDone) return rc;
+    TDeviceRoad &road = session.road();
+    const TSearchResultsModel &results = road.searchResults();
+    int printed = 0;
+    const auto show = [&] {
+        for (; printed < results.rows().size(); ++printed) {
+            const TSearchResultsModel::TRow &row = results.rows().at(printed);
+            cliOut() << QStringLiteral("%1  %2\n").arg(row.DevID).arg(row.DevName);
+            cliOut().flush();
+        }
+    };
+    road.ActionUartSearch(quint16(from), quint16(to));
+    session.waitFor([&] {
+        show();
+        return !road.searchRunning();
+    }, 24 * 3600 * 1000);
+    if (road.searchRunning()) road.ActionUartStop();
+    // The last address's answer comes after its request left.
+    session.waitFor([] { return false; }, 300);
+    show();
+    if (results.rows().isEmpty()) {
+        cliSay(resStr(QStringLiteral("resCliSearchNone")));
+        return ExitNoAnswer;
+    }
+    return ExitDone;
+}

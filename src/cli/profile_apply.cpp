@@ -1,0 +1,79 @@
+#include "cli/profile_apply.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include "base/resource_strings.h"
+#include "cli/cli_exit.h"
+#include "cli/cli_session.h"
+#include "cli/cli_texts.h"
+#include "cli/write_outcome.h"
+#include "control/profile_row_rules.h"
+#include "registers/param_grid.h"
+
+int profileFileKind(const QString &path, QString *error) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = resStr(QStringLiteral("resProfileOpenFailed")).arg(path, file.errorString());
+        return 0;
+    }
+    // As the window reads one: a profile is a few kilobytes.
+    constexpr qint64 kMaxProfileBytes = 4 << 20;
+    const TProfileReadResult read = file.size() > kMaxProfileBytes ? TProfileReadResult{} : profileFromJson(file.readAll());
+    if (!read.profile) {
+        *error = resStr(QStringLiteral("resProfileNotProfile")).arg(QFileInfo(path).fileName());
+        return 0;
+    }
+    return read.profile->productKind;
+}
+
+bool ticks(const TProfileDiffEntry &e, const TApplyRules &rules) {
+    if (e.ticked) return true;
+    if (e.refused || !e.guarded) return false;
+    // What the operator ticks by hand in the window, an option ticks here.
+    return ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity ? rules.includeIdentity
+                                                                                : rules.includeAddress;
+}
+
+QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApplyRules &rules) {
+    QList<TProfileWriter::TItem> items;
+    for (const TProfileDiffEntry &e : diff.entries)
+        if (ticks(e, rules)) items.append({e.row, e.file, e.guarded});
+    return items;
+}
+
+void printDiff(const TProfileDiff &diff, const TApplyRules &rules) {
+    for (const TProfileDiffEntry &e : diff.entries) {
+        QString note;
+        if (e.refused) note = QStringLiteral("  [%1]").arg(e.reason);
+        else if (!ticks(e, rules))
+            note = QStringLiteral("  [%1; %2]").arg(e.reason, ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity
+                                                                   ? QStringLiteral("--include-identity")
+                                                                   : QStringLiteral("--include-address"));
+        cliOut() << QStringLiteral("%1 (%2): %3 -> %4%5\n")
+                        .arg(profileRowCaption(e.row), e.rowName,
+                             e.controller.isEmpty() ? QStringLiteral("-") : e.controller.join(QStringLiteral(" / ")),
+                             e.file.join(QStringLiteral(" / ")), note);
+    }
+    cliOut().flush();
+    for (const QString &m : diff.messages) cliSay(m);
+}
+
+int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules &rules) {
+    for (const QString &m : diff.messages) cliSay(m);
+    const QList<TProfileWriter::TItem> items = itemsToWrite(diff, rules);
+    int rc = ExitDone;
+    if (!items.isEmpty()) {
+        rc = sayWriteSummary(session.writeRows(items), items);
+        if (rc == ExitDone) {
+            const QStringList differ = session.verifyRows(items);
+            for (const QString &m : differ) cliSay(m);
+            if (!differ.isEmpty()) rc = ExitRefused;
+        }
+    } else {
+        cliSay(resStr(QStringLiteral("resCliWritten")).arg(0));
+    }
+    bool refused = false;
+    for (const TProfileDiffEntry &e : diff.entries) refused = refused || e.refused;
+    return worseExit(rc, refused || !diff.messages.isEmpty() ? ExitRefused : ExitDone);
+}

@@ -1,0 +1,231 @@
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "cli/cli_process.h"
+#include "registers/sim_session.h"
+#include "support/sim_process.h"
+
+// Each command of zeqio-cli against a simulated TR4-LW on a pseudo-terminal
+// and on TCP: its main path, checked against the simulator's own state, and
+// the errors a script branches on.
+class TstCliCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void readJsonIsTheSimulatorsState();
+    void readCsvMatchesJson();
+    void readOverTcp();
+    void readAgreesWithMbpoll();
+    void failures_data();
+    void failures();
+    void busyPortNamesItsHolder();
+    void writeIsEchoedAndStored();
+    void setSwitchesAnOutput();
+    void sendShowsTheAnswer();
+    void profileApplyThenReadEqualsTheProfile();
+
+private:
+    QStringList line() const { return {QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}; }
+    QJsonObject readJson(const QStringList &where);
+    QString simText(int first, int count);
+
+    SimProcess m_sim;
+    QTemporaryDir m_dir;
+};
+
+void TstCliCommands::initTestCase() {
+    QVERIFY2(m_sim.start({QStringLiteral("--no-udp"), QStringLiteral("--tcp-port"), QStringLiteral("0")}), qPrintable(m_sim.errorString()));
+}
+
+void TstCliCommands::cleanupTestCase() { m_sim.stop(); }
+
+QJsonObject TstCliCommands::readJson(const QStringList &where) {
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + where + QStringList{QStringLiteral("--json")});
+    if (r.exitCode != 0) qWarning("%s", r.err.constData());
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &e);
+    if (e.error != QJsonParseError::NoError) qWarning("stdout is not only JSON: %s", r.out.constData());
+    return doc.object();
+}
+
+// The zero-terminated UTF-8 text in the simulator's registers.
+QString TstCliCommands::simText(int first, int count) {
+    const QStringList w = m_sim.request(QStringLiteral("get hr %1 %2").arg(first).arg(count)).split(QLatin1Char(' '));
+    QByteArray bytes;
+    for (int i = 2; i < w.size(); ++i) bytes += char(w[i].toInt() >> 8) + QByteArray(1, char(w[i].toInt() & 0xFF));
+    return QString::fromUtf8(bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0')));
+}
+
+void TstCliCommands::readJsonIsTheSimulatorsState() {
+    QVERIFY(simDo(m_sim, {QStringLiteral("di 3 on"), QStringLiteral("do 2 on")}));
+    const QJsonObject o = readJson(line());
+    const QJsonObject rows = o.value(QStringLiteral("rows")).toObject();
+    QCOMPARE(o.value(QStringLiteral("kind")).toInt(), 13);
+    QCOMPARE(rows.value(QStringLiteral("cxMultiEditorRowDevname")).toString(), simText(4232, 16));
+    QCOMPARE(rows.value(QStringLiteral("cxMultiEditorRowmodbusaddr")).toString(), QStringLiteral("1"));
+    const QJsonObject io = o.value(QStringLiteral("io")).toObject();
+    QCOMPARE(io.value(QStringLiteral("DI-3")).toBool(), true);
+    QCOMPARE(io.value(QStringLiteral("DI-1")).toBool(), false);
+    QCOMPARE(io.value(QStringLiteral("DO-2")).toBool(), true);
+    QVERIFY(!o.value(QStringLiteral("softwareVersion")).toString().isEmpty());
+    // Keys do not follow the language; captions do.
+    const QJsonObject zh = readJson(QStringList(line().mid(0, 4)) << QStringLiteral("--lang") << QStringLiteral("zh"));
+    QCOMPARE(zh.value(QStringLiteral("rows")).toObject().keys(), rows.keys());
+    QVERIFY(simDo(m_sim, {QStringLiteral("di 3 off"), QStringLiteral("do 2 off")}));
+}
+
+void TstCliCommands::readCsvMatchesJson() {
+    const QJsonObject rows = readJson(line()).value(QStringLiteral("rows")).toObject();
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + line() + QStringList{QStringLiteral("--csv")});
+    QCOMPARE(r.exitCode, 0);
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("name,cell,caption,value,unit"));
+    int compared = 0;
+    for (const QString &l : lines.mid(1)) {
+        // Values with commas come quoted; the rows compared here have none.
+        const QStringList f = l.split(QLatin1Char(','));
+        if (!rows.contains(f[0]) || l.contains(QLatin1Char('"'))) continue;
+        const QJsonValue v = rows.value(f[0]);
+        QCOMPARE(f[4 - 1], v.isArray() ? v.toArray().at(f[1].toInt()).toString() : v.toString());
+        ++compared;
+    }
+    QVERIFY(compared > 10);
+}
+
+void TstCliCommands::readOverTcp() {
+    const QJsonObject o = readJson({QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"),
+                                    QString::number(m_sim.tcpPort()), QStringLiteral("--kind"), QStringLiteral("13")});
+    QCOMPARE(o.value(QStringLiteral("rows")).toObject().value(QStringLiteral("cxMultiEditorRowDevname")).toString(), simText(4232, 16));
+}
+
+void TstCliCommands::readAgreesWithMbpoll() {
+    const QJsonObject rows = readJson(line()).value(QStringLiteral("rows")).toObject();
+    // An independent master reads the address register and the name's first registers.
+    QProcess mb;
+    mb.start(QStringLiteral("mbpoll"), {QStringLiteral("-m"), QStringLiteral("rtu"), QStringLiteral("-b"), QStringLiteral("9600"),
+                                        QStringLiteral("-P"), QStringLiteral("none"), QStringLiteral("-a"), QStringLiteral("1"),
+                                        QStringLiteral("-t"), QStringLiteral("4"), QStringLiteral("-0"), QStringLiteral("-r"),
+                                        QStringLiteral("177"), QStringLiteral("-c"), QStringLiteral("1"), QStringLiteral("-1"),
+                                        m_sim.serialPath()});
+    QVERIFY(mb.waitForFinished(10000));
+    const QString out = QString::fromUtf8(mb.readAllStandardOutput());
+    QVERIFY2(out.contains(QStringLiteral("[177]: \t%1").arg(rows.value(QStringLiteral("cxMultiEditorRowmodbusaddr")).toString())), qPrintable(out));
+}
+
+void TstCliCommands::failures_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("simBefore");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    const QString port = QStringLiteral("@PORT");
+    QTest::newRow("no answer") << QStringList{QStringLiteral("read"), port, QStringLiteral("--timeout"), QStringLiteral("300")}
+                               << "quiet on" << 2 << "No answer from address 1";
+    QTest::newRow("missing port") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/ttyNONE9"), QStringLiteral("--kind"), QStringLiteral("13")}
+                                  << "" << 3 << "not available";
+    QTest::newRow("no kind") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null")} << "" << 4 << "--kind is needed";
+    QTest::newRow("unknown command") << QStringList{QStringLiteral("reed")} << "" << 4 << "unknown command";
+    QTest::newRow("not a number") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=abc")} << "" << 1 << "\"abc\" cannot be written";
+    QTest::newRow("unknown row") << QStringList{QStringLiteral("write"), port, QStringLiteral("Nosuch=1")} << "" << 1 << "No row Nosuch";
+    QTest::newRow("controller refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "";
+    QTest::newRow("write to nobody") << QStringList{QStringLiteral("write"), port, QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("Devname=x")}
+                                     << "quiet on" << 2 << "No answer";
+    QTest::newRow("no such profile") << QStringList{QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("/nonexistent.json"), port} << "" << 1 << "nonexistent";
+    QTest::newRow("no such output") << QStringList{QStringLiteral("set"), port, QStringLiteral("DO-7=on")} << "" << 1 << "No output DO-7";
+    QTest::newRow("bad hex") << QStringList{QStringLiteral("send"), port, QStringLiteral("01 0G")} << "" << 1 << "";
+}
+
+void TstCliCommands::failures() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, simBefore);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    const int at = int(args.indexOf(QStringLiteral("@PORT")));
+    if (at >= 0) args = args.mid(0, at) + line() + args.mid(at + 1);
+    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {simBefore}));
+    const CliResult r = runCli(args);
+    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    // Errors go to stderr only.
+    if (args.value(0) != QLatin1String("send")) QVERIFY2(r.out.isEmpty(), r.out.constData());
+}
+
+void TstCliCommands::busyPortNamesItsHolder() {
+    QSerialPort holder(m_sim.serialPath());
+    QVERIFY(holder.open(QIODevice::ReadWrite));
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + line());
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.text().contains(QStringLiteral("in use by")) && r.text().contains(QString::number(QCoreApplication::applicationPid())),
+             qPrintable(r.text()));
+}
+
+void TstCliCommands::writeIsEchoedAndStored() {
+    const CliResult r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Bench-7")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QCOMPARE(simText(4232, 16), QStringLiteral("Bench-7"));
+}
+
+void TstCliCommands::setSwitchesAnOutput() {
+    CliResult r = runCli(QStringList{QStringLiteral("set")} + line() + QStringList{QStringLiteral("DO-3=on")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QCOMPARE(m_sim.request(QStringLiteral("get coils")), QStringLiteral("coils 0 0 1 0"));
+    r = runCli(QStringList{QStringLiteral("io")} + line() + QStringList{QStringLiteral("--json")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(QJsonDocument::fromJson(r.out).object().value(QStringLiteral("io")).toObject().value(QStringLiteral("DO-3")).toBool(), true);
+    r = runCli(QStringList{QStringLiteral("set")} + line() + QStringList{QStringLiteral("DO-3=off")});
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(m_sim.request(QStringLiteral("get coils")), QStringLiteral("coils 0 0 0 0"));
+}
+
+void TstCliCommands::sendShowsTheAnswer() {
+    // Read register 177, the address: 01 03 00 B1 00 01 and its CRC.
+    const CliResult r = runCli({QStringLiteral("send"), QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--crc"), QStringLiteral("0103 00B1 0001")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QVERIFY2(QString::fromUtf8(r.out).remove(QLatin1Char(' ')).toUpper().contains(QStringLiteral("01030200")), r.out.constData());
+}
+
+void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
+    const QString path = m_dir.filePath(QStringLiteral("bench.json"));
+    CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), path} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Changed")});
+    QCOMPARE(r.exitCode, 0);
+    r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("diff"), path} + line());
+    QCOMPARE(r.exitCode, 0);
+    QVERIFY2(r.out.contains("cxMultiEditorRowDevname") && r.out.contains("Changed"), r.out.constData());
+    // The name identifies the controller: the window leaves it unticked, and so does apply.
+    r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QCOMPARE(simText(4232, 16), QStringLiteral("Changed"));
+    r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path, QStringLiteral("--include-identity")} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray saved = QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("rows")).toArray();
+    const QJsonObject rows = readJson(line() << QStringLiteral("--show-passwords")).value(QStringLiteral("rows")).toObject();
+    QVERIFY(saved.size() > 10);
+    for (const QJsonValue &v : saved) {
+        const QJsonObject row = v.toObject();
+        const QJsonArray values = row.value(QStringLiteral("values")).toArray();
+        const QJsonValue now = rows.value(row.value(QStringLiteral("row")).toString());
+        QCOMPARE(now.isArray() ? now.toArray() : QJsonArray{now}, values);
+    }
+    // A file that is no profile is refused whole.
+    const QString junk = m_dir.filePath(QStringLiteral("junk.json"));
+    QFile j(junk);
+    QVERIFY(j.open(QIODevice::WriteOnly) && j.write("{\"rows\": 5}") > 0);
+    j.close();
+    r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), junk} + line());
+    QCOMPARE(r.exitCode, 1);
+}
+
+QTEST_GUILESS_MAIN(TstCliCommands)
+#include "tst_cli_commands.moc"
