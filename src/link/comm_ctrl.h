@@ -8,6 +8,7 @@
 
 #include "base/rich_edit_ctrl.h"
 #include "link/block_assembler.h"
+#include "link/boot_prompt.h"
 #include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 #include "link/serial_settings.h"
@@ -111,6 +112,7 @@ private:
 
     QSerialPort FPort;
     TBlockAssembler FAssembler;
+    TBootPrompt FBootPrompt;
     QPointer<TRichEditCtrl> FLogCtrl;
     TState FState = TState::Closed;
     QString FCommName;
