@@ -434,6 +434,8 @@ private Q_SLOTS:
         ::close(devnull);
         QTRY_COMPARE_WITH_TIMEOUT(r.up.state(), TFwUpgrade::TState::Failed, 10000);
         QVERIFY(r.ended(TFwUpgrade::TState::Failed, resStr(QStringLiteral("resFwPortLost"))));
+        // The port vanished: our own words, no stale system text.
+        QVERIFY(logHas(r.up.logModel(), resStr(QStringLiteral("resSerialLost")).arg(r.pty.slavePath())));
     }
 };
 
