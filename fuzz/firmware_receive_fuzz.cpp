@@ -3,8 +3,12 @@
 // nothing may crash, and nothing goes out but "H", "F", "Y" and the queue's
 // own blocks, each block only after the one before it was acknowledged.
 //
+// The bootloader's texts may arrive split over chunks; two CAN in a row, in
+// one chunk or across two, end the transfer and nothing more goes out.
+//
 // Input: one byte giving the image size, then chunks, each a length byte
-// (low six bits) followed by that many bytes.
+// (low six bits; bit 6: the block in flight went unanswered before this
+// chunk) followed by that many bytes.
 #include <QByteArray>
 #include <QList>
 
@@ -50,18 +54,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     Sender s;
     for (const auto &item : t.queue()) s.blocks << item->SendChar;
 
+    TBootPrompt prompt;
     quint8 mode = TProcessState::LinkBootPrompt;
+    bool lastByteCan = false;
     bool sendTimer = false;
     int progress = 0;
     qsizetype pos = 1;
     while (pos < in.size()) {
-        const int len = quint8(in[pos++]) & 0x3F;
+        const quint8 head = quint8(in[pos++]);
+        const int len = head & 0x3F;
+        const bool silence = head & 0x40;
         const QByteArray chunk = in.mid(pos, len);
         pos += len;
 
         if (mode == TProcessState::LinkBootPrompt || mode == TProcessState::LinkBootAnswered) {
             // A prompt tick may come at any time in mode 2.
-            const TBootPromptStep step = bootPromptStep(chunk);
+            const TBootPromptStep step = prompt.feed(chunk);
+            FUZZ_CHECK(prompt.tail().size() <= TBootPrompt::TailSize);
             FUZZ_CHECK(step.reply.isEmpty() || step.reply == "F" || step.reply == "Y");
             if (step.reply == "F") FUZZ_CHECK(step.linkMode == TProcessState::LinkBootAnswered);
             if (step.linkMode) {
@@ -71,7 +80,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             continue;
         }
 
+        if (silence && t.answerMissed()) {
+            // Sent again at once: the same block.
+            const int again = s.lastSent;
+            s.sent(t.sendStep());
+            FUZZ_CHECK(s.lastSent == again);
+        }
         const qsizetype before = qsizetype(t.queue().size());
+        const bool wasCancelled = t.isCancelled();
         switch (t.RcvXModem(chunk)) {
         case TXModemTransfer::TReply::Acked:
             FUZZ_CHECK(chunk == "\x06");
@@ -91,10 +107,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FUZZ_CHECK(chunk == "C");
             sendTimer = true;
             break;
+        case TXModemTransfer::TReply::Cancelled:
+            FUZZ_CHECK(!wasCancelled && t.isCancelled());
+            FUZZ_CHECK(chunk.contains("\x18\x18") || (lastByteCan && chunk.startsWith('\x18')));
+            break;
         case TXModemTransfer::TReply::Ignored:
             FUZZ_CHECK(qsizetype(t.queue().size()) == before);
             break;
         }
+        if (!chunk.isEmpty()) lastByteCan = chunk.endsWith('\x18');
+        // A cancelled transfer sends nothing more, whatever comes.
+        if (t.isCancelled()) FUZZ_CHECK(t.sendStep().isEmpty() && !t.answerMissed());
         FUZZ_CHECK(t.progress() >= progress && t.progress() <= 100);
         progress = t.progress();
         // A tick of the send timer.

@@ -6,7 +6,9 @@
 // A firmware image read whole from its file, or why it could not be read.
 struct TFirmwareImage {
     std::optional<QByteArray> bytes;
-    QString error;  // the system's reason when there are no bytes
+    QString error;       // the reason, in the active language, when there are no bytes
+    bool empty = false;  // the file is there and readable, but holds nothing
 };
 
+// An empty file is no image: sent, it would leave the device with nothing.
 TFirmwareImage readFirmwareImage(const QString &path);

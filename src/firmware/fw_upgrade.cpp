@@ -18,7 +18,10 @@ TFwUpgrade::TFwUpgrade(QObject *parent) : QObject(parent), FComm(std::make_uniqu
     connect(FComm.get(), &TCommCtrl::OnRcvXModem, this, &TFwUpgrade::RcvXModem);
     connect(FComm.get(), &TCommCtrl::portLost, this, &TFwUpgrade::onPortLost);
     // Anything the device says, menu or answer, shows it is alive.
-    connect(FComm.get(), &TCommCtrl::blockReceived, &m_stall, &TQuietWatch::touch);
+    connect(FComm.get(), &TCommCtrl::blockReceived, this, [this] {
+        m_quietIntervals = 0;
+        m_stall.touch();
+    });
     connect(&processState(), &TProcessState::linkModeChanged, this, &TFwUpgrade::onLinkModeChanged);
 
     TimerSend.setInterval(SendIntervalMs);
@@ -26,9 +29,9 @@ TFwUpgrade::TFwUpgrade(QObject *parent) : QObject(parent), FComm(std::make_uniqu
     TimerPrompt.setInterval(PromptIntervalMs);
     connect(&TimerPrompt, &QTimer::timeout, this, &TFwUpgrade::TimerPromptTimer);
     m_stall.setInterval(DefaultStallMs);
-    connect(&m_stall, &TQuietWatch::quiet, this, [this] {
-        warn(resStr(QStringLiteral("resFwNoAnswer")).arg((m_stall.interval() + 999) / 1000));
-    });
+    connect(&m_stall, &TQuietWatch::quiet, this, &TFwUpgrade::onDeviceQuiet);
+    m_answerWatch.setInterval(DefaultResendMs);
+    connect(&m_answerWatch, &TQuietWatch::quiet, this, &TFwUpgrade::onAnswerMissed);
 }
 
 TFwUpgrade::~TFwUpgrade() {
@@ -88,7 +91,7 @@ bool TFwUpgrade::loadImage(const QString &path) {
     }
     const TFirmwareImage image = readFirmwareImage(path);
     if (!image.bytes) {
-        warn(resStr(QStringLiteral("resFwFileError")).arg(path, image.error));
+        warn(image.empty ? image.error : resStr(QStringLiteral("resFwFileError")).arg(path, image.error));
         return false;
     }
     m_transfer.setQueue(xmodemQueue(*image.bytes));
@@ -108,23 +111,52 @@ bool TFwUpgrade::start(const QString &portName, const QString &imagePath) {
     processState().setLinkMode(TProcessState::LinkBootPrompt);
     // The link logs its own success or failure line with the reason.
     if (!FComm->Open(portName, BootBaud, TParity::None, TByteSize::_8, TStopBits::_1)) {
-        SetStatus(resStr(QStringLiteral("resCommError")));
-        setState(TState::Failed);
+        finish(TState::Failed, resStr(QStringLiteral("resCommError")));
         return false;
     }
     SetStatus(resStr(QStringLiteral("resRepower")));
     setState(TState::Prompting);
     TimerPrompt.start();
+    m_quietIntervals = 0;
     m_stall.start();
     return true;
 }
 
 void TFwUpgrade::stop() {
+    releaseLine();
+    if (isBusy()) setState(TState::Idle);
+}
+
+bool TFwUpgrade::abandon() {
+    if (!isBusy()) return false;
+    stop();
+    const QString text = resStr(QStringLiteral("resFwAbandoned"));
+    warn(text);
+    SetStatus(text);
+    Q_EMIT abandoned(text);
+    return true;
+}
+
+void TFwUpgrade::releaseLine() {
     TimerSend.stop();
     TimerPrompt.stop();
     m_stall.stop();
+    m_answerWatch.stop();
     if (FComm->OpenStatus()) FComm->Close();
-    if (isBusy()) setState(TState::Idle);
+    // Left in a mode of ours, the main window's link would hand every answer
+    // to nobody until its next read.
+    TProcessState &ps = processState();
+    const quint8 mode = ps.linkMode();
+    if (mode == TProcessState::LinkBootPrompt || mode == TProcessState::LinkBootAnswered
+        || mode == TProcessState::LinkXModem)
+        ps.setLinkMode(TProcessState::LinkModbus);
+}
+
+void TFwUpgrade::finish(TState state, const QString &status) {
+    // The state first: the link mode going back must not look like a step of ours.
+    setState(state);
+    releaseLine();
+    SetStatus(status);
 }
 
 void TFwUpgrade::onLinkModeChanged(quint8 mode) {
@@ -137,13 +169,29 @@ void TFwUpgrade::onLinkModeChanged(quint8 mode) {
 
 void TFwUpgrade::onPortLost() {
     if (!isBusy()) return;
-    TimerSend.stop();
-    TimerPrompt.stop();
-    m_stall.stop();
     const QString text = resStr(QStringLiteral("resFwPortLost"));
     warn(text);
-    SetStatus(text);
-    setState(TState::Failed);
+    finish(TState::Failed, text);
+}
+
+void TFwUpgrade::onDeviceQuiet() {
+    // The whole silence so far, not one interval of it.
+    ++m_quietIntervals;
+    const qint64 ms = qint64(m_quietIntervals) * m_stall.interval();
+    warn(resStr(QStringLiteral("resFwNoAnswer")).arg((ms + 999) / 1000));
+}
+
+void TFwUpgrade::onAnswerMissed() {
+    if (m_state != TState::Transferring) return;
+    const bool end = m_transfer.headIsEndOfTransmission();
+    if (m_transfer.headMissed() >= MaxResends) {
+        const QString text = end ? resStr(QStringLiteral("resFwEotUnanswered")).arg(MaxResends)
+                                 : resStr(QStringLiteral("resFwBlockUnanswered")).arg(m_transfer.headIndex()).arg(MaxResends);
+        warn(text);
+        finish(TState::Failed, text);
+        return;
+    }
+    if (m_transfer.answerMissed()) sendStep();
 }
 
 void TFwUpgrade::TimerPromptTimer() {
@@ -163,15 +211,21 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
         break;
     case TXModemTransfer::TReply::Finished:
         // Only now does the device have the whole image.
-        TimerSend.stop();
-        m_stall.stop();
-        setState(TState::Done);
-        SetStatus(resStr(QStringLiteral("resSuccess")));
+        finish(TState::Done, resStr(QStringLiteral("resSuccess")));
         break;
     case TXModemTransfer::TReply::Refused:
-        if (m_transfer.headRefusals() % RefusalsToWarn == 0)
-            warn(resStr(QStringLiteral("resFwRefused")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals()));
+        if (m_transfer.headRefusals() % RefusalsToWarn == 0) {
+            warn(m_transfer.headIsEndOfTransmission()
+                     ? resStr(QStringLiteral("resFwEotRefused")).arg(m_transfer.headRefusals())
+                     : resStr(QStringLiteral("resFwRefused")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals()));
+        }
         break;
+    case TXModemTransfer::TReply::Cancelled: {
+        const QString text = resStr(QStringLiteral("resFwCancelled"));
+        warn(text);
+        finish(TState::Failed, text);
+        break;
+    }
     case TXModemTransfer::TReply::AskedForData:
         if (FComm->OpenStatus()) {
             TimerSend.start();
@@ -190,6 +244,10 @@ void TFwUpgrade::TimerSendTimer() { sendStep(); }
 
 void TFwUpgrade::sendStep() {
     const QByteArray bytes = m_transfer.sendStep();
-    // A refused write leaves the item waiting; the link has logged it.
-    if (!bytes.isEmpty()) FComm->SendBuf(bytes);
+    if (bytes.isEmpty()) return;
+    // A refused write leaves the item waiting; the link has logged it, and the
+    // silence that follows sends it again.
+    FComm->SendBuf(bytes);
+    if (m_answerWatch.isActive()) m_answerWatch.touch();
+    else m_answerWatch.start();
 }

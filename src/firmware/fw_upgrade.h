@@ -25,10 +25,14 @@ public:
 
     static constexpr int SendIntervalMs = 10;
     static constexpr int PromptIntervalMs = 3000;
-    // Silence of the device after which the operator is told; the transfer keeps waiting.
+    // Silence of the device after which (and after every further such time) the operator is told.
     static constexpr int DefaultStallMs = 10000;
     // Refusals of one block after which (and after every further such number) the operator is told.
     static constexpr int RefusalsToWarn = 10;
+    // A block without any answer for this long goes again: its answer may have been lost.
+    static constexpr int DefaultResendMs = 10000;
+    // Unanswered sendings of one block after the first, before the upgrade fails.
+    static constexpr int MaxResends = 10;
 
     explicit TFwUpgrade(QObject *parent = nullptr);
     ~TFwUpgrade() override;
@@ -46,6 +50,7 @@ public:
     QTimer &sendTimer() { return TimerSend; }
     QTimer &promptTimer() { return TimerPrompt; }
     void setStallMs(int ms) { m_stall.setInterval(ms); }
+    void setResendMs(int ms) { m_answerWatch.setInterval(ms); }
 
     // The opening lines: the four upgrade steps, and the status "not started".
     void showIntro();
@@ -61,8 +66,12 @@ public:
     // file), opens the port at 115200 8N1 and prompts the bootloader. False
     // when busy, without an image, or when the port does not open.
     bool start(const QString &portName, const QString &imagePath);
-    // Ends everything: timers stopped, port closed.
+    // Ends everything: timers stopped, port closed, the link back to Modbus.
     void stop();
+    // The operator gives up on a running upgrade: it ends as stop() does, with
+    // a warning, and abandoned() tells those who keep a log of their own.
+    // False when nothing was running.
+    bool abandon();
 
     void RcvXModem(const QByteArray &chunk);
     // The send step: each tick of the send timer and after every acknowledged block.
@@ -77,14 +86,21 @@ Q_SIGNALS:
     void statusChanged(const QString &text);
     void progressChanged(int percent);
     void stateChanged(TFwUpgrade::TState state);
+    void abandoned(const QString &text);
 
 private:
     void setState(TState s);
     void warn(const QString &text);
     void onLinkModeChanged(quint8 mode);
     void onPortLost();
+    void onDeviceQuiet();
+    void onAnswerMissed();
     void sendStep();
     void setProgress(int percent);
+    // The end of a running upgrade: nothing more goes out, the port is let go
+    // and the line is the main window's again.
+    void finish(TState state, const QString &status);
+    void releaseLine();
 
     TLogModel m_log;
     std::unique_ptr<TCommCtrl> FComm;
@@ -96,4 +112,6 @@ private:
     QTimer TimerSend;
     QTimer TimerPrompt;
     TQuietWatch m_stall;
+    int m_quietIntervals = 0;  // stall intervals in a row without a word from the device
+    TQuietWatch m_answerWatch;  // since the last sending
 };

@@ -24,6 +24,7 @@ constexpr char SOH = 0x01;
 constexpr char EOT = 0x04;
 constexpr char ACK = 0x06;
 constexpr char NAK = 0x15;
+constexpr char CAN = 0x18;
 constexpr char CRC_REQUEST = 'C';
 constexpr char PAD = 0x1A;
 constexpr int DataSize = 128;

@@ -1,5 +1,6 @@
 #include "link/comm_ctrl.h"
 
+#include <QFileInfo>
 #include <QSerialPortInfo>
 #include <cerrno>
 #include <unistd.h>
@@ -8,7 +9,6 @@
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
-#include "link/boot_prompt.h"
 
 namespace {
 
@@ -94,6 +94,7 @@ bool TCommCtrl::openPort() {
     if (FPort.isOpen()) FPort.close();
     FAssembler.reset();
     dropBytes();
+    FBootPrompt.reset();
     FLosing = false;
 
     bool ok = false;
@@ -271,7 +272,7 @@ void TCommCtrl::onBlock(const QByteArray &block) {
     switch (ps.linkMode()) {
     case TProcessState::LinkBootPrompt:
     case TProcessState::LinkBootAnswered: {
-        const TBootPromptStep step = bootPromptStep(block);
+        const TBootPromptStep step = FBootPrompt.feed(block);
         if (!step.reply.isEmpty()) SendStr(step.reply);
         if (step.linkMode) ps.setLinkMode(*step.linkMode);
         return;
@@ -295,8 +296,11 @@ void TCommCtrl::onError(QSerialPort::SerialPortError error) {
     // the port is gone and must be let go, or the loop would spin on it.
     if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError) return;
     FLosing = true;
-    // After a read error errno no longer tells anything about the port.
-    const QString reason = error == QSerialPort::ResourceError ? FPort.errorString() : QString();
+    // After a read error errno no longer tells anything about the port, and a
+    // port whose device is gone only leaves a stale system text behind.
+    const QString node = FCommName.startsWith(QLatin1Char('/')) ? FCommName : QStringLiteral("/dev/") + FCommName;
+    const bool vanished = !QFileInfo::exists(node);
+    const QString reason = error == QSerialPort::ResourceError && !vanished ? FPort.errorString() : QString();
     // Closed from the event loop, not from inside the port's own notification.
     QMetaObject::invokeMethod(this, [this, reason] { dropLostPort(reason); }, Qt::QueuedConnection);
 }

@@ -8,6 +8,7 @@
 
 #include "base/rich_edit_ctrl.h"
 #include "link/block_assembler.h"
+#include "link/boot_prompt.h"
 #include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 #include "link/serial_settings.h"
@@ -114,6 +115,7 @@ private:
     TBlockAssembler FAssembler;
     // The read interval's silence while Modbus answers are looked for.
     TQuietWatch FQuiet;
+    TBootPrompt FBootPrompt;
     QPointer<TRichEditCtrl> FLogCtrl;
     TState FState = TState::Closed;
     QString FCommName;

@@ -6,6 +6,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
@@ -13,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
 #include "firmware/fw_upgrade.h"
 #include "link/comm_ctrl.h"
 #include "ui/log_view.h"
@@ -27,6 +29,11 @@ TFrmFwUp::TFrmFwUp(QWidget *parent) : QDialog(parent), m_upgrade(new TFwUpgrade(
                                             QStringLiteral("Bin File (*.bin);;All File (*.*)"));
     };
     portLister = [] { return TCommCtrl::portNames(); };
+    confirmAbandon = [](QWidget *owner) {
+        return QMessageBox::question(owner, resStr(QStringLiteral("resCptFwForm")),
+                                     resStr(QStringLiteral("resFwAbandonAsk")))
+               == QMessageBox::Yes;
+    };
 
     auto *grid = new QGridLayout;
     m_portLabel = new QLabel(resStr(QStringLiteral("resCptFwcxLabelComNo")), this);
@@ -91,6 +98,9 @@ TFrmFwUp::TFrmFwUp(QWidget *parent) : QDialog(parent), m_upgrade(new TFwUpgrade(
     connect(m_upgrade, &TFwUpgrade::statusChanged, m_status, &QLabel::setText);
     connect(m_upgrade, &TFwUpgrade::progressChanged, m_progress, &QProgressBar::setValue);
     connect(m_upgrade, &TFwUpgrade::stateChanged, this, [this] { showBusy(m_upgrade->isBusy()); });
+    connect(m_upgrade, &TFwUpgrade::abandoned, this, [this](const QString &text) {
+        if (m_mainLog) m_mainLog->AddWarn(text);
+    });
     m_upgrade->showIntro();
 }
 
@@ -101,6 +111,11 @@ TFrmFwUp::~TFrmFwUp() {
 }
 
 void TFrmFwUp::done(int result) {
+    // Only a transfer leaves the device with part of an image; prompting just stops.
+    if (m_upgrade->state() == TFwUpgrade::TState::Transferring) {
+        if (!confirmAbandon(this)) return;
+        m_upgrade->abandon();
+    }
     // However the window closes, the port is let go and the timers stop.
     m_upgrade->stop();
     QDialog::done(result);

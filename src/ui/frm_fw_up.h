@@ -11,6 +11,7 @@ class QPushButton;
 class QToolButton;
 class TFwUpgrade;
 class TLogView;
+class TRichEditCtrl;
 
 // The firmware upgrade window: port, image file, "Start Update", the log with
 // the upgrade steps, the status pane and the progress. The upgrade itself
@@ -27,11 +28,17 @@ public:
     std::function<QString(QWidget *parent, const QString &current)> chooseFile;
     // The serial ports present; the system's list by default.
     std::function<QStringList()> portLister;
+    // Whether the operator really leaves a running upgrade; a question box by default.
+    std::function<bool(QWidget *parent)> confirmAbandon;
 
     // The browse button and "Start Update".
     void browseClick();
     void cxButtonFwUpClick();
 
+    // Where a running upgrade left behind is recorded besides the window's own log.
+    void setMainLog(TRichEditCtrl *log) { m_mainLog = log; }
+
+    // Closing during the transfer asks first; a refusal keeps the window open.
     void done(int result) override;
 
 protected:
@@ -51,4 +58,5 @@ private:
     TLogView *m_log;
     QLabel *m_status;
     QProgressBar *m_progress;
+    TRichEditCtrl *m_mainLog = nullptr;
 };

@@ -193,8 +193,9 @@ QWidget *TFrmMain::createToolBar() {
 
     m_fwUp = largeButton(QStringLiteral("dxBarLargeButtonFwUp"), QStringLiteral("固件升级"), QStyle::SP_ArrowUp);
     connect(m_fwUp, &QToolButton::clicked, &c, [this, &c] {
-        c.dxBarLargeButtonFwUpClick([this] {
+        c.dxBarLargeButtonFwUpClick([this, &c] {
             TFrmFwUp dialog(this);
+            dialog.setMainLog(c.logCtrl());
             dialog.exec();
         });
     });

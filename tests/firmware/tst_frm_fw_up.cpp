@@ -12,6 +12,7 @@
 #include "base/log_model.h"
 #include "base/process_state.h"
 #include "base/resource_strings.h"
+#include "base/rich_edit_ctrl.h"
 #include "firmware/fw_upgrade.h"
 #include "link/comm_ctrl.h"
 #include "support/pty_pair.h"
@@ -136,8 +137,41 @@ private Q_SLOTS:
         QVERIFY(w.upgrade().transfer().isEmpty());
     }
 
+    // The file's faults in the active language, the file named; nothing starts.
+    void fileFaultsInChinese_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("words");
+        QTest::newRow("missing") << "missing.bin" << "文件不存在";
+        QTest::newRow("empty") << "empty.bin" << "是空文件";
+        QTest::newRow("a folder") << "" << "不是普通文件";
+    }
+    void fileFaultsInChinese() {
+        QFETCH(QString, name);
+        QFETCH(QString, words);
+        useChinese();
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.filePath(QStringLiteral("empty.bin")), QByteArray()));
+        const QString path = name.isEmpty() ? dir.path() : dir.filePath(name);
+        PtyPair pty;
+        QVERIFY(pty.isValid());
+        TFrmFwUp w;
+        w.show();
+        child<QComboBox>(&w, "cxComboBoxComNo")->setEditText(pty.slavePath());
+        child<QLineEdit>(&w, "cxButtonEditFirmPath")->setText(path);
+        QTest::mouseClick(child<QPushButton>(&w, "cxButtonFwUp"), Qt::LeftButton);
+        const TLogModel &log = w.upgrade().logModel();
+        bool said = false;
+        for (int i = 0; i < log.lineCount(); ++i)
+            said = said || (log.lineText(i).contains(path) && log.lineText(i).contains(words));
+        QVERIFY(said);
+        QVERIFY(!w.upgrade().comm().OpenStatus());
+        QVERIFY(child<QPushButton>(&w, "cxButtonFwUp")->isEnabled());
+        QVERIFY(child<QLabel>(&w, "dxStatusBar1Panel")->text() != QStringLiteral("升级成功，请重新上电"));
+    }
+
     // During the upgrade the image and the start are out of reach; the
-    // progress shows in percent; closing the window ends it all.
+    // progress shows in percent; closing the window asks first, then ends it
+    // all and leaves a line in the main log.
     void duringTheUpgrade() {
         QTemporaryDir dir;
         const QString a = dir.filePath(QStringLiteral("a.bin"));
@@ -146,6 +180,15 @@ private Q_SLOTS:
         QVERIFY(pty.isValid());
         TFrmFwUp w;
         w.upgrade().promptTimer().setInterval(100);
+        TLogModel mainLogModel;
+        TRichEditCtrl mainLog(&mainLogModel, QStringLiteral("main"));
+        w.setMainLog(&mainLog);
+        bool leave = false;
+        int asked = 0;
+        w.confirmAbandon = [&](QWidget *) {
+            ++asked;
+            return leave;
+        };
         w.show();
         child<QComboBox>(&w, "cxComboBoxComNo")->setEditText(pty.slavePath());
         child<QLineEdit>(&w, "cxButtonEditFirmPath")->setText(a);
@@ -170,7 +213,22 @@ private Q_SLOTS:
         QCOMPARE(progress->text(), QStringLiteral("50%"));
         QVERIFY(!start->isEnabled());
 
+        // Declined: nothing changes.
         w.reject();
+        QCOMPARE(asked, 1);
+        QVERIFY(w.isVisible());
+        QVERIFY(w.upgrade().isBusy());
+        QCOMPARE(mainLogModel.lineCount(), 0);
+
+        leave = true;
+        QTest::keyClick(&w, Qt::Key_Escape);
+        QCOMPARE(asked, 2);
+        QVERIFY(!w.isVisible());
+        const QString abandoned = resStr(QStringLiteral("resFwAbandoned"));
+        bool told = false;
+        for (int i = 0; i < mainLogModel.lineCount(); ++i) told = told || mainLogModel.lineText(i).contains(abandoned);
+        QVERIFY(told);
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
         QVERIFY(!w.upgrade().comm().OpenStatus());
         QVERIFY(!w.upgrade().sendTimer().isActive());
         QVERIFY(!w.upgrade().promptTimer().isActive());

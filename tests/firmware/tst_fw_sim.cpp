@@ -60,16 +60,26 @@ private Q_SLOTS:
 
     // The device is powered up while the tool prompts: "H" goes unanswered
     // until the bootloader runs, then the menu, F, Y and the transfer; the
-    // simulator stores what it received. With refusals the blocks go again.
+    // simulator stores what it received. With refusals or lost answers the
+    // blocks go again; a device that cancels fails the upgrade.
     void wholeDialogue_data() {
         QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("restarting");  // powered up while prompted; else its bootloader runs already
         QTest::addColumn<QStringList>("faults");
-        QTest::newRow("plain") << 40 * 128 + 77 << QStringList();
-        QTest::newRow("every third block refused") << 30 * 128 << QStringList{"--nak-every", "3"};
+        QTest::addColumn<QString>("failure");  // the status of a failed upgrade; empty: it finishes
+        QTest::newRow("plain") << 40 * 128 + 77 << true << QStringList() << QString();
+        QTest::newRow("every third block refused") << 30 * 128 << true << QStringList{"--nak-every", "3"} << QString();
+        QTest::newRow("texts in 16-byte pieces 50 ms apart")
+            << 10 * 128 << false << QStringList{"--boot-text-piece", "16", "--boot-text-pause-ms", "50"} << QString();
+        QTest::newRow("every fourth answer lost") << 20 * 128 + 3 << false << QStringList{"--drop-ack-every", "4"} << QString();
+        QTest::newRow("cancelled at block 7") << 20 * 128 << false << QStringList{"--cancel-at", "7"} << "resFwCancelled";
+        QTest::newRow("cancelled at the end") << 20 * 128 << false << QStringList{"--cancel-at", "eot"} << "resFwCancelled";
     }
     void wholeDialogue() {
         QFETCH(int, size);
+        QFETCH(bool, restarting);
         QFETCH(QStringList, faults);
+        QFETCH(QString, failure);
         QTemporaryDir dir;
         const QByteArray image = makeImage(size);
         const QString imagePath = writeImage(dir, image);
@@ -77,28 +87,41 @@ private Q_SLOTS:
         const QString stored = dir.filePath(QStringLiteral("stored.bin"));
 
         SimProcess sim;
-        // The controller is restarting (silent) when the tool begins to prompt.
-        QVERIFY2(sim.start(QStringList{"--baud", "115200", "--no-tcp", "--no-udp", "--restart-ms", "2500",
-                                       "--boot-window-ms", "60000", "--firmware-out", stored} + faults),
+        const QStringList boot = restarting ? QStringList{"--restart-ms", "2500", "--boot-window-ms", "60000"}
+                                            : QStringList{"--bootloader"};
+        QVERIFY2(sim.start(QStringList{"--baud", "115200", "--no-tcp", "--no-udp", "--firmware-out", stored} + boot + faults),
                  qPrintable(sim.errorString()));
-        sim.command(QStringLiteral("restart"));
-        // Commands run in order: once the echo is back, the controller is restarting.
-        QCOMPARE(sim.request(QStringLiteral("echo restarting")), QStringLiteral("restarting"));
+        if (restarting) {
+            // The controller is restarting (silent) when the tool begins to prompt.
+            sim.command(QStringLiteral("restart"));
+            // Commands run in order: once the echo is back, the controller is restarting.
+            QCOMPARE(sim.request(QStringLiteral("echo restarting")), QStringLiteral("restarting"));
+        }
 
         TFwUpgrade up;
         up.promptTimer().setInterval(400);
+        up.setResendMs(300);
         QVERIFY(up.start(sim.serialPath(), imagePath));
         QTRY_VERIFY_WITH_TIMEOUT(up.state() != TFwUpgrade::TState::Prompting, 30000);
         QTRY_VERIFY_WITH_TIMEOUT(up.state() != TFwUpgrade::TState::Transferring, 120000);
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+        if (!failure.isEmpty()) {
+            QCOMPARE(up.state(), TFwUpgrade::TState::Failed);
+            QCOMPARE(up.statusText(), resStr(failure));
+            QVERIFY(!up.comm().OpenStatus());
+            QTRY_VERIFY_WITH_TIMEOUT(sim.stderrText().contains("bootloader: transfer cancelled"), 5000);
+            QVERIFY(!QFile::exists(stored));
+            return;
+        }
         QCOMPARE(up.state(), TFwUpgrade::TState::Done);
         QCOMPARE(up.statusText(), resStr(QStringLiteral("resSuccess")));
         QCOMPARE(up.progress(), 100);
-        QVERIFY(linesWith(up.logModel(), resStr(QStringLiteral("restimerHint"))) >= 2);
+        QVERIFY(linesWith(up.logModel(), resStr(QStringLiteral("restimerHint"))) >= (restarting ? 2 : 1));
 
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(stored), 10000);
         QCOMPARE(readFile(stored), padded(image));
         const QByteArray notes = sim.stderrText();
-        if (!faults.isEmpty()) QVERIFY2(!notes.contains("(0 blocks refused)"), notes.constData());
+        if (faults.contains("--nak-every")) QVERIFY2(!notes.contains("(0 blocks refused)"), notes.constData());
     }
 
     // A bootloader that never answers: the tool keeps prompting and says so.
@@ -135,15 +158,20 @@ private Q_SLOTS:
         QProcess rx;
         rx.setWorkingDirectory(dir.path());
         rx.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        rx.start(QStringLiteral("socat"),
-                 {QStringLiteral("PTY,link=%1,raw,echo=0").arg(tty), QStringLiteral("EXEC:rx -c -b got.bin")});
+        // rx comes up a second after the tool began prompting, as a device
+        // powered up meanwhile: its first "C", then another after the prompts
+        // it took for line noise.
+        rx.start(QStringLiteral("socat"), {QStringLiteral("PTY,link=%1,raw,echo=0").arg(tty),
+                                           QStringLiteral("SYSTEM:sleep 1; exec rx -c -b got.bin")});
         QVERIFY(rx.waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tty), 10000);
 
+        // The whole dialogue: prompting, the first lone "C" taken as the
+        // bootloader's, the next one starting the transfer.
         TFwUpgrade up;
-        QVERIFY(up.loadImage(imagePath));
-        QVERIFY(up.comm().Open(tty, 115200, TParity::None, TByteSize::_8, TStopBits::_1));
-        processState().setLinkMode(TProcessState::LinkXModem);
+        up.promptTimer().setInterval(300);
+        QVERIFY(up.start(tty, imagePath));
+        QTRY_COMPARE_WITH_TIMEOUT(processState().linkMode(), quint8(TProcessState::LinkXModem), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(up.transfer().isFinished(), 60000);
         QCOMPARE(up.state(), TFwUpgrade::TState::Done);
         QVERIFY(rx.waitForFinished(20000));

@@ -21,7 +21,13 @@ const QByteArray kMenu =
     "\r\n========== Bootloader V1.0 ==========\r\n'H': show this menu\r\n'F': update firmware\r\n"
     "'R': run the application\r\n=====================================\r\n>";
 const QByteArray kConfirm = "Sure to update, 'Y' or 'N'\r\n>";
-const char ACK = 0x06, NAK = 0x15;
+const char ACK = 0x06, NAK = 0x15, CAN = 0x18;
+
+QList<int> every(int step, qsizetype size) {
+    QList<int> cuts;
+    for (int at = step; at < size; at += step) cuts << at;
+    return cuts;
+}
 
 bool logHas(const TLogModel &log, const QString &text) {
     for (int i = 0; i < log.lineCount(); ++i)
@@ -49,6 +55,11 @@ struct Rig {
         if (f.open(QIODevice::WriteOnly)) f.write(img);
     }
     ~Rig() { up.stop(); }
+
+    bool ended(TFwUpgrade::TState state, const QString &status) {
+        return up.state() == state && up.statusText() == status && !up.comm().OpenStatus()
+               && !up.sendTimer().isActive() && processState().linkMode() == TProcessState::LinkModbus;
+    }
 
     // What the tool wrote, waiting (with the event loop running) for `count`
     // bytes. Prompts still under way when the device answered are passed over
@@ -84,6 +95,17 @@ struct Rig {
         QVERIFY(pty.write(bytes));
         QTRY_VERIFY_WITH_TIMEOUT(received >= want, 10000);
     }
+
+    // The device's text in pieces cut at `cuts`, each pause ms after the one before.
+    void answerInPieces(const QByteArray &text, const QList<int> &cuts, int pauseMs) {
+        int from = 0;
+        for (const int cut : cuts + QList<int>{int(text.size())}) {
+            QVERIFY(pty.write(text.mid(from, cut - from)));
+            from = cut;
+            QTest::qWait(pauseMs);
+        }
+    }
+    void ack() { answer(QByteArray(1, ACK)); }
 
     // Start, one prompt, the menu and its confirmation, the lone "C", then the "C" that asks for blocks.
     void reachTransfer() {
@@ -141,8 +163,114 @@ private Q_SLOTS:
         QCOMPARE(r.up.statusText(), resStr(QStringLiteral("resSuccess")));
         QCOMPARE(progress.size(), 3);
         QCOMPARE(progress.last().first().toInt(), 100);
+        QVERIFY(r.ended(TFwUpgrade::TState::Done, resStr(QStringLiteral("resSuccess"))));
         // Nothing more goes out: no prompt, no block.
         QVERIFY(r.takeFor(500).isEmpty());
+    }
+
+    // Adapters hand the texts over in pieces: each is still answered once whole.
+    void splitTextsAreAnswered_data() {
+        QTest::addColumn<QList<int>>("menuCuts");
+        QTest::addColumn<QList<int>>("confirmCuts");
+        QTest::addColumn<int>("pauseMs");
+        QTest::newRow("16-byte pieces 50 ms apart") << every(16, kMenu.size()) << every(16, kConfirm.size()) << 50;
+        QTest::newRow("cut inside the texts")
+            << QList<int>{int(kMenu.indexOf("update firmware"))} << QList<int>{int(kConfirm.indexOf("or 'N'")), int(kConfirm.size() - 1)}
+            << 60;
+    }
+    void splitTextsAreAnswered() {
+        QFETCH(QList<int>, menuCuts);
+        QFETCH(QList<int>, confirmCuts);
+        QFETCH(int, pauseMs);
+        Rig r;
+        QVERIFY(r.up.start(r.pty.slavePath(), r.imagePath));
+        QCOMPARE(r.takePrompts(1), QByteArray("H"));
+        r.answerInPieces(kMenu, menuCuts, pauseMs);
+        QCOMPARE(r.take(1), QByteArray("F"));
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootAnswered));
+        r.answerInPieces(kConfirm, confirmCuts, pauseMs);
+        QCOMPARE(r.take(1), QByteArray("Y"));
+        // Answered once each: nothing else follows.
+        QCOMPARE(r.takeFor(300), QByteArray());
+        r.answer("C");
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkXModem));
+    }
+
+    // Two CAN from the device, in one chunk or two, at a block or at the end
+    // of transmission: the upgrade fails and nothing more goes out.
+    void deviceCancels_data() {
+        QTest::addColumn<int>("atBlock");  // 1-based; 4: the end of transmission of a three-block image
+        QTest::addColumn<QList<QByteArray>>("chunks");
+        const QByteArray can(1, CAN);
+        QTest::newRow("first block") << 1 << QList<QByteArray>{can + can};
+        QTest::newRow("second block, two chunks") << 2 << QList<QByteArray>{can, can};
+        QTest::newRow("with backspaces") << 2 << QList<QByteArray>{can + can + can + "\b\b\b"};
+        QTest::newRow("end of transmission") << 4 << QList<QByteArray>{can + can};
+    }
+    void deviceCancels() {
+        QFETCH(int, atBlock);
+        QFETCH(QList<QByteArray>, chunks);
+        Rig r;
+        r.reachTransfer();
+        for (int k = 1; k < atBlock; ++k) {
+            QCOMPARE(r.take(133).size(), 133);
+            r.ack();
+        }
+        QCOMPARE(r.take(atBlock == 4 ? 1 : 133).size(), atBlock == 4 ? 1 : 133);
+        for (const QByteArray &c : chunks) r.answer(c);
+        const QString text = resStr(QStringLiteral("resFwCancelled"));
+        QVERIFY(r.ended(TFwUpgrade::TState::Failed, text));
+        QVERIFY(logHas(r.up.logModel(), text));
+        QVERIFY(r.takeFor(300).isEmpty());
+    }
+
+    // An answer lost on the line: the block goes again after the silence, and
+    // the transfer finishes.
+    void lostAnswerIsResent() {
+        Rig r;
+        r.up.setResendMs(200);
+        r.reachTransfer();
+        const TXModemQueue expected = xmodemQueue(r.img);
+        QCOMPARE(r.take(133), expected[0]->SendChar);
+        QCOMPARE(r.take(133, 2000), expected[0]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(133), expected[1]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(133), expected[2]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(1), QByteArray(1, '\x04'));
+        QCOMPARE(r.take(1, 2000), QByteArray(1, '\x04'));
+        r.ack();
+        QVERIFY(r.ended(TFwUpgrade::TState::Done, resStr(QStringLiteral("resSuccess"))));
+    }
+
+    // A device gone silent: ten resends of the item, then the failure; the
+    // warnings count the whole silence.
+    void silenceFailsAfterTenResends_data() {
+        QTest::addColumn<bool>("atEnd");
+        QTest::newRow("a block") << false;
+        QTest::newRow("the end of transmission") << true;
+    }
+    void silenceFailsAfterTenResends() {
+        QFETCH(bool, atEnd);
+        Rig r(atEnd ? 100 : 300);
+        r.up.setResendMs(250);
+        r.up.setStallMs(1000);
+        r.reachTransfer();
+        const QByteArray first = r.take(133);
+        QCOMPARE(first.size(), 133);
+        if (atEnd) {
+            r.ack();
+            QCOMPARE(r.take(1), QByteArray(1, '\x04'));
+        }
+        const QByteArray item = atEnd ? QByteArray(1, '\x04') : first;
+        QCOMPARE(r.take(int(item.size()) * 10, 8000), item.repeated(10));
+        const QString text = atEnd ? resStr(QStringLiteral("resFwEotUnanswered")).arg(10)
+                                   : resStr(QStringLiteral("resFwBlockUnanswered")).arg(1).arg(10);
+        QTRY_VERIFY_WITH_TIMEOUT(r.ended(TFwUpgrade::TState::Failed, text), 3000);
+        QVERIFY(logHas(r.up.logModel(), resStr(QStringLiteral("resFwNoAnswer")).arg(1)));
+        QVERIFY(logHas(r.up.logModel(), resStr(QStringLiteral("resFwNoAnswer")).arg(2)));
+        QVERIFY(r.takeFor(400).isEmpty());
     }
 
     // Once the bootloader has shown its menu no "H" may follow, even while the
@@ -201,6 +329,15 @@ private Q_SLOTS:
         QVERIFY(logHas(r.up.logModel(), refused));
         r.answer(QByteArray(1, ACK));
         QCOMPARE(r.take(133).mid(1, 2), QByteArray("\x02\xFD"));
+        r.ack();
+        QCOMPARE(r.take(133).size(), 133);
+        r.ack();
+        // The end of transmission refused is named as such, not as a block.
+        for (int i = 1; i <= 10; ++i) {
+            QCOMPARE(r.take(1), QByteArray(1, '\x04'));
+            r.answer(QByteArray(1, NAK));
+        }
+        QVERIFY(logHas(r.up.logModel(), resStr(QStringLiteral("resFwEotRefused")).arg(10)));
     }
 
     // While prompting or transferring the image cannot change and the
@@ -229,39 +366,57 @@ private Q_SLOTS:
         r.reachTransfer();
         QCOMPARE(r.take(133).size(), 133);
         r.up.stop();
-        QVERIFY(!r.up.comm().OpenStatus());
-        QVERIFY(!r.up.sendTimer().isActive());
-        QCOMPARE(r.up.state(), TFwUpgrade::TState::Idle);
+        QVERIFY(r.ended(TFwUpgrade::TState::Idle, resStr(QStringLiteral("resPlsWait"))));
     }
 
+    // The operator gives up: the same end as a stop, with a warning for every log.
+    void abandonEndsAndTells() {
+        Rig r;
+        QVERIFY(!r.up.abandon());
+        r.reachTransfer();
+        QSignalSpy told(&r.up, &TFwUpgrade::abandoned);
+        QVERIFY(r.up.abandon());
+        const QString text = resStr(QStringLiteral("resFwAbandoned"));
+        QVERIFY(r.ended(TFwUpgrade::TState::Idle, text));
+        QVERIFY(logHas(r.up.logModel(), text));
+        QCOMPARE(told.size(), 1);
+    }
+
+    // Refused before the port opens, with the file named and the reason in our own words.
     void unreadableImage_data() {
         QTest::addColumn<QString>("name");
-        QTest::newRow("missing file") << "missing.bin";
-        QTest::newRow("a folder") << "folder";
+        QTest::addColumn<QString>("reason");  // empty: the line is the empty-file text
+        QTest::newRow("missing file") << "missing.bin" << "resFwFileMissing";
+        QTest::newRow("a folder") << "folder" << "resFwFileNotPlain";
+        QTest::newRow("an empty file") << "empty.bin" << "";
     }
     void unreadableImage() {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
         Rig r;
         QVERIFY(QDir(r.dir.path()).mkpath(QStringLiteral("folder")));
+        QFile empty(r.dir.filePath(QStringLiteral("empty.bin")));
+        QVERIFY(empty.open(QIODevice::WriteOnly));
+        empty.close();
         QVERIFY(r.up.loadImage(r.imagePath));
         const QString path = r.dir.filePath(name);
         QVERIFY(!r.up.start(r.pty.slavePath(), path));
         QVERIFY(r.up.transfer().isEmpty());
         QVERIFY(!r.up.comm().OpenStatus());
         QVERIFY(!r.up.isBusy());
-        bool named = false;
-        for (int i = 0; i < r.up.logModel().lineCount(); ++i) {
-            const QString line = r.up.logModel().lineText(i);
-            named = named || (line.contains(path) && line.size() > path.size() + 10);
-        }
-        QVERIFY(named);
+        QVERIFY(r.up.statusText() != resStr(QStringLiteral("resSuccess")));
+        const QString line = reason.isEmpty() ? resStr(QStringLiteral("resFwFileEmpty")).arg(path)
+                                              : resStr(QStringLiteral("resFwFileError")).arg(path, resStr(reason));
+        QVERIFY2(logHas(r.up.logModel(), line), qPrintable(line));
+        // Nothing reached the line.
+        QVERIFY(r.takeFor(200).isEmpty());
     }
 
     void portThatDoesNotOpen() {
         Rig r;
         const QString port = r.dir.filePath(QStringLiteral("no-such-port"));
         QVERIFY(!r.up.start(port, r.imagePath));
-        QCOMPARE(r.up.statusText(), resStr(QStringLiteral("resCommError")));
+        QVERIFY(r.ended(TFwUpgrade::TState::Failed, resStr(QStringLiteral("resCommError"))));
         QVERIFY(logHas(r.up.logModel(), port + QStringLiteral(" Open Failure ")));
         QVERIFY(!r.up.promptTimer().isActive());
         QVERIFY(!r.up.isBusy());
@@ -278,9 +433,9 @@ private Q_SLOTS:
         QVERIFY(::dup2(devnull, r.pty.masterFd()) >= 0);
         ::close(devnull);
         QTRY_COMPARE_WITH_TIMEOUT(r.up.state(), TFwUpgrade::TState::Failed, 10000);
-        QCOMPARE(r.up.statusText(), resStr(QStringLiteral("resFwPortLost")));
-        QVERIFY(!r.up.sendTimer().isActive());
-        QVERIFY(!r.up.comm().OpenStatus());
+        QVERIFY(r.ended(TFwUpgrade::TState::Failed, resStr(QStringLiteral("resFwPortLost"))));
+        // The port vanished: our own words, no stale system text.
+        QVERIFY(logHas(r.up.logModel(), resStr(QStringLiteral("resSerialLost")).arg(r.pty.slavePath())));
     }
 };
 

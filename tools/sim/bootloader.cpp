@@ -43,6 +43,12 @@ Bootloader::Bootloader(const Options &options, QObject *parent) : QObject(parent
         }
         abort();
     });
+    m_textPause.setInterval(m_options.textPauseMs);
+    connect(&m_textPause, &QTimer::timeout, this, [this] {
+        Q_EMIT send(m_textLeft.left(m_options.textPiece));
+        m_textLeft.remove(0, m_options.textPiece);
+        if (m_textLeft.isEmpty()) m_textPause.stop();
+    });
     m_blockRest.setSingleShot(true);
     connect(&m_blockRest, &QTimer::timeout, this, [this] {
         if (m_receiver && m_receiver->inBlock()) Q_EMIT send(m_receiver->blockTimedOut());
@@ -64,6 +70,11 @@ void Bootloader::setState(State s) {
     m_ask.stop();
     m_blockRest.stop();
     m_idle.stop();
+    if (s != State::Menu && s != State::Confirm) {
+        // The rest of a text is not sent once the dialogue has moved on.
+        m_textPause.stop();
+        m_textLeft.clear();
+    }
     switch (s) {
     case State::Idle: m_receiver.reset(); break;
     case State::Menu:
@@ -82,11 +93,24 @@ void Bootloader::abort() {
 
 void Bootloader::prompt() {
     setState(State::Menu);
-    Q_EMIT send(MenuText);
+    sendText(MenuText);
+}
+
+void Bootloader::sendText(const QByteArray &text) {
+    if (m_options.textPiece <= 0) {
+        Q_EMIT send(text);
+        return;
+    }
+    m_textLeft += text;
+    if (m_textPause.isActive()) return;
+    Q_EMIT send(m_textLeft.left(m_options.textPiece));
+    m_textLeft.remove(0, m_options.textPiece);
+    if (!m_textLeft.isEmpty()) m_textPause.start();
 }
 
 void Bootloader::askForData() {
-    m_receiver = std::make_unique<XModemReceiver>(m_options.nakEvery);
+    m_receiver = std::make_unique<XModemReceiver>(XModemReceiver::Faults{
+        m_options.nakEvery, m_options.dropAckEvery, m_options.cancelAtBlock, m_options.cancelAtEot});
     setState(State::AwaitingFirstBlock);
     Q_EMIT dropUnread();
     Q_EMIT send(QByteArray(1, 'C'));
@@ -108,7 +132,7 @@ QByteArray Bootloader::feed(const QByteArray &bytes) {
                 prompt();
             } else if ((key == 'F' || key == 'f') && m_state == State::Menu) {
                 setState(State::Confirm);
-                Q_EMIT send(ConfirmText);
+                sendText(ConfirmText);
             } else if ((key == 'Y' || key == 'y') && m_state == State::Confirm) {
                 askForData();
                 return feed(bytes.mid(i + 1));

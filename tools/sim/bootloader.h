@@ -16,6 +16,12 @@ public:
         int windowMs = 4000;
         bool alwaysOpen = false;  // --bootloader
         int nakEvery = 0;
+        // Like a USB adapter: the menu and the confirmation in pieces of this many bytes, with a pause.
+        int textPiece = 0;
+        int textPauseMs = 50;
+        int dropAckEvery = 0;
+        int cancelAtBlock = 0;
+        bool cancelAtEot = false;
     };
     enum class State { Idle, Menu, Confirm, AwaitingFirstBlock, Receiving };
 
@@ -48,6 +54,7 @@ Q_SIGNALS:
 
 private:
     void setState(State s);
+    void sendText(const QByteArray &text);
     void askForData();
     void finish(XModemReceiver::Outcome outcome);
 
@@ -60,5 +67,7 @@ private:
     QTimer m_ask;        // the repeated "C"
     QTimer m_idle;       // no key or no data for too long
     QTimer m_blockRest;  // the rest of a block did not come
+    QTimer m_textPause;  // between pieces of a text
+    QByteArray m_textLeft;
     std::unique_ptr<XModemReceiver> m_receiver;
 };

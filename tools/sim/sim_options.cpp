@@ -81,6 +81,11 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     opt(QStringLiteral("restart-ms"), QStringLiteral("How long a restart keeps the controller quiet."), QStringLiteral("N"), QStringLiteral("1000"));
     opt(QStringLiteral("xmodem-now"), QStringLiteral("Start an XModem receive at once (\"C\"), without the menu."));
     opt(QStringLiteral("firmware-out"), QStringLiteral("Write a received firmware image to FILE."), QStringLiteral("FILE"));
+    // Bootloaders and lines as they are met in the field.
+    opt(QStringLiteral("boot-text-piece"), QStringLiteral("The bootloader's menu and confirmation go out in N-byte pieces."), QStringLiteral("N"), QStringLiteral("0"));
+    opt(QStringLiteral("boot-text-pause-ms"), QStringLiteral("Pause between those pieces."), QStringLiteral("N"), QStringLiteral("50"));
+    opt(QStringLiteral("cancel-at"), QStringLiteral("During XModem cancel (CAN CAN) at block K, or at the end of transmission (\"eot\")."), QStringLiteral("K"));
+    opt(QStringLiteral("drop-ack-every"), QStringLiteral("During XModem lose the acknowledgement of every N-th block once."), QStringLiteral("N"), QStringLiteral("0"));
     opt(QStringLiteral("state"), QStringLiteral("Keep parameters, outputs and clock in FILE across runs."), QStringLiteral("FILE"));
     opt(QStringLiteral("script"), QStringLiteral("Run the commands in FILE (as typed on stdin; \"wait MS\" pauses)."), QStringLiteral("FILE"));
     // fleet of controllers
@@ -162,6 +167,14 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
             }
         }
     }
+    o.boot.textPiece = int(in.number(p, QStringLiteral("boot-text-piece"), 0, 4096));
+    o.boot.textPauseMs = int(in.number(p, QStringLiteral("boot-text-pause-ms"), 0, 600000));
+    if (p.isSet(QStringLiteral("cancel-at"))) {
+        if (p.value(QStringLiteral("cancel-at")) == QLatin1String("eot")) o.boot.cancelAtEot = true;
+        else o.boot.cancelAtBlock = int(in.number(p, QStringLiteral("cancel-at"), 1, 1000000000));
+    }
+    o.boot.dropAckEvery = int(in.number(p, QStringLiteral("drop-ack-every"), 0, 1000000000));
+
     o.statePath = p.value(QStringLiteral("state"));
     o.scriptPath = p.value(QStringLiteral("script"));
     o.verbose = p.isSet(QStringLiteral("v"));

@@ -15,6 +15,11 @@ XModemReceiver::Outcome XModemReceiver::feed(const QByteArray &bytes, QByteArray
                 m_cancels = 0;
                 break;
             case EOT:
+                if (m_faults.cancelAtEot) {
+                    reply->append(QByteArray(2, CAN));
+                    m_outcome = Outcome::Aborted;
+                    break;
+                }
                 reply->append(ACK);
                 m_outcome = Outcome::Complete;
                 break;
@@ -30,7 +35,7 @@ XModemReceiver::Outcome XModemReceiver::feed(const QByteArray &bytes, QByteArray
         m_block.append(b);
         if (m_block.size() == m_blockSize) {
             const char answer = checkBlock();
-            reply->append(answer);
+            if (answer != NoAnswer) reply->append(answer);
             if (answer == CAN) {
                 reply->append(CAN);
                 m_outcome = Outcome::Aborted;
@@ -59,7 +64,9 @@ char XModemReceiver::checkBlock() {
     }
     if (number == quint8(m_expected - 1) && m_accepted > 0) return ACK;  // our ACK was lost
     if (number != m_expected) return CAN;  // out of step: the transfer cannot be repaired
-    if (m_nakEvery > 0 && !m_refusedCurrent && (m_accepted + 1) % m_nakEvery == 0) {
+    const int count = m_accepted + 1;
+    if (m_faults.cancelAtBlock == count) return CAN;
+    if (m_faults.nakEvery > 0 && !m_refusedCurrent && count % m_faults.nakEvery == 0) {
         m_refusedCurrent = true;
         ++m_refusals;
         return NAK;
@@ -68,5 +75,7 @@ char XModemReceiver::checkBlock() {
     m_image.append(m_block.mid(3, dataSize));
     ++m_accepted;
     ++m_expected;
+    // Taken, but the answer is lost on the line: the sender must send the block again.
+    if (m_faults.dropAckEvery > 0 && count % m_faults.dropAckEvery == 0) return NoAnswer;
     return ACK;
 }

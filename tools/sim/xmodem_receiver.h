@@ -8,8 +8,16 @@ class XModemReceiver {
 public:
     enum class Outcome { Continue, Complete, Aborted };
 
-    // With nakEvery > 0 the first arrival of every nakEvery-th new block is refused although good.
-    explicit XModemReceiver(int nakEvery = 0) : m_nakEvery(nakEvery) {}
+    // Faults of real receivers and lines, each off at 0.
+    struct Faults {
+        int nakEvery = 0;       // the first arrival of every nakEvery-th new block is refused although good
+        int dropAckEvery = 0;   // the acknowledgement of every dropAckEvery-th new block is lost once
+        int cancelAtBlock = 0;  // the receiver gives up (CAN CAN) when this block arrives
+        bool cancelAtEot = false;  // ... or at the end of transmission
+    };
+
+    XModemReceiver() = default;
+    explicit XModemReceiver(const Faults &faults) : m_faults(faults) {}
 
     // Takes received bytes; appends the answers to send to `reply`.
     Outcome feed(const QByteArray &bytes, QByteArray *reply);
@@ -22,11 +30,12 @@ public:
     int refusals() const { return m_refusals; }
 
     static constexpr char SOH = 0x01, STX = 0x02, EOT = 0x04, ACK = 0x06, NAK = 0x15, CAN = 0x18;
+    static constexpr char NoAnswer = 0;
 
 private:
     char checkBlock();
 
-    int m_nakEvery;
+    Faults m_faults;
     QByteArray m_block;
     qsizetype m_blockSize = 0;
     quint8 m_expected = 1;
