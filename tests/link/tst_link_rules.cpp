@@ -98,7 +98,8 @@ void TstLinkRules::bootPrompt() {
     QFETCH(QByteArray, block);
     QFETCH(QByteArray, reply);
     QFETCH(int, mode);
-    const TBootPromptStep step = bootPromptStep(block);
+    TBootPrompt prompt;
+    const TBootPromptStep step = prompt.feed(block);
     QCOMPARE(step.reply, reply);
     QCOMPARE(step.linkMode ? int(*step.linkMode) : -1, mode);
 }
