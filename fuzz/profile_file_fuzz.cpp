@@ -65,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     FUZZ_CHECK(diff.refusal.isEmpty());
     for (const TProfileDiffEntry &e : diff.entries) {
         FUZZ_CHECK(e.row && e.row->binding());
-        const TEncodeResult r = encodeProfileRow(*e.row->binding(), 1, e.file);
+        QByteArray frame;
+        const QString why = checkProfileRow(e.rowName, *e.row->binding(), 1, e.file, &frame);
         // An accepted row is a whole write-multiple-registers request.
-        if (r.ok()) FUZZ_CHECK(r.Frame.size() == 2 * e.row->binding()->Len + 7);
-        FUZZ_CHECK(r.ok() == !e.refused);
+        if (why.isEmpty()) FUZZ_CHECK(frame.size() == 2 * e.row->binding()->Len + 7);
+        FUZZ_CHECK(why.isEmpty() == !e.refused);
     }
     return 0;
 }

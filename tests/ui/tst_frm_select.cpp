@@ -59,7 +59,7 @@ private Q_SLOTS:
         QCOMPARE(d.product->currentIndex(), -1);
         QVERIFY(!d.transducer->isEnabled());
         QCOMPARE(d.transducer->count(), 0);
-        QVERIFY(!(d.dlg.windowFlags() & Qt::WindowCloseButtonHint));
+        QVERIFY(d.dlg.windowFlags() & Qt::WindowCloseButtonHint);
     }
 
     void chineseCaptions() {
