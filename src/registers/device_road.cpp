@@ -128,6 +128,12 @@ bool TDeviceRoad::CheckSendReady() {
     return true;
 }
 
+void TDeviceRoad::sendIfIdle() {
+    const TDataBind *head = FQueue.head();
+    if (head && head->Status == TOrderStatus::osWaitResult) return;
+    TimerSendTimer();
+}
+
 void TDeviceRoad::TimerSendTimer() {
     TimerSend.stop();
     // Whatever happens below, the timer runs on.
@@ -243,7 +249,7 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
     else if (done->Row) m_unread.removeOne(done->Row);
     FDecoder->show(*done, AData);
-    TimerSendTimer();
+    sendIfIdle();
 }
 
 void TDeviceRoad::searchAnswer(const TrModbusRtuRcv &AData) {
@@ -300,7 +306,7 @@ void TDeviceRoad::QueryData(int vDevId) {
         if (!m_unread.contains(row)) m_unread.append(row);
     }
     for (const auto &[key, entry] : FMap.FDataDictionary) queueRead(*entry, vDevId, quint8(vDevId), false, false);
-    TimerSendTimer();
+    sendIfIdle();
     setProgressVisible(true);
 }
 
@@ -366,7 +372,7 @@ void TDeviceRoad::tmrRefreshTimer() {
     // it would wait up to one read time-out, and the values would lag twice
     // the interval the operator set. The queue was empty, so this run counts
     // as a tick for no waiting request.
-    TimerSendTimer();
+    sendIfIdle();
 }
 
 void TDeviceRoad::ActionUartSearch(quint16 first, quint16 last) {
@@ -395,7 +401,7 @@ void TDeviceRoad::ActionUartStop() {
 void TDeviceRoad::enqueueRead(const TDataBind &binding, bool copyRow) {
     const int devId = processState().currentDevId();
     queueRead(binding, devId, quint8(devId & 0xFF), false, copyRow);
-    TimerSendTimer();
+    sendIfIdle();
 }
 
 void TDeviceRoad::enqueueWrite(const TDataBind &binding, const QByteArray &frame, bool copyRow) {
@@ -403,7 +409,7 @@ void TDeviceRoad::enqueueWrite(const TDataBind &binding, const QByteArray &frame
         makeRequest(binding, processState().currentDevId(), TOpera::TWrite, false, copyRow);
     req->ToSendBuf = frame;
     push(std::move(req));
-    TimerSendTimer();
+    sendIfIdle();
 }
 
 bool TDeviceRoad::enqueueWrite(TParamGridRow *row, const QByteArray &frame) {

@@ -77,10 +77,12 @@ public:
     // a device address is chosen. False: the reason has been logged.
     bool CheckSendReady();
 
-    // One run of the send step (the send timer's tick; producers and the
-    // road itself after an answer call it directly too, and every run counts
-    // as a tick).
+    // One run of the send step: the send timer's tick, which counts towards
+    // the time-out of the request in flight.
     void TimerSendTimer();
+    // A send step for a request just queued: it starts at once on a free line,
+    // and is no tick of the time-out of a request still waiting for its answer.
+    void sendIfIdle();
 
     // The one entry for answers from either link: pairs the answer with the
     // request in flight, has the decoder show it, takes the request out and
