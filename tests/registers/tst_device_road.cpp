@@ -267,9 +267,10 @@ void TstDeviceRoad::writeRunsTheSendStepAtOnce() {
     f.road->enqueueRead(*f.map.dataBind(TRegisterMap::KeyInputs), false);  // sent at once
     TParamGridRow *row = f.grid.row("cxMultiEditorRowmodbusaddr");
     QVERIFY(f.road->enqueueWrite(row, hex("041000B10001020005")));
-    // The write's own run counted as a tick for the read waiting ahead of it.
+    // Queuing the write is no tick for the read waiting ahead of it: several
+    // requests queued at once must not time out the first one.
     QCOMPARE(f.queue().count(), 2);
-    QCOMPARE(f.queue().head()->FailCount, 1);
+    QCOMPARE(f.queue().head()->FailCount, 0);
     const TDataBind *write = f.queue().at(1);
     QCOMPARE(write->Opera, TOpera::TWrite);
     QCOMPARE(write->Row, row);

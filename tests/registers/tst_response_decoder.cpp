@@ -239,7 +239,8 @@ void TstResponseDecoder::mismatchedFunctionCode() {
     processState().setSerialMode(serial);
     const TDataBind &name = *f.map.dataBind(TRegisterMap::KeyDeviceName);
     f.queued(name);
-    f.queued(name);            // a tick: the head has waited one
+    f.queued(name);            // queuing is no tick
+    f.road->TimerSendTimer();  // a tick: the head has waited one
     f.road->TimerSendTimer();  // and two
     QCOMPARE(f.queue().head()->FailCount, 2);
     TrModbusRtuRcv rcv = RoadFixture::answer(quint8(funCode), QByteArray(dataBytes, 'A'), quint8(devId));
@@ -271,11 +272,11 @@ void TstResponseDecoder::mismatchedFunctionCode() {
 void TstResponseDecoder::frameBeforeAnythingWasSent() {
     RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
     // One time-out has been counted: three ticks without an answer (queuing
-    // the second request was the first tick). The next request waits for the
-    // next tick.
+    // the second request is no tick). The next request waits for the next
+    // tick.
     f.queued(*f.map.dataBind(TRegisterMap::KeyInputs));
     f.queued(*f.map.dataBind(TRegisterMap::KeyInputs));
-    for (int tick = 1; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+    for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
     QCOMPARE(f.road->timeOutCount(), 1);
     QCOMPARE(f.queue().count(), 1);
     QCOMPARE(f.fakeSerial.sent.size(), 1);
