@@ -7,6 +7,10 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+
+#include "app/builtin_language.h"
+#include "base/resource_strings_en.h"
 
 namespace {
 
@@ -46,6 +50,56 @@ QString troubleshooting(const QString &text) {
     return text.mid(m.capturedEnd(), end < 0 ? -1 : end - m.capturedEnd());
 }
 
+// The texts quoted in the first two cells of the troubleshooting tables' rows:
+// the message as each language shows it.
+QSet<QString> quotedMessages(const QString &guide) {
+    QSet<QString> texts;
+    static const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
+    for (const QString &row : troubleshooting(guideText(guide)).split(u'\n')) {
+        if (!row.startsWith(u'|') || row.startsWith(QLatin1String("|---"))) continue;
+        const QStringList cells = row.split(u'|');
+        for (int c = 1; c <= 2 && c < cells.size(); ++c)
+            for (const QRegularExpressionMatch &m : quoted.globalMatch(cells[c])) texts.insert(m.captured(1));
+    }
+    return texts;
+}
+
+// Resource strings an operator meets as messages, by the start of their keys.
+const QStringList kMessageFamilies{
+    "resFw",     "resCommError", "restimerHint",   "resProfile", "resLog",     "resTrend",    "resCloud",
+    "resFleet",  "resCli",       "resAnswer",      "resException", "resCrc",   "resAdapter",  "resQueue",
+    "resRequests", "resTcp",     "resRows",        "resRefresh", "resAutoRefresh", "resSerial", "resPort",
+    "resNo",     "resBaud",      "resBad",         "resNot",
+};
+
+// Keys of those families that are no problem to look up, by why not.
+const QList<QPair<QString, QStringList>> kNotProblems{
+    {"says it worked", {"resProfileSaved", "resFleetWritten", "resCliWritten", "resCliUpgradeDone"}},
+    {"progress", {"resProfileWriting", "resCliPowerUp", "resCliWaitController", "resCliReadyNext", "resCliWaitUnplug",
+                  "resCliLineDone", "resCliLineSummary"}},
+    {"a title, label, button, count or state of a window",
+     {"resProfileWhere", "resProfileCalibrationCells", "resProfileDiffWhat", "resLogMatches", "resLogNoMatch",
+      "resCloudConfirmTitle", "resCloudEditTitle", "resCloudEditPrompt", "resCloudCancel", "resFleetOnline",
+      "resFleetConnecting"}},
+    {"the question before an action asked for",
+     {"resCloudConfirmChange", "resFleetConfirmWrite", "resFleetSwitchOn", "resFleetSwitchOff"}},
+    {"shown by no part of this build", {"resCloudUnavailable", "resCliNoIdentityRow"}},
+};
+
+bool isProblem(const QString &key) {
+    const auto family = [&key](const QString &f) { return key.startsWith(f); };
+    if (std::none_of(kMessageFamilies.cbegin(), kMessageFamilies.cend(), family)) return false;
+    for (const auto &[why, keys] : kNotProblems)
+        if (keys.contains(key)) return false;
+    return true;
+}
+
+// "…" stands where the tool fills something in.
+QString asQuoted(const QString &text) {
+    static const QRegularExpression placeholder(QStringLiteral("%\\d"));
+    return QString(text).replace(placeholder, QString(QChar(0x2026))).trimmed();
+}
+
 }  // namespace
 
 class TstGuide : public QObject {
@@ -63,6 +117,9 @@ private Q_SLOTS:
                         QDirIterator::Subdirectories);
         while (it.hasNext()) m_sources += readText(it.next());
         QVERIFY(!m_sources.isEmpty());
+        // A text the table spreads over several literals counts whole.
+        for (const TBuiltinResourceString &s : builtinResourceStrings()) m_sources += u'\n' + QString::fromUtf8(s.english);
+        for (const TBuiltinTranslation &t : builtinChineseTranslations()) m_sources += u'\n' + QString::fromUtf8(t.text);
     }
 
     void images_data() {
@@ -145,21 +202,13 @@ private Q_SLOTS:
     void troubleshootingTexts_data() {
         QTest::addColumn<QString>("text");
         QSet<QString> seen;
-        static const QRegularExpression quoted(QStringLiteral("`([^`]+)`"));
         for (const QString &g : kGuides) {
-            const QString section = troubleshooting(guideText(g));
-            QVERIFY2(!section.isEmpty(), qPrintable(g + QStringLiteral(" has no troubleshooting section")));
-            for (const QString &row : section.split(u'\n')) {
-                if (!row.startsWith(u'|') || row.startsWith(QLatin1String("|---"))) continue;
-                // The first two cells quote the message, as each language shows it.
-                const QStringList cells = row.split(u'|');
-                for (int c = 1; c <= 2 && c < cells.size(); ++c)
-                    for (const QRegularExpressionMatch &m : quoted.globalMatch(cells[c]))
-                        if (!seen.contains(m.captured(1))) {
-                            seen.insert(m.captured(1));
-                            QTest::addRow("%s", qPrintable(m.captured(1))) << m.captured(1);
-                        }
-            }
+            QVERIFY2(!troubleshooting(guideText(g)).isEmpty(), qPrintable(g + QStringLiteral(" has no troubleshooting section")));
+            for (const QString &text : quotedMessages(g))
+                if (!seen.contains(text)) {
+                    seen.insert(text);
+                    QTest::addRow("%s", qPrintable(text)) << text;
+                }
         }
         QVERIFY2(seen.size() > 20, "the troubleshooting tables quote almost nothing");
     }
@@ -171,6 +220,31 @@ private Q_SLOTS:
             const QString t = piece.trimmed();
             if (t.size() < 2) continue;
             QVERIFY2(m_sources.contains(t), qPrintable(QStringLiteral("\"%1\" is not a text of the tool").arg(t)));
+        }
+    }
+
+    void messagesQuoted_data() {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("chinese");
+        QHash<QString, QString> chinese;
+        for (const TBuiltinTranslation &t : builtinChineseTranslations())
+            chinese.insert(QString::fromUtf8(t.name), QString::fromUtf8(t.text));
+        for (const TBuiltinResourceString &s : builtinResourceStrings()) {
+            const QString key = QString::fromUtf8(s.name);
+            if (isProblem(key))
+                QTest::addRow("%s", s.name) << asQuoted(QString::fromUtf8(s.english)) << asQuoted(chinese.value(key));
+        }
+    }
+
+    // Every message has its row, in both languages, in both guides.
+    void messagesQuoted() {
+        QFETCH(QString, english);
+        QFETCH(QString, chinese);
+        QVERIFY2(!chinese.isEmpty(), "no Chinese text");
+        for (const QString &g : kGuides) {
+            const QSet<QString> quoted = quotedMessages(g);
+            for (const QString &text : {english, chinese})
+                QVERIFY2(quoted.contains(text), qPrintable(QStringLiteral("%1 quotes no \"%2\"").arg(g, text)));
         }
     }
 };
