@@ -206,8 +206,14 @@ bool adapterCase(int baud, const char *name, const TLineFaults &faults) {
     }
     const double z = median(zeqio) / 1000.0;
     const double bound = wireMs(reads, baud);
-    std::printf("full_read link=serial baud=%d line=%s zeqio_ms=%.1f bound_ms=%.0f ratio_wire=%.2f\n", baud, name, z,
-                bound, z / bound);
+    // The adapter's own pauses between the pieces of each answer come on top
+    // of the wire time: no reader can be faster than that line.
+    double lineBound = bound;
+    if (faults.pieceBytes > 0)
+        for (const TRead &r : reads) lineBound += double((answerBytes(r) - 1) / faults.pieceBytes * faults.pauseMs);
+    std::printf("full_read link=serial baud=%d line=%s zeqio_ms=%.1f bound_ms=%.0f ratio_wire=%.2f line_bound_ms=%.0f "
+                "ratio_line=%.2f\n",
+                baud, name, z, bound, z / bound, lineBound, z / lineBound);
     std::fflush(stdout);
     return true;
 }
