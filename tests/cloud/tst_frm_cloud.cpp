@@ -3,6 +3,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +14,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtTest/qtestspontaneevent.h>
@@ -20,6 +22,7 @@
 #include <QWheelEvent>
 
 #include "app/builtin_language.h"
+#include "app/cloud_settings.h"
 #include "app/ini_settings.h"
 #include "app/main_controller.h"
 #include "base/resource_strings.h"
@@ -448,6 +451,33 @@ private Q_SLOTS:
             turn(target, point, delta);
             QCOMPARE(bar->value(), 600 + moved);
         }
+    }
+
+    // Cfg.ini naming a cloud by http: signing in says so, in the log and the
+    // error report, and no request leaves.
+    void plainHttpRestBaseRefused() {
+        QTcpServer cloud;
+        QVERIFY(cloud.listen(QHostAddress::LocalHost));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(cloud.serverPort());
+        QTemporaryDir dir;
+        QFile cfg(dir.filePath(QStringLiteral("Cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Cloud]\r\nRestBase=" + base.toUtf8() + "\r\n");
+        cfg.close();
+        TCloudSession s(m_push.get());
+        TCloudSettings::fromFile(cfg.fileName(), dir.path()).applyTo(s);
+        TFrmCloud w(&s);
+        w.showCloud();
+        w.findChild<QLineEdit *>(QStringLiteral("LabEdtPassWord"))->setText(QStringLiteral("zeqio-demo"));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButtonEnter")), Qt::LeftButton);
+        QVERIFY(w.errorBox());
+        QCOMPARE(w.errorBox()->text(), CloudText::RestBaseRefused(base));
+        QVERIFY(s.logLines().join(u'\n').contains(CloudText::RestBaseRefused(base)));
+        QVERIFY(!s.busy());
+        QTest::qWait(300);
+        QVERIFY(!cloud.hasPendingConnections());
+        QVERIFY(s.logLines().filter(CloudText::ConnectStarted()).isEmpty());  // nor the push service
+        w.errorBox()->close();
     }
 
     void failedSignInShowsAReport() {
