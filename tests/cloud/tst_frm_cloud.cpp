@@ -377,6 +377,7 @@ private Q_SLOTS:
     // hovering gives the focus, the wheel scrolls by its delta, or one line
     // over a title row.
     void panelMouseRules() {
+        m_w->close();  // the window under test is the active one
         TCloudSession s(nullptr);
         TFrmCloud w(&s);
         for (int d = 0; d < 12; ++d) {
