@@ -326,6 +326,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resCloudPushesDropped", "推送服务事件过多，已丢弃 %1 条"},
     {"resCloudCancel", "取消"},
     {"resCloudCancelled", "操作已由操作员取消"},
+    {"resCloudRestBaseRefused", "Cfg.ini [Cloud] 的 RestBase “%1” 不是带主机名的 https 地址；ZeqIO 只通过 https 登录。请改正 RestBase，或删除它以使用默认地址。"},
     // fleet window
     {"resCptFleet", "设备总览"},
     {"resCptFleetWindow", "设备总览：局域网内的所有控制器"},

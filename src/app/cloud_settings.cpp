@@ -11,10 +11,12 @@ TCloudSettings TCloudSettings::fromFile(const QString &cfgIniPath, const QString
     TCloudSettings s;
     const TIniFile ini(cfgIniPath);
     const QString section = QStringLiteral("Cloud");
-    const QUrl base(ini.readString(section, QStringLiteral("RestBase")).trimmed());
+    const QString baseText = ini.readString(section, QStringLiteral("RestBase")).trimmed();
+    const QUrl base(baseText, QUrl::StrictMode);
     // Only an https address is taken: the password's digest and the token
     // never travel unencrypted.
     if (base.isValid() && base.scheme() == QLatin1String("https") && !base.host().isEmpty()) s.restBase = base;
+    else if (!baseText.isEmpty()) s.refusedRestBase = baseText;
     const QString host = ini.readString(section, QStringLiteral("PushHost")).trimmed();
     if (!host.isEmpty()) s.pushHost = host;
     const int port = ini.readInteger(section, QStringLiteral("PushPort"), s.pushPort);
@@ -29,7 +31,8 @@ TCloudSettings TCloudSettings::load() {
 }
 
 void TCloudSettings::applyTo(TCloudSession &session) const {
-    QUrl base = restBase;
+    session.setRefusedRestBase(refusedRestBase);
+    QUrl base = refusedRestBase.isEmpty() ? restBase : QUrl();
     if (base.path().endsWith(u'/')) base.setPath(base.path().chopped(1));
     session.rest().setBase(base);
     session.setCaFile(caFile);

@@ -16,6 +16,10 @@ struct TCloudSettings {
     QString pushHost = QStringLiteral("localhost");
     int pushPort = 1883;
     QString caFile = QStringLiteral("cloud/ca.pem");
+    // A RestBase that is not an https address with a host, as written; empty
+    // when RestBase is fine or missing (the default). Sign-in is refused with
+    // a message naming it rather than going to a cloud the operator did not name.
+    QString refusedRestBase;
 
     // `exeDir` resolves a relative CaFile.
     static TCloudSettings fromFile(const QString &cfgIniPath, const QString &exeDir);

@@ -317,6 +317,7 @@ const TBuiltinResourceString kTable[] = {
     {"resCloudPushesDropped", "%1 push service events dropped: they came faster than the window could take them"},
     {"resCloudCancel", "Cancel"},
     {"resCloudCancelled", "Cancelled by the operator"},
+    {"resCloudRestBaseRefused", "Cfg.ini [Cloud] RestBase “%1” is not an https address with a host; ZeqIO signs in over https only. Correct RestBase or remove it to use the default."},
     // fleet window
     {"resCptFleet", "Fleet"},
     {"resCptFleetWindow", "Fleet: every controller on the LAN"},

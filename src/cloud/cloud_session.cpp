@@ -119,6 +119,12 @@ void TCloudSession::connectPush() {
 
 bool TCloudSession::cxButtonEnterClick(const QString &user, const QString &password) {
     if (busy()) return false;
+    if (!m_refusedRestBase.isEmpty()) {
+        const QString report = CloudText::RestBaseRefused(m_refusedRestBase);
+        AddLine(report);
+        Q_EMIT errorReport(report);
+        return true;
+    }
     // A page whose devices had no rows is cleared as well, or its devices
     // would be listed twice.
     if (m_panel.RowCount() > 0 || !m_devRows.isEmpty()) ClearPage();

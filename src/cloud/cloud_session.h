@@ -49,6 +49,9 @@ public:
     // 1883 unless set otherwise (a test's broker listens elsewhere).
     void setPushPort(int port) { m_pushPort = port; }
     int pushPort() const { return m_pushPort; }
+    // A REST address the settings refused (empty: none): while set, sign-in
+    // says so and sends nothing.
+    void setRefusedRestBase(const QString &value) { m_refusedRestBase = value; }
 
     // Window state.
     QString AsToken;
@@ -141,6 +144,7 @@ private:
     QString m_pushHost;
     int m_pushPort = PushPort;
     QString m_caFile;
+    QString m_refusedRestBase;
     TStep m_step = TStep::Idle;
     bool m_windowShown = false;
     QList<TDevRow> m_devRows;

@@ -61,5 +61,6 @@ QString PushesMerged(int count) { return resStr(QStringLiteral("resCloudPushesMe
 QString PushesDropped(int count) { return resStr(QStringLiteral("resCloudPushesDropped")).arg(count); }
 QString CancelCaption() { return resStr(QStringLiteral("resCloudCancel")); }
 QString Cancelled() { return resStr(QStringLiteral("resCloudCancelled")); }
+QString RestBaseRefused(const QString &value) { return resStr(QStringLiteral("resCloudRestBaseRefused")).arg(value); }
 
 }  // namespace CloudText

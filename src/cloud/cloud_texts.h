@@ -38,4 +38,6 @@ QString PushesDropped(int count);
 // The operator's Cancel.
 QString CancelCaption();
 QString Cancelled();
+// A RestBase setting that is no https address: nothing is signed in to.
+QString RestBaseRefused(const QString &value);
 }  // namespace CloudText

@@ -124,6 +124,11 @@ bool TEditFrame::eventFilter(QObject *watched, QEvent *event) {
     return TPointFrame::eventFilter(watched, event);
 }
 
+void TEditFrame::keyPressEvent(QKeyEvent *event) {
+    if (isActivationKey(event)) Q_EMIT editRequested(objectName());
+    else TPointFrame::keyPressEvent(event);
+}
+
 TRadioButtonFrame::TRadioButtonFrame(const TCloudRow &row, QWidget *parent) : TPointFrame(row, parent) {
     m_radio = new QRadioButton(this);
     m_radio->setObjectName(QStringLiteral("Value"));
@@ -163,4 +168,9 @@ bool TSwitchFrame::eventFilter(QObject *watched, QEvent *event) {
         }
     }
     return TPointFrame::eventFilter(watched, event);
+}
+
+void TSwitchFrame::keyPressEvent(QKeyEvent *event) {
+    if (isActivationKey(event)) Q_EMIT flipRequested(objectName());
+    else TPointFrame::keyPressEvent(event);
 }

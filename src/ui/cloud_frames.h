@@ -56,7 +56,8 @@ private:
     QLabel *m_value;
 };
 
-// Pressing a mouse button in the box asks for a new value.
+// Pressing a mouse button in the box asks for a new value; so do Space and
+// Enter on the box or on the row (the mouse gives the row the focus).
 class TEditFrame : public TPointFrame {
     Q_OBJECT
 public:
@@ -69,6 +70,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QLineEdit *m_edit;
@@ -85,7 +87,8 @@ private:
     QRadioButton *m_radio;
 };
 
-// Releasing the mouse button over the switch asks to flip it.
+// Releasing the mouse button over the switch asks to flip it; so do Space
+// and Enter on the switch or on the row.
 class TSwitchFrame : public TPointFrame {
     Q_OBJECT
 public:
@@ -98,6 +101,7 @@ Q_SIGNALS:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     TToggleSwitch *m_switch;

@@ -1,5 +1,6 @@
 #include "ui/frm_cloud.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -9,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollArea>
@@ -16,6 +18,7 @@
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include "app/ini_settings.h"
 #include "base/resource_strings.h"
@@ -25,6 +28,7 @@
 #include "ui/cloud_status_icons.h"
 #include "ui/log_view.h"
 #include "ui/log_view_tools.h"
+#include "ui/wheel_to_area.h"
 
 namespace {
 
@@ -141,6 +145,10 @@ TFrmCloud::TFrmCloud(TCloudSession *session, QWidget *parent) : QWidget(parent, 
     m_rows->setSpacing(2);
     m_rows->addStretch(1);
     m_scroll->setWidget(m_panel);
+    m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_panel->setMouseTracking(true);
+    m_panel->installEventFilter(this);
+    m_scroll->viewport()->installEventFilter(this);
     auto *panelLay = new QVBoxLayout(m_panelGroup);
     panelLay->addWidget(m_scroll);
 
@@ -307,9 +315,73 @@ void TFrmCloud::addRow(TCloudRow *row) {
         break;
     }
     }
+    frame->setMouseTracking(true);
+    frame->installEventFilter(this);
+    // A click or a turn of the wheel over a title's texts is the title's.
+    if (row->kind == TCloudRow::Title)
+        for (QWidget *w : frame->findChildren<QWidget *>()) w->installEventFilter(this);
     // Rows stack in the order made, above the closing stretch.
     m_rows->insertWidget(m_rows->count() - 1, frame);
     m_frames.insert(row, frame);
+}
+
+QWidget *TFrmCloud::rowOf(QObject *o) const {
+    for (; o && o != m_panel; o = o->parent())
+        if (o->parent() == m_panel && o->isWidgetType()) return static_cast<QWidget *>(o);
+    return nullptr;
+}
+
+namespace {
+// A box the operator has typed into keeps the focus while the mouse passes
+// over the panel; one that merely holds the focus (the user name box when the
+// window opens) gives it up.
+bool typingInto(const QWidget *w) {
+    if (auto *c = qobject_cast<const QComboBox *>(w)) w = c->lineEdit();
+    auto *e = qobject_cast<const QLineEdit *>(w);
+    return e && !e->isReadOnly() && e->isModified();
+}
+}  // namespace
+
+void TFrmCloud::hoverFocus(QWidget *target) {
+    QWidget *focus = QApplication::focusWidget();
+    // A row's switch or edit box that has the focus keeps it within its row.
+    if (focus == target || (target != m_scroll && target->isAncestorOf(focus))) return;
+    if (typingInto(focus) && !m_panel->isAncestorOf(focus)) return;
+    target->setFocus(Qt::MouseFocusReason);
+}
+
+bool TFrmCloud::eventFilter(QObject *watched, QEvent *event) {
+    const QEvent::Type type = event->type();
+    if (watched == m_scroll->viewport()) {
+        if (type != QEvent::Wheel) return false;
+        scrollByWheel(m_scroll, static_cast<QWheelEvent *>(event));
+        return true;
+    }
+    if (watched == m_panel) {
+        // A row's moves come on to the panel as well: only its empty area counts.
+        if (type == QEvent::MouseMove &&
+            !rowOf(m_panel->childAt(static_cast<QMouseEvent *>(event)->position().toPoint())))
+            hoverFocus(m_scroll);
+        return false;
+    }
+    QWidget *row = rowOf(watched);
+    if (!row) return false;
+    if ((type == QEvent::Enter || type == QEvent::MouseMove) && watched == row) {
+        hoverFocus(row);
+    } else if (qobject_cast<TTitleFrame *>(row)) {
+        if (type == QEvent::MouseButtonPress) {
+            m_scroll->setFocus(Qt::MouseFocusReason);
+            return true;
+        }
+        if (type == QEvent::Wheel) {
+            const int delta = static_cast<QWheelEvent *>(event)->angleDelta().y();
+            if (delta == 0) return false;
+            m_scroll->verticalScrollBar()->triggerAction(delta < 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                                   : QAbstractSlider::SliderSingleStepSub);
+            return true;
+        }
+    }
+    return false;
 }
 
 void TFrmCloud::rowChanged(TCloudRow *row) {

@@ -48,6 +48,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    // The panel's mouse rules: hover gives the focus, the wheel scrolls.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setCaptions();
@@ -60,6 +62,9 @@ private:
     void flipRequested(const QString &rowName);
     void editRequested(const QString &rowName);
     void reportError(const QString &text);
+    // The panel's row that holds `o` (itself a row or inside one), if any.
+    QWidget *rowOf(QObject *o) const;
+    void hoverFocus(QWidget *target);
 
     TCloudSession *m_session;
     QLabel *m_labUser;

@@ -225,10 +225,7 @@ bool TLogicPanel::eventFilter(QObject *watched, QEvent *event) {
         QWidget *focus = QApplication::focusWidget();
         if (!m_scroll->hasFocus() && !(focus && m_rowsHost->isAncestorOf(focus))) m_scroll->setFocus();
     } else if (event->type() == QEvent::Wheel && watched == m_scroll->viewport()) {
-        // The wheel scrolls by its delta in pixels.
-        auto *wheel = static_cast<QWheelEvent *>(event);
-        QScrollBar *bar = m_scroll->verticalScrollBar();
-        bar->setValue(bar->value() - wheel->angleDelta().y());
+        scrollByWheel(m_scroll, static_cast<QWheelEvent *>(event));
         return true;
     }
     return QGroupBox::eventFilter(watched, event);

@@ -3,6 +3,7 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
+#include <QScrollBar>
 #include <QWheelEvent>
 
 namespace {
@@ -37,4 +38,9 @@ void passWheelToArea(QComboBox *box) {
     box->installEventFilter(new TWheelToArea(box));
     // Nor does a turn of the wheel give it the focus.
     box->setFocusPolicy(Qt::StrongFocus);
+}
+
+void scrollByWheel(QAbstractScrollArea *area, const QWheelEvent *wheel) {
+    QScrollBar *bar = area->verticalScrollBar();
+    bar->setValue(bar->value() - wheel->angleDelta().y());
 }

@@ -3,19 +3,26 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "app/builtin_language.h"
+#include "app/cloud_settings.h"
 #include "app/ini_settings.h"
 #include "app/main_controller.h"
 #include "base/resource_strings.h"
@@ -364,6 +371,114 @@ private Q_SLOTS:
         QVERIFY(m_session->logLines().size() <= TCloudSession::LogCap + TCloudSession::LogCap / 4);
         QVERIFY(logText().contains(CloudText::PushesMerged(1).mid(1)));  // said, once a second
         pointAt(m_cloud);
+    }
+
+    // The panel's mouse rules, on rows made through the panel's own calls:
+    // hovering gives the focus, the wheel scrolls by its delta, or one line
+    // over a title row.
+    void panelMouseRules() {
+        m_w->close();  // the window under test is the active one
+        TCloudSession s(nullptr);
+        TFrmCloud w(&s);
+        for (int d = 0; d < 12; ++d) {
+            const QString dev = QStringLiteral("DEV%1").arg(d, 2, 10, QLatin1Char('0'));
+            QVERIFY(s.panel().AddTitleFrame(dev, QStringLiteral("Device %1").arg(d)));
+            for (int p = 1; p <= 4; ++p)
+                QVERIFY(s.panel().AddPointFrame(p > 2, p % 2 == 0, p, dev, QStringLiteral("1"), QStringLiteral("slave"),
+                                                QStringLiteral("point %1").arg(p), QStringLiteral("V")));
+        }
+        w.showCloud();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        auto *area = w.findChild<QScrollArea *>(QStringLiteral("ScrollBoxPanel"));
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 1000);
+        QWidget *title = w.rowFrame(QStringLiteral("TDEV00"));
+        QWidget *label = w.rowFrame(QStringLiteral("LDEV0011"));
+        auto *sw = qobject_cast<TSwitchFrame *>(w.rowFrame(QStringLiteral("SDEV0014")));
+        QVERIFY(title && label && sw);
+
+        // Hover: the row under the mouse, or the panel between rows.
+        QTest::mouseMove(label, QPoint(4, 4));
+        QCOMPARE(QApplication::focusWidget(), label);
+        QTest::mouseMove(sw, QPoint(4, sw->height() / 2));
+        QCOMPARE(QApplication::focusWidget(), sw);
+        QWidget *panel = label->parentWidget();
+        QTest::mouseMove(panel, QPoint(label->x() + 10, label->geometry().bottom() + 1));
+        QCOMPARE(QApplication::focusWidget(), area);
+        QTest::mouseMove(title, QPoint(4, 4));
+        QCOMPARE(QApplication::focusWidget(), title);
+        // A click on a title row gives the panel the focus.
+        QTest::mouseClick(title->findChild<QLabel *>(QStringLiteral("DevName")), Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), area);
+
+        // The row the mouse gave the focus to takes Space and Enter.
+        int asked = 0;
+        w.confirmFlip = [&](QWidget *) { ++asked; return false; };
+        QTest::mouseMove(sw, QPoint(4, sw->height() / 2));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(asked, 2);
+
+        // A name being typed keeps its focus while the mouse passes by.
+        auto *user = w.findChild<QLineEdit *>(QStringLiteral("LabEdtUserName"));
+        user->setFocus();
+        QTest::keyClicks(user, QStringLiteral("dem"));
+        QTest::mouseMove(label, QPoint(6, 6));
+        QTest::mouseMove(panel, QPoint(label->x() + 10, label->geometry().bottom() + 1));
+        QCOMPARE(QApplication::focusWidget(), user);
+
+        // The wheel: over a row the panel moves by the delta, over a title row one line.
+        // As from the window system: the window finds the widget under the
+        // mouse, and the turn goes up from there until a widget takes it.
+        auto turn = [&w](QWidget *target, QPoint point, int delta) {
+            const QPoint at = target->mapTo(&w, point);
+            QWheelEvent e(at, w.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+            QSpontaneKeyEvent::setSpontaneous(&e);
+            qApp->notify(w.windowHandle(), &e);
+        };
+        QWidget *far = w.rowFrame(QStringLiteral("LDEV0511"));
+        QWidget *farTitle = w.rowFrame(QStringLiteral("TDEV05"));
+        QVERIFY(far && farTitle);
+        const QPoint corner(4, 4);
+        const QList<std::tuple<QWidget *, QPoint, int, int>> turns{
+            {far->findChild<QLabel *>(QStringLiteral("Value")), corner, -120, 120},
+            {far, corner, 240, -240},
+            {panel, QPoint(far->x() + 10, far->geometry().bottom() + 1), -360, 360},
+            {farTitle->findChild<QLabel *>(QStringLiteral("DevId")), corner, -120, bar->singleStep()},
+            {farTitle, corner, 360, -bar->singleStep()}};
+        for (const auto &[target, point, delta, moved] : turns) {
+            bar->setValue(600);
+            turn(target, point, delta);
+            QCOMPARE(bar->value(), 600 + moved);
+        }
+    }
+
+    // Cfg.ini naming a cloud by http: signing in says so, in the log and the
+    // error report, and no request leaves.
+    void plainHttpRestBaseRefused() {
+        QTcpServer cloud;
+        QVERIFY(cloud.listen(QHostAddress::LocalHost));
+        const QString base = QStringLiteral("http://127.0.0.1:%1").arg(cloud.serverPort());
+        QTemporaryDir dir;
+        QFile cfg(dir.filePath(QStringLiteral("Cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly));
+        cfg.write("[Cloud]\r\nRestBase=" + base.toUtf8() + "\r\n");
+        cfg.close();
+        TCloudSession s(m_push.get());
+        TCloudSettings::fromFile(cfg.fileName(), dir.path()).applyTo(s);
+        TFrmCloud w(&s);
+        w.showCloud();
+        w.findChild<QLineEdit *>(QStringLiteral("LabEdtPassWord"))->setText(QStringLiteral("zeqio-demo"));
+        QTest::mouseClick(w.findChild<QPushButton *>(QStringLiteral("cxButtonEnter")), Qt::LeftButton);
+        QVERIFY(w.errorBox());
+        QCOMPARE(w.errorBox()->text(), CloudText::RestBaseRefused(base));
+        QVERIFY(s.logLines().join(u'\n').contains(CloudText::RestBaseRefused(base)));
+        QVERIFY(!s.busy());
+        QTest::qWait(300);
+        QVERIFY(!cloud.hasPendingConnections());
+        QVERIFY(s.logLines().filter(CloudText::ConnectStarted()).isEmpty());  // nor the push service
+        w.errorBox()->close();
     }
 
     void failedSignInShowsAReport() {
