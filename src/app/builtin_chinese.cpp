@@ -407,6 +407,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliSwitchNotSettled", "%1 未切换。"},
     {"resCliUnknownPoint", "%2 没有输出 %1。"},
     {"resCliNoIdentityRow", "%1 是控制器的身份信息：写入请加 --include-identity。"},
+    {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
+    {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
+    {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
 };
 
 }  // namespace

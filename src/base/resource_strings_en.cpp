@@ -398,6 +398,9 @@ const TBuiltinResourceString kTable[] = {
     {"resCliSwitchNotSettled", "%1 did not switch."},
     {"resCliUnknownPoint", "No output %1 on %2."},
     {"resCliNoIdentityRow", "%1 is the controller's identity: give --include-identity to write it."},
+    {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
+    {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
+    {"resCliWatchSummary", "%1 reads, %2 failed."},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject
     const auto countAnswer = [this](const TrModbusRtuRcv &) { ++m_answers; };
     connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
+    connect(m_road.get(), &TDeviceRoad::requestSettled, this, [this](bool answered) { ++(answered ? m_answered : m_refused); });
     setAddress(options.address);
 }
 
@@ -174,6 +175,8 @@ int TCliSession::fullRead() {
 
 int TCliSession::readEntries(const QList<quint16> &keys) {
     const int before = m_answers;
+    const int answeredBefore = m_answered;
+    const int refusedBefore = m_refused;
     int queued = 0;
     for (quint16 key : keys)
         if (const TDataBind *entry = m_map.dataBind(key)) {
@@ -189,9 +192,19 @@ int TCliSession::readEntries(const QList<quint16> &keys) {
         return ExitNoAnswer;
     }
     waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
-    if (m_road->queue().isEmpty() && m_answers - before >= queued) return ExitDone;
     m_road->clearQueue();
-    return ExitNoAnswer;
+    // Frames are no measure: a refusal is a frame too. Only reads the road
+    // paired with their answer count; what the others show was never read.
+    const int answered = m_answered - answeredBefore;
+    const int refused = m_refused - refusedBefore;
+    if (answered >= queued) return ExitDone;
+    // Ctrl+C cut the read short: that is no fault of the controller's.
+    if (interrupted()) return ExitNoAnswer;
+    m_lastWarning = resStr(refused > 0 ? QStringLiteral("resCliReadsRefused") : QStringLiteral("resCliReadsUnanswered"))
+                        .arg(refused > 0 ? refused : queued - answered)
+                        .arg(queued);
+    cliSay(m_lastWarning);
+    return refused > 0 ? ExitRefused : ExitNoAnswer;
 }
 
 bool TCliSession::answers(quint16 key, int timeoutMs) {

@@ -56,7 +56,8 @@ public:
     // row went unanswered.
     int fullRead();
     // Reads the given dictionary entries (inputs, outputs, analog blocks,
-    // versions, ...); no answer when none came.
+    // versions, ...); done only when every one was answered: refused when the
+    // controller refused one, no answer otherwise, the reason said.
     int readEntries(const QList<quint16> &keys);
     // Whether the controller answers one read of `key` within the time-out.
     bool answers(quint16 key, int timeoutMs);
@@ -102,6 +103,9 @@ private:
     int m_serialPrinted = 0;
     int m_mainPrinted = 0;
     int m_answers = 0;
+    // Requests the road settled: answered, and refused by the controller.
+    int m_answered = 0;
+    int m_refused = 0;
     QString m_lastWarning;
     std::function<void(int, const QString &)> m_listener;
 };

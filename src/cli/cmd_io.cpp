@@ -72,7 +72,7 @@ bool openFor(const QString &command, QCommandLineParser &p, TLineOptions &o, int
 int runIo(const QStringList &args) {
     QCommandLineParser p;
     addLineOptions(p);
-    p.addOption(QCommandLineOption(QStringLiteral("watch"), QStringLiteral("Read again and again, a line with its time each, until Ctrl+C.")));
+    p.addOption(QCommandLineOption(QStringLiteral("watch"), QStringLiteral("Read again and again, a line with its time each, until Ctrl+C;\nthen the count of reads and failed ones (exit code 2 when any failed).")));
     p.addOption(QCommandLineOption(QStringLiteral("interval"), QStringLiteral("Milliseconds between reads with --watch (default 1000)."), QStringLiteral("MS"), QStringLiteral("1000")));
     p.addOption(QCommandLineOption(QStringLiteral("json"), QStringLiteral("One JSON object a line.")));
     p.addOption(QCommandLineOption(QStringLiteral("csv"), QStringLiteral("CSV with a header line.")));
@@ -91,12 +91,19 @@ int runIo(const QStringList &args) {
     session.buildMap(o.kind, o.analog);
     if (const int rc = session.open(); rc != ExitDone) return rc;
     bool headerShown = false;
-    int rc = ExitDone;
+    int reads = 0, failed = 0;
     do {
         const qint64 started = QDateTime::currentMSecsSinceEpoch();
-        rc = session.readEntries(ioKeys(session.map()));
-        if (rc != ExitDone && !watch) return rc;
-        if (rc == ExitDone) {
+        const int rc = session.readEntries(ioKeys(session.map()));
+        if (!watch) {
+            if (rc != ExitDone) return rc;
+        } else if (rc != ExitDone && interrupted()) {
+            break;  // Ctrl+C during the read: no line, no failure
+        }
+        ++reads;
+        if (rc != ExitDone) {
+            ++failed;
+        } else {
             const TReadReport r = readReport(session, false, false);
             if (format == QLatin1String("csv") && !headerShown) {
                 cliOut() << csvHeader(r, watch) << '\n';
@@ -110,7 +117,10 @@ int runIo(const QStringList &args) {
             if (left > 0) session.waitFor([] { return false; }, int(left));
         }
     } while (watch && !interrupted());
-    return watch ? ExitDone : rc;
+    if (!watch) return ExitDone;
+    // A watch that missed reads did not fully succeed, however it ended.
+    cliSay(resStr(QStringLiteral("resCliWatchSummary")).arg(reads).arg(failed));
+    return failed > 0 ? ExitNoAnswer : ExitDone;
 }
 
 int runSet(const QStringList &args) {

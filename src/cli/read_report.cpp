@@ -5,6 +5,7 @@
 #include <QJsonObject>
 
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "cli/cli_session.h"
 #include "control/grid_cell_rules.h"
 #include "control/profile_diff.h"
@@ -48,6 +49,13 @@ namespace {
 
 QString onOff(bool on) { return on ? QStringLiteral("on") : QStringLiteral("off"); }
 
+// The caption of the window's version label, in the language chosen, without its colon.
+QString labelCaption(const char *resName) {
+    QString text = resStr(QString::fromLatin1(resName)).trimmed();
+    while (text.endsWith(QLatin1Char(':')) || text.endsWith(QChar(0xFF1A))) text = text.chopped(1).trimmed();
+    return text;
+}
+
 }  // namespace
 
 QString reportText(const TReadReport &r) {
@@ -56,8 +64,8 @@ QString reportText(const TReadReport &r) {
         for (int e = 0; e < row.values.size(); ++e)
             lines.append({row.captions.value(e).trimmed().isEmpty() ? row.name : row.captions.value(e).trimmed(),
                           row.values[e]});
-    if (!r.softwareVersion.isEmpty()) lines.append({QStringLiteral("MCU software"), r.softwareVersion});
-    if (!r.hardwareVersion.isEmpty()) lines.append({QStringLiteral("MCU hardware"), r.hardwareVersion});
+    if (!r.softwareVersion.isEmpty()) lines.append({labelCaption("resCptcxLabelMCUVerS"), r.softwareVersion});
+    if (!r.hardwareVersion.isEmpty()) lines.append({labelCaption("resCptcxLabelMCUVerH"), r.hardwareVersion});
     QStringList points;
     for (const TReadReport::TPoint &p : r.inputs) points << p.name + QLatin1Char('=') + onOff(p.on);
     if (!points.isEmpty()) lines.append({QStringLiteral("DI"), points.join(QLatin1Char(' '))});

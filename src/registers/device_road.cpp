@@ -224,6 +224,7 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
         // not at once.
         warn(modeLogCtrl(), TResponseDecoder::exceptionText(*head, *code));
         FQueue.takeHead();
+        Q_EMIT requestSettled(false);
         return;
     }
     if (!TResponseDecoder::answers(*head, AData)) {
@@ -249,6 +250,7 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
     else if (done->Row) m_unread.removeOne(done->Row);
     FDecoder->show(*done, AData);
+    Q_EMIT requestSettled(true);
     sendIfIdle();
 }
 

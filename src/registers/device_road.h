@@ -136,6 +136,9 @@ Q_SIGNALS:
     void progressVisibleChanged(bool visible);
     // The read progress in percent after a read's answer.
     void progressChanged(int percent);
+    // The request in flight was settled by the controller: answered, or
+    // refused with an exception (`answered` false). A time-out settles nothing.
+    void requestSettled(bool answered);
     // An output switching got no answer: the switch goes back to what it showed.
     void switchTimedOut(const QByteArray &toSendBuf);
     // Auto refresh could not go on: the switch "自动刷新" goes off.

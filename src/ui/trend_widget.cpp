@@ -113,6 +113,11 @@ void TTrendWidget::rebuild() {
             axis = new QValueAxis;
             axis->setTitleText(s.unit);
             axis->setLabelFormat(QStringLiteral("%.1f"));
+            // Round ticks before the first value too: an axis still without
+            // points keeps to the other's grid lines.
+            const auto [low, high] = roundRange(0, 0, kValueTicks);
+            axis->setTickCount(kValueTicks);
+            axis->setRange(low, high);
             m_chart->addAxis(axis, axes.size() % 2 ? Qt::AlignLeft : Qt::AlignRight);
         }
         line->attachAxis(time);

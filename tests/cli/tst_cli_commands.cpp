@@ -2,10 +2,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
@@ -30,6 +33,11 @@ private Q_SLOTS:
     void setSwitchesAnOutput();
     void sendShowsTheAnswer();
     void profileApplyThenReadEqualsTheProfile();
+    void portsListsInItsFormat();
+    void searchFindsTheAddressInRange();
+    void ioWatchFollowsUntilInterrupted();
+    void ioFailedReadIsNoSuccess();
+    void chineseCaptionsSameKeys();
 
 private:
     QStringList line() const { return {QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}; }
@@ -225,6 +233,107 @@ void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
     j.close();
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), junk} + line());
     QCOMPARE(r.exitCode, 1);
+}
+
+void TstCliCommands::portsListsInItsFormat() {
+    // Pseudo-terminals are no serial ports to the system: only the format is checked.
+    const CliResult r = runCli({QStringLiteral("ports"), QStringLiteral("--csv")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QStringLiteral("port,description,manufacturer,vid,pid,serial,held-by"));
+    for (const QString &l : lines.mid(1)) QVERIFY2(l.startsWith(QStringLiteral("/dev/")), qPrintable(l));
+}
+
+void TstCliCommands::searchFindsTheAddressInRange() {
+    QVERIFY(simDo(m_sim, {QStringLiteral("set hr 4232 0x5350 0x2D39 0")}));  // "SP-9"
+    const QStringList port{QStringLiteral("search"), QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--lang"), QStringLiteral("en")};
+    CliResult r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{QStringLiteral("1  SP-9")});
+    // A range without it finds nothing, and says so.
+    r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("2"), QStringLiteral("--to"), QStringLiteral("3")});
+    QCOMPARE(r.exitCode, 2);
+    QVERIFY2(r.out.isEmpty() && r.err.contains("No controller found"), qPrintable(r.text()));
+}
+
+void TstCliCommands::ioWatchFollowsUntilInterrupted() {
+    QProcess proc;
+    startCli(proc, QStringList{QStringLiteral("io")} + line() + QStringList{QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100")});
+    QVERIFY(proc.waitForStarted());
+    QByteArray out;
+    const auto waitFor = [&](const QByteArray &text) {
+        QDeadlineTimer deadline(10000);
+        while (!out.contains(text) && !deadline.hasExpired() && proc.state() == QProcess::Running) {
+            proc.waitForReadyRead(100);
+            out += proc.readAllStandardOutput();
+        }
+        return out.contains(text);
+    };
+    QVERIFY2(waitFor("DI-2=off"), out.constData());
+    QVERIFY(simDo(m_sim, {QStringLiteral("di 2 on")}));
+    QVERIFY2(waitFor("DI-2=on"), out.constData());
+    ::kill(pid_t(proc.processId()), SIGINT);
+    QVERIFY(proc.waitForFinished(5000));
+    QVERIFY(simDo(m_sim, {QStringLiteral("di 2 off")}));
+    out += proc.readAllStandardOutput();
+    const QByteArray err = proc.readAllStandardError();
+    QVERIFY2(proc.exitStatus() == QProcess::NormalExit && proc.exitCode() == 0, err.constData());
+    // Each line a time and the state; the summary on stderr.
+    static const QRegularExpression stamped(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  DI-1=o"));
+    const QStringList lines = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QVERIFY(lines.size() >= 2);
+    for (const QString &l : lines) QVERIFY2(stamped.match(l).hasMatch(), qPrintable(l));
+    QVERIFY2(err.contains(QByteArray::number(lines.size()) + " reads, 0 failed."), err.constData());
+}
+
+void TstCliCommands::ioFailedReadIsNoSuccess() {
+    // A TR8 asked as a TR4: it refuses the analog blocks, and what they would
+    // show was never read.
+    SimProcess tr8;
+    QVERIFY2(tr8.start({QStringLiteral("--no-udp"), QStringLiteral("--no-tcp"), QStringLiteral("--kind"), QStringLiteral("11")}),
+             qPrintable(tr8.errorString()));
+    CliResult r = runCli({QStringLiteral("io"), QStringLiteral("--port"), tr8.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"),
+                          QStringLiteral("--lang"), QStringLiteral("en")});
+    QVERIFY2(r.exitCode == 1, qPrintable(r.text()));
+    QVERIFY2(r.out.isEmpty() && r.err.contains("The controller refused 2 of 4 reads."), qPrintable(r.text()));
+
+    // A watch whose controller falls silent ends as a failure, with the count.
+    QProcess proc;
+    startCli(proc, QStringList{QStringLiteral("io")} + line() +
+                       QStringList{QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--timeout"), QStringLiteral("200")});
+    QVERIFY(proc.waitForStarted() && proc.waitForReadyRead(10000));
+    QVERIFY(simDo(m_sim, {QStringLiteral("quiet on")}));
+    QTest::qWait(1000);
+    ::kill(pid_t(proc.processId()), SIGINT);
+    QVERIFY(proc.waitForFinished(10000));
+    QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
+    const QByteArray err = proc.readAllStandardError();
+    QVERIFY2(proc.exitCode() == 2 && err.contains("No answer from address 1") && !err.contains(" 0 failed"), err.constData());
+}
+
+void TstCliCommands::chineseCaptionsSameKeys() {
+    const auto captions = [this](const QString &lang) {
+        QStringList args = QStringList{QStringLiteral("read")} + line() + QStringList{QStringLiteral("--csv")};
+        args[args.indexOf(QStringLiteral("en"))] = lang;
+        const CliResult r = runCli(args);
+        QMap<QString, QString> out;
+        for (const QString &l : QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(1)) {
+            const QStringList f = l.split(QLatin1Char(','));
+            out.insert(f[0] + QLatin1Char('/') + f[1], f[2]);
+        }
+        return out;
+    };
+    const QMap<QString, QString> en = captions(QStringLiteral("en"));
+    const QMap<QString, QString> zh = captions(QStringLiteral("zh"));
+    QCOMPARE(zh.keys(), en.keys());
+    QCOMPARE(zh.value(QStringLiteral("cxMultiEditorRowDevname/0")), QStringLiteral("设备名称"));
+    QVERIFY(en.value(QStringLiteral("cxMultiEditorRowDevname/0")) != QStringLiteral("设备名称"));
+    // The text form shows the captions too, the versions' included.
+    QStringList args = QStringList{QStringLiteral("read")} + line();
+    args[args.indexOf(QStringLiteral("en"))] = QStringLiteral("zh");
+    const CliResult r = runCli(args);
+    const QString text = QString::fromUtf8(r.out);
+    QVERIFY2(r.exitCode == 0 && text.contains(QStringLiteral("设备名称")) && text.contains(QRegularExpression(QStringLiteral("MCU软件版本 +V"))), qPrintable(r.text()));
 }
 
 QTEST_GUILESS_MAIN(TstCliCommands)

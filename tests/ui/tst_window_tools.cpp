@@ -8,21 +8,31 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
+#include <QValueAxis>
+#include <cmath>
 
 #include "app/main_controller.h"
+#include "app/serial_fields.h"
 #include "app/shell_fixture.h"
 #include "base/log_model.h"
+#include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "control/profile_diff.h"
 #include "control/profile_diff_model.h"
 #include "control/profile_session.h"
 #include "control/trend_model.h"
+#include "registers/device_road.h"
 #include "registers/param_grid.h"
+#include "registers/register_map.h"
+#include "support/sim_process.h"
 #include "ui/frm_main.h"
 #include "ui/log_view.h"
 #include "ui/log_view_tools.h"
@@ -40,6 +50,21 @@ T *child(QObject *o, const char *name) {
     return c;
 }
 
+// The total of "N of M".
+int matchTotal(const TLogViewTools *tools) { return tools->matchLabel()->text().section(QLatin1Char(' '), -1).toInt(); }
+
+// Answers the next question box with `button` as soon as it shows.
+void answerQuestion(QMessageBox::StandardButton button) {
+    auto *timer = new QTimer;
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, button] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box) return;
+        timer->deleteLater();
+        box->button(button)->click();
+    });
+    timer->start(20);
+}
+
 QStringList modelLines(const TLogModel &m) {
     QStringList out;
     for (int i = 0; i < m.lineCount(); ++i) out << m.lineText(i);
@@ -55,6 +80,27 @@ private:
     std::unique_ptr<ShellFixture> fx;
     std::unique_ptr<TMainController> ctl;
     std::unique_ptr<TFrmMain> frm;
+    SimProcess sim;
+
+    // The window on a simulated TR4-LW's line, as the operator opens the port.
+    bool openSim() {
+        if (!sim.start({QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--voltage"), QStringLiteral("--no-udp"), QStringLiteral("--no-tcp")})) {
+            qWarning("%s", qPrintable(sim.errorString()));
+            return false;
+        }
+        ctl->serialFields().setText(TSerialFields::CommName, sim.serialPath());
+        if (!ctl->ActionUartOpen()) return false;
+        processState().setCurrentDevId(1);
+        return true;
+    }
+    // "读取参数", until the queue has run empty.
+    bool readController() {
+        ctl->road().dxBarLargeButtonQueryClick();
+        QDeadlineTimer deadline(60000);
+        while (!ctl->road().queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        return ctl->road().queue().isEmpty();
+    }
+    QString simRegister(int address) { return sim.request(QStringLiteral("get hr %1 1").arg(address)).section(QLatin1Char(' '), 2); }
 
 private Q_SLOTS:
     void init() {
@@ -69,6 +115,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(frm.get()));
     }
     void cleanup() {
+        sim.stop();
         frm.reset();
         ctl.reset();
         fx.reset();
@@ -97,6 +144,38 @@ private Q_SLOTS:
         tools->findEdit()->setText(QStringLiteral("FF FF"));
         tools->findNext();
         QCOMPARE(tools->matchLabel()->text(), QStringLiteral("No match"));
+    }
+
+    void logFindDuringLiveRefresh() {
+        QVERIFY(openSim());
+        TLogModel &model = ctl->logModel();
+        TLogView *view = frm->logView();
+        TLogViewTools *tools = frm->logTools();
+        ctl->road().setRefreshInterval(200);
+        ctl->road().setAutoRefresh(true);
+        QTRY_VERIFY_WITH_TIMEOUT(model.lineCount() > 3 * view->visibleRows(), 20000);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_F, Qt::ControlModifier);
+        QTest::keyClicks(tools->findEdit(), QStringLiteral("Rx <-"));
+        QTest::keyClick(tools->findEdit(), Qt::Key_Return);
+        const int found = view->currentIndex().row();
+        const int top = view->topRow();
+        const int total = matchTotal(tools);
+        QVERIFY(found >= top && found < top + view->visibleRows());
+        const QString ordinal = tools->matchLabel()->text().section(QLatin1Char(' '), 0, 0);
+        QCOMPARE(tools->matchLabel()->text(), QStringLiteral("%1 of %2").arg(ordinal).arg(total));
+        // Answers keep coming: the count follows them, the view stays.
+        QTRY_VERIFY_WITH_TIMEOUT(matchTotal(tools) >= total + 3, 10000);
+        QCOMPARE(tools->matchLabel()->text().section(QLatin1Char(' '), 0, 0), ordinal);
+        QCOMPARE(view->topRow(), top);
+        QCOMPARE(view->currentIndex().row(), found);
+        // Esc closes the bar; a view away from the end still stays put.
+        QTest::keyClick(tools->findEdit(), Qt::Key_Escape);
+        QVERIFY(!tools->isVisible());
+        const int lines = model.lineCount();
+        QTRY_VERIFY_WITH_TIMEOUT(model.lineCount() > lines + 8, 10000);
+        QCOMPARE(view->topRow(), top);
+        ctl->road().setAutoRefresh(false);
     }
 
     void logMenuSaveAndClear() {
@@ -177,6 +256,60 @@ private Q_SLOTS:
         dialog->close();
     }
 
+    void profileSaveAsksBeforeOverwriting() {
+        QVERIFY(openSim());
+        QVERIFY(readController());
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        const auto fileText = [path] {
+            QFile f(path);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        };
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        old.close();
+        TProfileTools *tools = frm->profiles();
+        tools->runSaveDialog = [path](TProfileSaveDialog &d) {
+            d.setPath(path);
+            return true;
+        };
+        answerQuestion(QMessageBox::No);
+        tools->saveAction()->trigger();
+        QCOMPARE(fileText(), QByteArray("old"));
+        answerQuestion(QMessageBox::Yes);
+        tools->saveAction()->trigger();
+        QVERIFY2(fileText().contains("\"ZeqIO parameter profile\""), fileText().constData());
+    }
+
+    void profileDiffAfterWritingToTheController() {
+        QVERIFY(openSim());
+        QVERIFY(readController());
+        QVERIFY(simRegister(4213) != QLatin1String("9000"));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.json"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(R"({"format": "ZeqIO parameter profile", "formatVersion": 1, "productKind": 13, "rows": [
+                   {"register": 4213, "row": "cxMultiEditorRowtcpcPort", "values": ["9000"]},
+                   {"register": 4232, "row": "cxMultiEditorRowDevname", "values": ["Pump-7"]}]})");
+        f.close();
+        TProfileDiffDialog *dialog = frm->profiles()->showDiff(path);
+        TProfileDiffModel *model = dialog->model();
+        QCOMPARE(model->rowCount(), 2);
+        QCOMPARE(model->data(model->index(0, TProfileDiffModel::ColRow), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        dialog->writeButton()->click();
+        // Not twice while the first write runs.
+        QVERIFY(!dialog->writeButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!frm->profiles()->session().writer().isRunning(), 30000);
+        QCOMPARE(simRegister(4213), QStringLiteral("9000"));
+        // The controller column holds what was read back; the written row is unticked.
+        QCOMPARE(model->data(model->index(0, TProfileDiffModel::ColController)).toString(), QStringLiteral("9000"));
+        QCOMPARE(model->data(model->index(0, TProfileDiffModel::ColRow), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY(model->data(model->index(1, TProfileDiffModel::ColController)).toString() != QLatin1String("Pump-7"));
+        QVERIFY(!dialog->writeButton()->isEnabled());
+        dialog->close();
+    }
+
     void profileOfAnotherKindRefused() {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("p.json"));
@@ -219,6 +352,45 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), model->toCsv());
+    }
+
+    void trendAxesShareRoundTicks() {
+        child<QToolButton>(frm.get(), "cxButtonTrend")->click();
+        TTrendWidget *w = frm->trend()->trendWindow();
+        QTRY_VERIFY(w->isVisible());
+        TTrendModel *model = frm->trend()->model();
+        const auto roundTicks = [w] {
+            const QList<QAbstractAxis *> axes = w->chart()->axes(Qt::Vertical);
+            QCOMPARE(axes.size(), 2);
+            for (QAbstractAxis *a : axes) {
+                auto *axis = qobject_cast<QValueAxis *>(a);
+                QVERIFY(axis);
+                QCOMPARE(axis->tickCount(), 6);
+                // A step of 1, 2 or 5 times a power of ten, the ends on multiples of it.
+                const double step = (axis->max() - axis->min()) / 5;
+                const double mantissa = step / std::pow(10.0, std::floor(std::log10(step)));
+                QVERIFY2(std::abs(mantissa - 1) < 1e-9 || std::abs(mantissa - 2) < 1e-9 || std::abs(mantissa - 5) < 1e-9,
+                         qPrintable(QStringLiteral("%1..%2").arg(axis->min()).arg(axis->max())));
+                QVERIFY(std::abs(axis->min() / step - std::round(axis->min() / step)) < 1e-6);
+            }
+        };
+        // Voltages first: the temperature axis has no value yet.
+        model->addBlock(TRegisterMap::KeyVoltages, 2513, 4987);
+        roundTicks();
+        model->addBlock(TRegisterMap::KeyVoltages, 2740, 5121);
+        model->addBlock(TRegisterMap::KeyTemperatures, 2513, 0);
+        roundTicks();
+    }
+
+    void trendButtonNeedsAnalogInputs() {
+        auto *button = child<QToolButton>(frm.get(), "cxButtonTrend");
+        QVERIFY(button->isEnabled());
+        processState().setProductKind(TProcessState::KindTR8LW);
+        QVERIFY(!button->isEnabled());
+        QCOMPARE(button->toolTip(), resStr(QStringLiteral("resTrendNoAnalog")));
+        QVERIFY(!button->toolTip().isEmpty());
+        processState().setProductKind(TProcessState::KindTR4LW);
+        QVERIFY(button->isEnabled());
     }
 };
 
