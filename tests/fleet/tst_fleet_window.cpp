@@ -7,9 +7,6 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QComboBox>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -18,6 +15,7 @@
 #include "app/fleet_session.h"
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
+#include "support/csv_table.h"
 #include "support/sim_process.h"
 #include "ui/fleet_window.h"
 
@@ -164,19 +162,10 @@ void TstFleetWindow::recordsInputChanges() {
     QFile raw(path);
     QVERIFY(raw.open(QIODevice::ReadOnly));
     QVERIFY(raw.readAll().startsWith("\xEF\xBB\xBFtime,"));
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
-                                 "print(json.dumps(rows))"),
-                  path});
-    QVERIFY(python.waitForFinished(20000));
-    QCOMPARE(python.exitCode(), 0);
-    const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+    const QList<QStringList> rows = csvTable(path);
     QCOMPARE(rows.size(), 2);
-    QStringList cells;
-    for (const QJsonValue &v : rows[1].toArray()) cells << v.toString();
+    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state"}));
+    const QStringList &cells = rows[1];
     // DI-3 of the second controller went from off to on.
     QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1"}));
     QVERIFY2(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells[0]).hasMatch(), qPrintable(cells[0]));
