@@ -14,9 +14,9 @@ void TFleetSchedule::ready(qint64 now) {
 void TFleetSchedule::halt() { m_state = TState::Halted; }
 
 void TFleetSchedule::roundStarted(qint64 now) {
-    // Ticks passed while the last round ran (or while a write went first)
-    // are folded into this one round.
-    if (now > m_tick) m_tick += (now - m_tick) / m_intervalMs * m_intervalMs;
+    // The latest tick: those passed while the last round ran (or while a
+    // write went first) are folded into this one round.
+    if (now >= m_tick) m_tick = now - now % m_intervalMs;
     m_state = TState::Running;
 }
 
@@ -32,7 +32,8 @@ std::optional<qint64> TFleetSchedule::nextRoundAt() const {
         return m_tick;
     case TState::Waiting:
         // Past the next tick already: the round owed for it starts at once.
-        return std::max(m_tick + m_intervalMs, m_endedAt);
+        // (After a change of interval the next tick is the new interval's.)
+        return std::max(m_tick - m_tick % m_intervalMs + m_intervalMs, m_endedAt);
     case TState::Halted:
     case TState::Running:
         break;

@@ -6,11 +6,14 @@
 // before connecting again after a failure. Times are passed in (ms on a
 // steady clock), so the rule runs the same under a test's made-up times.
 //
-// Rounds are due on ticks one interval apart, counted from the moment the
-// controller became ready. A round that overruns its tick owes one round,
-// started as soon as it ends; ticks missed beyond that one are dropped, so a
-// slow controller keeps up as well as it can without a burst of rounds, and
-// one whose rounds fit the interval gets exactly one round per interval.
+// Rounds are due on ticks at whole multiples of the interval on the clock,
+// the same for every controller, so the rounds of a whole fleet go out
+// together and are served in few passes of the event loop; a controller that
+// becomes ready between ticks has its first round at once. A round that
+// overruns its tick owes one round, started as soon as it ends; ticks missed
+// beyond that one are dropped, so a slow controller keeps up as well as it
+// can without a burst of rounds, and one whose rounds fit the interval gets
+// exactly one round per interval.
 class TFleetSchedule {
 public:
     static constexpr int FirstRetryMs = 1000;
@@ -19,10 +22,11 @@ public:
     explicit TFleetSchedule(int intervalMs = 1000);
 
     int intervalMs() const { return m_intervalMs; }
-    // Applies from the tick after the last round's.
+    // Applies from the tick after the last round's: the next multiple of it.
     void setIntervalMs(int ms);
 
-    // Connected and identified at `now`: the first round is due at once.
+    // Connected and identified at `now`: the first round is due at once, for
+    // the tick before.
     void ready(qint64 now);
     // Rounds stop until ready() again (off line, stopped).
     void halt();
@@ -47,7 +51,7 @@ private:
 
     TState m_state = TState::Halted;
     int m_intervalMs;
-    // The tick of the running or last round (the ready time before the first).
+    // The tick of the running or last round (before the first: ready time).
     qint64 m_tick = 0;
     qint64 m_endedAt = 0;
     int m_retryMs = FirstRetryMs;

@@ -81,31 +81,35 @@ void TstFleetRules::requests() {
 
 void TstFleetRules::rounds_data() {
     QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("readyAt");      // connected and identified
     QTest::addColumn<int>("lateMs");       // how late the round timer fires
     QTest::addColumn<QList<int>>("rounds");  // ms each round lasts; negative: it fails then
     QTest::addColumn<QList<qint64>>("starts");
     using L = QList<int>;
     using S = QList<qint64>;
-    QTest::newRow("shorter than the interval") << 1000 << 0 << L{300, 300, 300, 300} << S{0, 1000, 2000, 3000};
-    QTest::newRow("as long as the interval") << 1000 << 0 << L{1000, 1000, 1000} << S{0, 1000, 2000};
-    QTest::newRow("a late timer does not drift") << 1000 << 20 << L{300, 300, 300} << S{0, 1020, 2020};
-    QTest::newRow("one overrun keeps the ticks") << 1000 << 0 << L{1100, 300, 300, 300} << S{0, 1100, 2000, 3000};
-    QTest::newRow("always a little longer") << 1000 << 0 << L{1100, 1100, 1100, 1100} << S{0, 1100, 2200, 3300};
-    QTest::newRow("much longer owes one round") << 1000 << 0 << L{2500, 300, 300, 300} << S{0, 2500, 3000, 4000};
-    QTest::newRow("shortest interval, longer rounds") << 250 << 0 << L{300, 300, 300} << S{0, 300, 600};
+    QTest::newRow("shorter than the interval") << 1000 << 0 << 0 << L{300, 300, 300, 300} << S{0, 1000, 2000, 3000};
+    QTest::newRow("as long as the interval") << 1000 << 0 << 0 << L{1000, 1000, 1000} << S{0, 1000, 2000};
+    QTest::newRow("a late timer does not drift") << 1000 << 0 << 20 << L{300, 300, 300} << S{0, 1020, 2020};
+    QTest::newRow("ready between ticks") << 1000 << 250 << 0 << L{300, 300, 300} << S{250, 1000, 2000};
+    QTest::newRow("ready just before a tick") << 1000 << 950 << 0 << L{300, 300, 300} << S{950, 1250, 2000};
+    QTest::newRow("one overrun keeps the ticks") << 1000 << 0 << 0 << L{1100, 300, 300, 300} << S{0, 1100, 2000, 3000};
+    QTest::newRow("always a little longer") << 1000 << 0 << 0 << L{1100, 1100, 1100, 1100} << S{0, 1100, 2200, 3300};
+    QTest::newRow("much longer owes one round") << 1000 << 0 << 0 << L{2500, 300, 300, 300} << S{0, 2500, 3000, 4000};
+    QTest::newRow("shortest interval, longer rounds") << 250 << 0 << 0 << L{300, 300, 300} << S{0, 300, 600};
     // A failure: the pause, then the connection and identity are ready again.
-    QTest::newRow("a time-out between rounds") << 1000 << 0 << L{300, -1000, 300, 300} << S{0, 1000, 3000, 4000};
+    QTest::newRow("a time-out between rounds") << 1000 << 0 << 0 << L{300, -1000, 300, 300} << S{0, 1000, 3000, 4000};
     QTest::newRow("failures in a row pause longer")
-        << 1000 << 0 << L{-500, -500, -500, 300, -500, 300} << S{0, 1500, 4000, 8500, 9500, 11000};
+        << 1000 << 0 << 0 << L{-500, -500, -500, 300, -500, 300} << S{0, 1500, 4000, 8500, 9000, 10500};
 }
 
 void TstFleetRules::rounds() {
     QFETCH(int, interval);
+    QFETCH(int, readyAt);
     QFETCH(int, lateMs);
     QFETCH(QList<int>, rounds);
     QFETCH(QList<qint64>, starts);
     TFleetSchedule s(interval);
-    qint64 now = 0;
+    qint64 now = readyAt;
     s.ready(now);
     QList<qint64> seen;
     for (int d : rounds) {
