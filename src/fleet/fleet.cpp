@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-TFleet::TFleet(QObject *parent) : QObject(parent) {
-    m_timer.setInterval(m_intervalMs);
-    connect(&m_timer, &QTimer::timeout, this, &TFleet::tick);
-}
+TFleet::TFleet(QObject *parent) : QObject(parent) {}
 
 TFleet::~TFleet() = default;
 
@@ -13,7 +10,7 @@ void TFleet::setIntervalMs(int ms) {
     const int v = std::clamp(ms, MinIntervalMs, MaxIntervalMs);
     if (v == m_intervalMs) return;
     m_intervalMs = v;
-    m_timer.setInterval(v);
+    for (auto &p : m_pollers) p->setIntervalMs(v);
     Q_EMIT settingsChanged();
 }
 
@@ -25,6 +22,7 @@ void TFleet::setTimeoutMs(int ms) {
 TFleetPoller *TFleet::makePoller(const TFleetTarget &target) {
     auto *p = new TFleetPoller(target);
     p->setTimeoutMs(m_timeoutMs);
+    p->setIntervalMs(m_intervalMs);
     connect(p, &TFleetPoller::changed, this, [this, p] { Q_EMIT controllerChanged(indexOf(p)); });
     connect(p, &TFleetPoller::pointChanged, this,
             [this, p](bool output, int n, bool on) { Q_EMIT pointChanged(indexOf(p), output, n, on); });
@@ -94,20 +92,14 @@ void TFleet::start() {
     if (m_running) return;
     m_running = true;
     for (auto &p : m_pollers) p->start();
-    m_timer.start();
 }
 
 void TFleet::stop() {
     m_running = false;
-    m_timer.stop();
     for (auto &p : m_pollers) p->stop();
 }
 
 TFleetPoller::TWriteOutcome TFleet::writeOutput(int i, int n) {
     if (i < 0 || i >= count()) return TFleetPoller::WriteNoSuchOutput;
     return m_pollers[std::size_t(i)]->writeOutput(n);
-}
-
-void TFleet::tick() {
-    for (auto &p : m_pollers) p->pollRound();
 }

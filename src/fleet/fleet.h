@@ -1,7 +1,6 @@
 #pragma once
 #include <QList>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -9,9 +8,8 @@
 #include "fleet/fleet_target.h"
 
 // Every controller the fleet window watches: those of the last network search
-// and those added by hand, each polled by a TFleetPoller of its own. One timer
-// starts a round on each controller that is free; a controller still busy or
-// off line is simply left out of that tick, so nobody waits for it.
+// and those added by hand, each polled by a TFleetPoller of its own at the
+// fleet's interval, on its own timing, so nobody waits for a slow or silent one.
 class TFleet : public QObject {
     Q_OBJECT
 public:
@@ -60,11 +58,9 @@ Q_SIGNALS:
     void settingsChanged();
 
 private:
-    void tick();
     TFleetPoller *makePoller(const TFleetTarget &target);
 
     std::vector<std::unique_ptr<TFleetPoller>> m_pollers;
-    QTimer m_timer;
     int m_intervalMs = DefaultIntervalMs;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_running = false;

@@ -2,18 +2,34 @@
 
 #include <QDateTime>
 #include <QSignalBlocker>
+#include <chrono>
+#include <limits>
 
 #include "base/resource_strings.h"
 #include "control/io_panel_state.h"
 #include "link/answer_assembler.h"
 #include "registers/register_text.h"
 
+namespace {
+
+// Rounds are timed on a clock that a change of the wall clock does not move.
+qint64 steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 TFleetPoller::TFleetPoller(const TFleetTarget &target, QObject *parent) : QObject(parent), m_target(target) {
     m_status.name = target.name;
     m_timeout.setSingleShot(true);
     m_retry.setSingleShot(true);
+    m_roundTimer.setSingleShot(true);
+    // A coarse timer may fire a few percent late on every round.
+    m_roundTimer.setTimerType(Qt::PreciseTimer);
     connect(&m_timeout, &QTimer::timeout, this, &TFleetPoller::onTimeout);
     connect(&m_retry, &QTimer::timeout, this, &TFleetPoller::connectNow);
+    connect(&m_roundTimer, &QTimer::timeout, this, &TFleetPoller::planRound);
     connect(&m_socket, &QTcpSocket::connected, this, &TFleetPoller::onConnected);
     connect(&m_socket, &QTcpSocket::readyRead, this, &TFleetPoller::onReadyRead);
     connect(&m_socket, &QTcpSocket::errorOccurred, this, &TFleetPoller::onSocketError);
@@ -27,12 +43,20 @@ TFleetPoller::~TFleetPoller() {
     m_socket.abort();
 }
 
+void TFleetPoller::setIntervalMs(int ms) {
+    m_schedule.setIntervalMs(ms);
+    // A waiting round may be due sooner (or later) now.
+    if (!busy()) planRound();
+}
+
 void TFleetPoller::start() { connectNow(); }
 
 void TFleetPoller::stop() {
     m_timeout.stop();
     abandonWrites(resStr(QStringLiteral("resFleetStopped")));
     m_retry.stop();
+    m_roundTimer.stop();
+    m_schedule.halt();
     m_inFlight.reset();
     m_queue.clear();
     m_assembler.reset();
@@ -48,6 +72,8 @@ void TFleetPoller::connectNow() {
     }
     m_assembler.reset();
     m_identified = false;
+    m_roundTimer.stop();
+    m_schedule.halt();
     m_socket.connectToHost(m_target.ip, m_target.port);
     // The connection attempt has the same time limit as an answer.
     m_timeout.start(m_timeoutMs);
@@ -59,11 +85,28 @@ void TFleetPoller::onConnected() {
     sendNext();
 }
 
-bool TFleetPoller::pollRound() {
-    if (m_socket.state() != QAbstractSocket::ConnectedState || !m_identified || busy()) return false;
+void TFleetPoller::settle() {
+    if (!m_identified) return;
+    const qint64 now = steadyMs();
+    if (m_schedule.roundRunning()) m_schedule.roundEnded(now);
+    else if (!m_schedule.nextRoundAt()) m_schedule.ready(now);  // the identity is in
+    planRound();
+}
+
+void TFleetPoller::planRound() {
+    const std::optional<qint64> at = m_schedule.nextRoundAt();
+    // A write on the line goes first; its end settles the round's start.
+    if (!at || busy()) return;
+    const qint64 wait = *at - steadyMs();
+    if (wait > 0) m_roundTimer.start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
+    else startRound();
+}
+
+void TFleetPoller::startRound() {
+    m_roundTimer.stop();
+    m_schedule.roundStarted(steadyMs());
     m_queue = FleetRequests::round(m_target.address, m_status.points, m_blocks);
     sendNext();
-    return true;
 }
 
 TFleetPoller::TWriteOutcome TFleetPoller::writeOutput(int n) {
@@ -123,7 +166,7 @@ void TFleetPoller::take(const QByteArray &frame) {
     const TFleetRequest req = *m_inFlight;
     m_inFlight.reset();
     m_status.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
-    m_retryMs = FirstRetryMs;
+    m_schedule.answered();
     const bool wasOnline = m_status.state == TFleetStatus::Online;
     m_status.state = TFleetStatus::Online;
     if (!wasOnline) m_status.lastError.clear();
@@ -131,6 +174,7 @@ void TFleetPoller::take(const QByteArray &frame) {
     if (rcv) apply(req, *rcv);
     Q_EMIT changed();
     sendNext();
+    if (!busy()) settle();
 }
 
 void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
@@ -219,6 +263,7 @@ void TFleetPoller::onSocketError() {
 
 void TFleetPoller::fail(const QString &reason) {
     m_timeout.stop();
+    m_roundTimer.stop();
     abandonWrites(reason);
     m_inFlight.reset();
     m_queue.clear();
@@ -233,8 +278,7 @@ void TFleetPoller::fail(const QString &reason) {
     m_status.lastError = reason;
     // A late answer would line up with the wrong request: the next attempt
     // starts on a fresh connection, after a pause that grows while it fails.
-    m_retry.start(m_retryMs);
-    m_retryMs = std::min(m_retryMs * 2, LastRetryMs);
+    m_retry.start(m_schedule.failed());
     Q_EMIT changed();
 }
 

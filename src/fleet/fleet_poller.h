@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "fleet/fleet_requests.h"
+#include "fleet/fleet_schedule.h"
 #include "fleet/fleet_status.h"
 #include "fleet/fleet_target.h"
 #include "link/answer_assembler.h"
@@ -18,9 +19,6 @@
 class TFleetPoller : public QObject {
     Q_OBJECT
 public:
-    static constexpr int FirstRetryMs = 1000;
-    static constexpr int LastRetryMs = 30000;
-
     explicit TFleetPoller(const TFleetTarget &target, QObject *parent = nullptr);
     ~TFleetPoller() override;
 
@@ -29,14 +27,12 @@ public:
 
     // How long a request (and a connection attempt) may wait for its answer.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
-    // Connects; identity and rounds follow.
+    // The time from one round of reads to the next; applies from the next round.
+    void setIntervalMs(int ms);
+    // Connects; identity and rounds follow, one round an interval.
     void start();
     // Closes the connection and drops what is queued; nothing runs until start().
     void stop();
-
-    // Queues one round of reads unless one is still under way or the
-    // controller is not connected. True when queued.
-    bool pollRound();
 
     enum TWriteOutcome { WriteQueued, WriteNotOnline, WriteNoSuchOutput, WriteBusy };
     // Switches DO-n to the opposite of what it shows, with the IO page's coil
@@ -44,7 +40,7 @@ public:
     TWriteOutcome writeOutput(int n);
 
     // The pause before the next connection attempt while off line.
-    int retryPauseMs() const { return m_retryMs; }
+    int retryPauseMs() const { return m_schedule.retryPauseMs(); }
     bool busy() const { return m_inFlight.has_value() || !m_queue.isEmpty(); }
 
 Q_SIGNALS:
@@ -60,6 +56,12 @@ private:
     void onReadyRead();
     void onSocketError();
     void sendNext();
+    // Nothing in flight and nothing queued: a round ended, or the identity.
+    void settle();
+    // Starts the next round when it is due and the connection is free, or
+    // sets the timer for it.
+    void planRound();
+    void startRound();
     void onTimeout();
     void handle(const TAnswerAssembler::TEvents &events);
     void take(const QByteArray &answer);
@@ -72,11 +74,12 @@ private:
     QTcpSocket m_socket;
     QTimer m_timeout;
     QTimer m_retry;
+    QTimer m_roundTimer;
+    TFleetSchedule m_schedule;
     QList<TFleetRequest> m_queue;
     std::optional<TFleetRequest> m_inFlight;
     TAnswerAssembler m_assembler;
     TFleetAnalogBlocks m_blocks;
     int m_timeoutMs = 1000;
-    int m_retryMs = FirstRetryMs;
     bool m_identified = false;
 };

@@ -4,16 +4,13 @@
 #include <QTest>
 
 #include "app/found_devices_model.h"
-#include "app/main_controller.h"
-#include "app/network_mode.h"
 #include "control/command_strip.h"
 #include "control/control_writer.h"
 #include "control/io_panel_state.h"
-#include "discovery/netns_lab.h"
 #include "link/tcp_link.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
-#include "shell_fixture.h"
+#include "network_tool_fixture.h"
 
 class TstNetworkMode : public QObject {
     Q_OBJECT
@@ -43,17 +40,11 @@ void TstNetworkMode::initTestCase() {
 void TstNetworkMode::cleanupTestCase() { m_lab.destroy(); }
 
 void TstNetworkMode::searchPickAndRead() {
-    ShellFixture fx;
-    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=13\r\n"));
-    loadStartupSettings();
-    QVERIFY2(m_lab.enter(QStringLiteral("tool")), qPrintable(m_lab.error()));
     {
-        TMainController c;
-        c.FormCreate();
-        QVERIFY(c.FormShow({}));
+        NetworkToolFixture tool(m_lab, QStringLiteral("tool"));
+        QVERIFY2(tool.entered && tool.shown, qPrintable(m_lab.error()));
+        TMainController &c = *tool.main;
         TNetworkMode &net = c.network();
-        net.ActionUseTcpExecute();
-        net.ActionSearchExecute();
         QVERIFY(c.state().udpSearchEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(c.foundDevices().count(), 1, 5000);
         const QString ip = m_lab.address(QStringLiteral("sim"));
@@ -92,7 +83,6 @@ void TstNetworkMode::searchPickAndRead() {
         QTRY_VERIFY(!c.tcp().isConnected());
         QCOMPARE(c.foundDevices().count(), 1);
     }
-    m_lab.leave();
 }
 
 QTEST_GUILESS_MAIN(TstNetworkMode)

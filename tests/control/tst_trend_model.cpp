@@ -1,8 +1,5 @@
 // The trend of the analog inputs, filled as the decoder would fill it.
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -10,6 +7,7 @@
 
 #include "base/process_state.h"
 #include "control/trend_model.h"
+#include "support/csv_table.h"
 
 class TstTrendModel : public QObject {
     Q_OBJECT
@@ -120,30 +118,16 @@ private Q_SLOTS:
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(csv);
         f.close();
-        QProcess python;
-        python.start(QStringLiteral("python3"),
-                     {QStringLiteral("-c"),
-                      QStringLiteral("import csv, json, sys\n"
-                                     "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')))\n"
-                                     "print(json.dumps(rows))"),
-                      path});
-        QVERIFY(python.waitForFinished(20000));
-        QCOMPARE(python.exitCode(), 0);
-        const QJsonArray rows = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        const QList<QStringList> rows = csvTable(path);
         QCOMPARE(rows.size(), 3);
-        const auto cells = [&rows](int i) {
-            QStringList out;
-            for (const QJsonValue &v : rows[i].toArray()) out << v.toString();
-            return out;
-        };
-        QCOMPARE(cells(0), (QStringList{"time", "controller", "temperature (℃)", "voltage1 (V)", "voltage2 (V)"}));
+        QCOMPARE(rows[0], (QStringList{"time", "controller", "temperature (℃)", "voltage1 (V)", "voltage2 (V)"}));
         const QDateTime first = QDateTime::fromMSecsSinceEpoch(clock - 1000);
-        QCOMPARE(cells(1), (QStringList{first.toOffsetFromUtc(first.offsetFromUtc()).toString(Qt::ISODateWithMs),
-                                        "ttyUSB0, address 1", "-24.50", "1.234", "10.000"}));
-        QCOMPARE(cells(2).mid(1), (QStringList{"ttyUSB0, address 1", "25.00", "", ""}));
+        QCOMPARE(rows[1], (QStringList{first.toOffsetFromUtc(first.offsetFromUtc()).toString(Qt::ISODateWithMs),
+                                       "ttyUSB0, address 1", "-24.50", "1.234", "10.000"}));
+        QCOMPARE(rows[2].mid(1), (QStringList{"ttyUSB0, address 1", "25.00", "", ""}));
         // The time carries its zone's offset.
-        QVERIFY(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells(2)[0]).hasMatch());
-        QCOMPARE(QDateTime::fromString(cells(2)[0], Qt::ISODateWithMs).toMSecsSinceEpoch(), clock);
+        QVERIFY(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(rows[2][0]).hasMatch());
+        QCOMPARE(QDateTime::fromString(rows[2][0], Qt::ISODateWithMs).toMSecsSinceEpoch(), clock);
     }
 };
 

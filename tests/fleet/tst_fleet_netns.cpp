@@ -6,13 +6,10 @@
 #include "app/fleet_session.h"
 #include "app/fleet_settings.h"
 #include "app/found_devices_model.h"
-#include "app/main_controller.h"
-#include "app/network_mode.h"
-#include "discovery/netns_lab.h"
 #include "link/tcp_link.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
-#include "shell_fixture.h"
+#include "network_tool_fixture.h"
 
 class TstFleetNetns : public QObject {
     Q_OBJECT
@@ -44,17 +41,11 @@ void TstFleetNetns::initTestCase() {
 void TstFleetNetns::cleanupTestCase() { m_lab.destroy(); }
 
 void TstFleetNetns::searchPollAndReadBeside() {
-    ShellFixture fx;
-    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=13\r\n"));
-    loadStartupSettings();
-    QVERIFY2(m_lab.enter(QStringLiteral("tool")), qPrintable(m_lab.error()));
     {
-        TMainController c;
-        c.FormCreate();
-        QVERIFY(c.FormShow({}));
+        NetworkToolFixture tool(m_lab, QStringLiteral("tool"));
+        QVERIFY2(tool.entered && tool.shown, qPrintable(m_lab.error()));
+        TMainController &c = *tool.main;
         TNetworkMode &net = c.network();
-        net.ActionUseTcpExecute();
-        net.ActionSearchExecute();
         QTRY_COMPARE_WITH_TIMEOUT(c.foundDevices().count(), 3, 5000);
 
         TFleetSession session(&c);
@@ -119,7 +110,6 @@ void TstFleetNetns::searchPollAndReadBeside() {
         QCOMPARE(processState().currentDevIp(), quietIp);
         session.stop();
     }
-    m_lab.leave();
 }
 
 QTEST_GUILESS_MAIN(TstFleetNetns)

@@ -1,11 +1,12 @@
 // The fleet's pure rules: the controllers it accepts, the frames it sends,
-// the texts and CSV it writes, where a click lands.
+// when its rounds start, the texts and CSV it writes, where a click lands.
 #include <QTest>
 
 #include "fleet/fleet.h"
 #include "fleet/fleet_csv.h"
 #include "fleet/fleet_points_geometry.h"
 #include "fleet/fleet_requests.h"
+#include "fleet/fleet_schedule.h"
 #include "fleet/fleet_table_model.h"
 
 class TstFleetRules : public QObject {
@@ -15,6 +16,10 @@ private Q_SLOTS:
     void targets();
     void targetsTextKeepsGoodEntriesOnly();
     void requests();
+    void rounds_data();
+    void rounds();
+    void intervalChangeBurstsNothing();
+    void retryPauses();
     void texts();
     void csv();
     void geometry();
@@ -72,6 +77,87 @@ void TstFleetRules::requests() {
     QCOMPARE(FleetRequests::versionText(TFleetAsk::SoftwareVersion, QByteArray::fromHex("0123")), QStringLiteral("V1.2.3"));
     QCOMPARE(FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("0210")), QStringLiteral("V2.1"));
     QVERIFY(!FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("02")));
+}
+
+void TstFleetRules::rounds_data() {
+    QTest::addColumn<int>("interval");
+    QTest::addColumn<int>("readyAt");      // connected and identified
+    QTest::addColumn<int>("lateMs");       // how late the round timer fires
+    QTest::addColumn<QList<int>>("rounds");  // ms each round lasts; negative: it fails then
+    QTest::addColumn<QList<qint64>>("starts");
+    using L = QList<int>;
+    using S = QList<qint64>;
+    QTest::newRow("shorter than the interval") << 1000 << 0 << 0 << L{300, 300, 300, 300} << S{0, 1000, 2000, 3000};
+    QTest::newRow("as long as the interval") << 1000 << 0 << 0 << L{1000, 1000, 1000} << S{0, 1000, 2000};
+    QTest::newRow("a late timer does not drift") << 1000 << 0 << 20 << L{300, 300, 300} << S{0, 1020, 2020};
+    QTest::newRow("ready between ticks") << 1000 << 250 << 0 << L{300, 300, 300} << S{250, 1000, 2000};
+    QTest::newRow("ready just before a tick") << 1000 << 950 << 0 << L{300, 300, 300} << S{950, 1250, 2000};
+    QTest::newRow("one overrun keeps the ticks") << 1000 << 0 << 0 << L{1100, 300, 300, 300} << S{0, 1100, 2000, 3000};
+    QTest::newRow("always a little longer") << 1000 << 0 << 0 << L{1100, 1100, 1100, 1100} << S{0, 1100, 2200, 3300};
+    QTest::newRow("much longer owes one round") << 1000 << 0 << 0 << L{2500, 300, 300, 300} << S{0, 2500, 3000, 4000};
+    QTest::newRow("shortest interval, longer rounds") << 250 << 0 << 0 << L{300, 300, 300} << S{0, 300, 600};
+    // A failure: the pause, then the connection and identity are ready again.
+    QTest::newRow("a time-out between rounds") << 1000 << 0 << 0 << L{300, -1000, 300, 300} << S{0, 1000, 3000, 4000};
+    QTest::newRow("failures in a row pause longer")
+        << 1000 << 0 << 0 << L{-500, -500, -500, 300, -500, 300} << S{0, 1500, 4000, 8500, 9000, 10500};
+}
+
+void TstFleetRules::rounds() {
+    QFETCH(int, interval);
+    QFETCH(int, readyAt);
+    QFETCH(int, lateMs);
+    QFETCH(QList<int>, rounds);
+    QFETCH(QList<qint64>, starts);
+    TFleetSchedule s(interval);
+    qint64 now = readyAt;
+    s.ready(now);
+    QList<qint64> seen;
+    for (int d : rounds) {
+        QVERIFY(s.nextRoundAt());
+        const qint64 at = *s.nextRoundAt();
+        if (at > now) now = at + lateMs;
+        s.roundStarted(now);
+        QVERIFY(!s.nextRoundAt());  // never two rounds at once
+        seen << now;
+        now += std::abs(d);
+        if (d < 0) {
+            now += s.failed();
+            QVERIFY(!s.nextRoundAt());
+            s.ready(now);
+        } else {
+            s.answered();
+            s.roundEnded(now);
+        }
+    }
+    QCOMPARE(seen, starts);
+}
+
+void TstFleetRules::intervalChangeBurstsNothing() {
+    TFleetSchedule s(1000);
+    s.ready(0);
+    s.roundStarted(0);
+    s.roundEnded(100);
+    s.setIntervalMs(250);
+    QCOMPARE(*s.nextRoundAt(), 250);
+    s.setIntervalMs(3600000);
+    QCOMPARE(*s.nextRoundAt(), 3600000);
+    // Shortened long after the last round: one round at once, then the new ticks.
+    s.setIntervalMs(250);
+    s.roundStarted(10000);
+    s.roundEnded(10100);
+    QCOMPARE(*s.nextRoundAt(), 10250);
+    s.halt();
+    QVERIFY(!s.nextRoundAt());
+}
+
+void TstFleetRules::retryPauses() {
+    TFleetSchedule s;
+    QList<int> pauses;
+    for (int i = 0; i < 7; ++i) pauses << s.failed();
+    QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+    s.answered();
+    QCOMPARE(s.failed(), 1000);
+    QCOMPARE(s.retryPauseMs(), 2000);
 }
 
 void TstFleetRules::texts() {

@@ -99,7 +99,7 @@ void TstFleetSim::statesAndIndependence() {
     QCOMPARE(status(Tr8).timeouts, 0);
     QCOMPARE(status(Slow).timeouts, 0);
     // Its retries come further apart.
-    QVERIFY(m_fleet.poller(Silent).retryPauseMs() > TFleetPoller::FirstRetryMs);
+    QVERIFY(m_fleet.poller(Silent).retryPauseMs() > TFleetSchedule::FirstRetryMs);
 }
 
 void TstFleetSim::restartedControllerComesBack() {

@@ -1,6 +1,6 @@
 // The fleet window offscreen against simulated controllers: every control
 // found by name, filters, a DO switched by a click after confirmation, a
-// refused manual entry, the CSV snapshot.
+// refused manual entry, the CSV snapshot, the recorded event log.
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -15,6 +15,7 @@
 #include "app/fleet_session.h"
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
+#include "support/csv_table.h"
 #include "support/sim_process.h"
 #include "ui/fleet_window.h"
 
@@ -22,6 +23,7 @@ class TstFleetWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void windowDrivesTheFleet();
+    void recordsInputChanges();
 };
 
 void TstFleetWindow::windowDrivesTheFleet() {
@@ -118,6 +120,58 @@ void TstFleetWindow::windowDrivesTheFleet() {
     const int rounds = fleet.poller(0).status().rounds;
     QTest::qWait(1500);
     QCOMPARE(fleet.poller(0).status().rounds, rounds);
+}
+
+// The record button logs each DI change of each controller while it is down,
+// in a CSV that a spreadsheet reads (Python's csv module stands in for one).
+void TstFleetWindow::recordsInputChanges() {
+    // Two controllers behind one port, told apart by their Modbus address.
+    SimProcess sim;
+    QVERIFY2(sim.start({"--no-serial", "--no-udp", "--tcp-port", "0", "--address", "7", "--identities", "2", "--kind",
+                        "11", "--name", "Hall, east"}),
+             qPrintable(sim.errorString()));
+    TFleetSession session(nullptr);
+    const QString port = QString::number(sim.tcpPort());
+    QCOMPARE(session.addManual(QStringLiteral("127.0.0.1"), port, QStringLiteral("7")), QString());
+    QCOMPARE(session.addManual(QStringLiteral("127.0.0.1"), port, QStringLiteral("8")), QString());
+    TFleetWindow w(session);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("events.csv"));
+    w.askSaveFile = [&path](const QString &) { return path; };
+    session.fleet().setIntervalMs(250);
+    w.show();
+    TFleet &fleet = session.fleet();
+    const auto inputs = [&fleet](int i) { return fleet.poller(i).status().inputs.value_or(0xFF); };
+    QTRY_VERIFY_WITH_TIMEOUT(inputs(0) == 0 && inputs(1) == 0, 10000);
+
+    auto *record = w.findChild<QToolButton *>(QStringLiteral("btnFleetRecord"));
+    record->click();
+    QVERIFY(record->isChecked());
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    sim.command(QStringLiteral("dev 8"));
+    sim.command(QStringLiteral("di 3 on"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputs(1), 0b100, 5000);
+    const qint64 after = QDateTime::currentMSecsSinceEpoch();
+    record->click();
+    QVERIFY(!record->isChecked());
+    // Nothing is recorded once the button is up again.
+    sim.command(QStringLiteral("di 3 off"));
+    QTRY_COMPARE_WITH_TIMEOUT(inputs(1), 0, 5000);
+    QCOMPARE(inputs(0), 0);
+
+    QFile raw(path);
+    QVERIFY(raw.open(QIODevice::ReadOnly));
+    QVERIFY(raw.readAll().startsWith("\xEF\xBB\xBFtime,"));
+    const QList<QStringList> rows = csvTable(path);
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state"}));
+    const QStringList &cells = rows[1];
+    // DI-3 of the second controller went from off to on.
+    QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1"}));
+    QVERIFY2(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells[0]).hasMatch(), qPrintable(cells[0]));
+    const qint64 at = QDateTime::fromString(cells[0], Qt::ISODateWithMs).toMSecsSinceEpoch();
+    QVERIFY2(at >= before && at <= after, qPrintable(cells[0]));
+    w.close();
 }
 
 QTEST_MAIN(TstFleetWindow)
