@@ -5,10 +5,6 @@
 //              verify; no firmware), against the wire time of its frames.
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -18,6 +14,7 @@
 #include "base/process_state.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
+#include "support/profile_rows.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -101,6 +98,7 @@ void cliRead() {
     const qint64 z = median(zeqio), m = median(mbpoll);
     std::printf("cli_read zeqio_ms=%lld mbpoll_ms=%lld ratio=%.2f requests=%zu\n", z, m, m > 0 ? double(z) / double(m) : 0.0,
                 reads.size());
+    std::fflush(stdout);
 }
 
 // Bytes that crossed the line in the simulator's traffic lines ("serial -> 01 03 ...").
@@ -125,21 +123,7 @@ void cliLine() {
                            QStringLiteral("--timeout"), QStringLiteral("200")};
     const QString profile = dir.filePath(QStringLiteral("line.json"));
     if (runTimed(kCli, QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line) < 0) return;
-    QFile f(profile);
-    if (!f.open(QIODevice::ReadOnly)) return;
-    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
-    for (int i = 0; i < rows.size(); ++i) {
-        QJsonObject row = rows[i].toObject();
-        if (row.value(QStringLiteral("row")).toString() == QLatin1String("cxMultiEditorRowDevname"))
-            row.insert(QStringLiteral("values"), QJsonArray{QStringLiteral("LINE-UNIT")});
-        rows[i] = row;
-    }
-    doc.insert(QStringLiteral("rows"), rows);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
-    f.write(QJsonDocument(doc).toJson());
-    f.close();
+    if (!setProfileRow(profile, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("LINE-UNIT")})) return;
     sim.stderrText();  // what the profile's save cost is not the line's
 
     QProcess cli;
@@ -152,12 +136,18 @@ void cliLine() {
     qint64 present = 0;  // when the present controller came (or the run began)
     qint64 busy = 0;
     for (int n = 1; n <= kControllers; ++n) {
+        QElapsedTimer waited;
+        waited.start();
         while (err.count("ready for the next controller") < n) {
-            if (!cli.waitForReadyRead(60000) && cli.state() != QProcess::Running) {
-                fail(QStringLiteral("the line ended early: ") + QString::fromUtf8(err));
+            // The loop keeps taking the simulator's traffic log too: a full
+            // pipe would stop the simulator and with it the line.
+            cli.waitForReadyRead(50);
+            QCoreApplication::processEvents();
+            err += cli.readAllStandardError();
+            if (cli.state() != QProcess::Running || waited.elapsed() > 60000) {
+                fail(QStringLiteral("controller %1 was not done: ").arg(n) + QString::fromUtf8(err));
                 return;
             }
-            err += cli.readAllStandardError();
         }
         busy += clock.elapsed() - present;
         if (n < kControllers) {

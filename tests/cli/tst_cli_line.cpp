@@ -1,5 +1,4 @@
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -10,6 +9,7 @@
 
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
+#include "support/profile_rows.h"
 #include "support/sim_process.h"
 
 // A production-line run over controllers plugged in one after another (the
@@ -48,21 +48,7 @@ void TstCliLine::threeControllersAndOneFailure() {
     const QString profile = dir.filePath(QStringLiteral("line.json"));
     CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line);
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
-    QFile f(profile);
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QJsonObject doc = QJsonDocument::fromJson(f.readAll()).object();
-    f.close();
-    QJsonArray rows = doc.value(QStringLiteral("rows")).toArray();
-    for (int i = 0; i < rows.size(); ++i) {
-        QJsonObject row = rows[i].toObject();
-        if (row.value(QStringLiteral("row")).toString() == QLatin1String("cxMultiEditorRowDevname"))
-            row.insert(QStringLiteral("values"), QJsonArray{QStringLiteral("LINE-UNIT")});
-        rows[i] = row;
-    }
-    doc.insert(QStringLiteral("rows"), rows);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(QJsonDocument(doc).toJson());
-    f.close();
+    QVERIFY(setProfileRow(profile, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("LINE-UNIT")}));
 
     const QString report = dir.filePath(QStringLiteral("report.csv"));
     QProcess cli;
