@@ -111,7 +111,7 @@ qint64 trafficBytes(const QByteArray &log) {
     return n;
 }
 
-void cliLine() {
+void cliLine(int timeoutMs) {
     QTemporaryDir dir;
     SimProcess sim;
     if (!sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("-v")})) {
@@ -120,7 +120,7 @@ void cliLine() {
     }
     const QStringList line{QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--baud"), QString::number(kBaud),
                            QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en"),
-                           QStringLiteral("--timeout"), QStringLiteral("200")};
+                           QStringLiteral("--timeout"), QString::number(timeoutMs)};
     const QString profile = dir.filePath(QStringLiteral("line.json"));
     if (runTimed(kCli, QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line) < 0) return;
     if (!setProfileRow(profile, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("LINE-UNIT")})) return;
@@ -159,7 +159,8 @@ void cliLine() {
     cli.waitForFinished();
     const double wireS = double(trafficBytes(sim.stderrText())) * 10.0 / kBaud / kControllers;
     const double perController = double(busy) / 1000.0 / kControllers;
-    std::printf("cli_line controllers=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f\n", kControllers, perController, wireS,
+    std::printf("cli_line controllers=%d timeout_ms=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f\n", kControllers, timeoutMs,
+                perController, wireS,
                 wireS > 0 ? perController / wireS : 0.0);
 }
 
@@ -169,6 +170,8 @@ int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
     cliRead();
-    cliLine();
+    // A look for the next controller waits out the request's time-out while the
+    // line is silent, so the time-out bounds how soon a controller is seen.
+    for (int timeoutMs : {200, 50}) cliLine(timeoutMs);
     return 0;
 }
