@@ -60,6 +60,13 @@ foreach(component ${ZEQIO_PACKAGES})
 endforeach()
 set(CPACK_DEBIAN_ZEQIO_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}")
 set(CPACK_DEBIAN_LIBZEQCLOUD1_PACKAGE_SECTION libs)
+# The linker cache is refreshed by dpkg's ldconfig trigger, not by maintainer
+# scripts calling ldconfig (which cpack would write otherwise).
+set(CPACK_DEBIAN_LIBZEQCLOUD1_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/data/debian/libzeqcloud1/triggers
+    ${CMAKE_SOURCE_DIR}/data/debian/libzeqcloud1/postinst ${CMAKE_SOURCE_DIR}/data/debian/libzeqcloud1/postrm)
+set(CPACK_DEBIAN_LIBZEQCLOUD1_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+install(FILES ${CMAKE_SOURCE_DIR}/data/debian/libzeqcloud1/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME libzeqcloud1 COMPONENT libzeqcloud1)
 set(CPACK_DEBIAN_LIBZEQCLOUD-DEV_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_LIBZEQCLOUD-DEV_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}")
 # zeqio-cloud runs the broker, hashes its passwords and makes its certificates with these.
