@@ -67,7 +67,11 @@ void TIniFile::setText(const QByteArray &text) {
 void TIniFile::parseLines(const QStringList &lines) {
     m_sections.clear();
     qsizetype current = -1;
-    for (const QString &line : lines) {
+    // A carriage return alone ends a line too (as old Mac editors saved one):
+    // kept inside a value it would come back as a blank at the next save.
+    QStringList split;
+    for (const QString &line : lines) split += line.split(u'\r');
+    for (const QString &line : std::as_const(split)) {
         const QString s = line.trimmed();
         if (s.isEmpty() || s.startsWith(u';')) continue;
         if (s.startsWith(u'[')) {

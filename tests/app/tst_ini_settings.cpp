@@ -190,6 +190,7 @@ private Q_SLOTS:
         const QByteArray head = "[Device]\nDevId=5\nIsEletric1=1\n";
         const QByteArray tail = "[Select]\nSelectType=12\n[NET]\nNETPort=1234\n";
         QTest::newRow("zeros between") << head + QByteArray(64, '\0') + "\n[Cloud]\nUserName=li\n" + tail << 12 << "li";
+        QTest::newRow("lone carriage return") << head + "[Cloud]\nUserName=li\r\"[28]\r\n" + tail << 12 << "li";
         QTest::newRow("torn line") << head + "[Cloud]\nUserName=ab" + QByteArray(3, '\0') + "\n" + tail << 12 << "";
         QTest::newRow("cut multi-byte, western locale") << "[System]\nLocale=1033\n" + head + "[Cloud]\nUserName=\xE5\xBC\n" + tail << 12 << "\u00E5\u00BC";
         QTest::newRow("GBK user name") << "[System]\r\nLocale=2052\r\n" + head + "[Cloud]\r\nUserName=\xD5\xC5\xC8\xFD\r\n" + tail
