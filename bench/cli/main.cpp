@@ -2,7 +2,9 @@
 //  cli_read  - a full `read --json` of a TR4-LW, process start included, beside
 //              mbpoll reading the same registers one request each;
 //  cli_line  - a production line of ten controllers (profile, address,
-//              verify; no firmware), against the wire time of its frames.
+//              verify; no firmware): its work per controller from the
+//              controller's first answer, against the wire time of its
+//              frames, and how long a controller waited to be seen (look_ms).
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -134,22 +136,27 @@ void cliLine(int timeoutMs) {
                                 QStringLiteral("--include-identity")} + line);
     QByteArray err;
     qint64 present = 0;  // when the present controller came (or the run began)
-    qint64 busy = 0;
+    qint64 work = 0;     // from its first answer to "ready for the next controller"
+    qint64 look = 0;     // from its coming to its first answer
     for (int n = 1; n <= kControllers; ++n) {
         QElapsedTimer waited;
         waited.start();
+        qint64 found = -1;
         while (err.count("ready for the next controller") < n) {
             // The loop keeps taking the simulator's traffic log too: a full
             // pipe would stop the simulator and with it the line.
-            cli.waitForReadyRead(50);
+            cli.waitForReadyRead(5);
             QCoreApplication::processEvents();
             err += cli.readAllStandardError();
+            if (found < 0 && err.count("A controller answers") >= n) found = clock.elapsed();
             if (cli.state() != QProcess::Running || waited.elapsed() > 60000) {
                 fail(QStringLiteral("controller %1 was not done: ").arg(n) + QString::fromUtf8(err));
                 return;
             }
         }
-        busy += clock.elapsed() - present;
+        if (found < 0) found = present;
+        work += clock.elapsed() - found;
+        look += found - present;
         if (n < kControllers) {
             sim.command(QStringLiteral("unplug %1").arg(kUnplugMs));
             present = clock.elapsed() + kUnplugMs;
@@ -158,10 +165,11 @@ void cliLine(int timeoutMs) {
     cli.kill();
     cli.waitForFinished();
     const double wireS = double(trafficBytes(sim.stderrText())) * 10.0 / kBaud / kControllers;
-    const double perController = double(busy) / 1000.0 / kControllers;
-    std::printf("cli_line controllers=%d timeout_ms=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f\n", kControllers, timeoutMs,
-                perController, wireS,
-                wireS > 0 ? perController / wireS : 0.0);
+    const double perController = double(work) / 1000.0 / kControllers;
+    std::printf("cli_line controllers=%d timeout_ms=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f look_ms=%lld\n",
+                kControllers, timeoutMs, perController, wireS, wireS > 0 ? perController / wireS : 0.0,
+                static_cast<long long>(look / kControllers));
+    std::fflush(stdout);
 }
 
 }  // namespace
@@ -171,7 +179,8 @@ int main(int argc, char *argv[]) {
     if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
     cliRead();
     // A look for the next controller waits out the request's time-out while the
-    // line is silent, so the time-out bounds how soon a controller is seen.
+    // line is silent, so the time-out bounds how soon a controller is seen
+    // (look_ms); the line's own work is timed from the controller's first answer.
     for (int timeoutMs : {200, 50}) cliLine(timeoutMs);
     return 0;
 }

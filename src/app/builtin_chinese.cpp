@@ -395,6 +395,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliUpgradeFailed", "固件升级失败：%1"},
     {"resCliReadyNext", "可以接入下一台控制器"},
     {"resCliWaitController", "正在 %2 上等待地址为 %1 的控制器……"},
+    {"resCliControllerFound", "地址 %1 上的控制器已应答。"},
     {"resCliWaitUnplug", "正在等待拔下控制器……"},
     {"resCliLineSummary", "完成 %1 台，失败 %2 台。"},
     {"resCliLineFailed", "控制器失败：%1"},

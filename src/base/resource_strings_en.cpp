@@ -386,6 +386,7 @@ const TBuiltinResourceString kTable[] = {
     {"resCliUpgradeFailed", "Firmware upgrade failed: %1"},
     {"resCliReadyNext", "ready for the next controller"},
     {"resCliWaitController", "Waiting for a controller at address %1 on %2 ..."},
+    {"resCliControllerFound", "A controller answers at address %1."},
     {"resCliWaitUnplug", "Waiting until the controller is unplugged ..."},
     {"resCliLineSummary", "%1 done, %2 failed."},
     {"resCliLineFailed", "Controller failed: %1"},

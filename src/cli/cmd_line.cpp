@@ -254,6 +254,7 @@ int runLine(const QStringList &args) {
         cliSay(resStr(QStringLiteral("resCliWaitController")).arg(job.factoryAddress).arg(o.port));
         session.setAddress(job.factoryAddress);
         if (!waitPresence(session, true, job.pollMs)) break;
+        cliSay(resStr(QStringLiteral("resCliControllerFound")).arg(job.factoryAddress));
         TLineRecord rec;
         rec.time = QDateTime::currentDateTime().toString(Qt::ISODate);
         rec.port = o.port;

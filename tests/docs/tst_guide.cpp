@@ -75,7 +75,7 @@ const QStringList kMessageFamilies{
 // Keys of those families that are no problem to look up, by why not.
 const QList<QPair<QString, QStringList>> kNotProblems{
     {"says it worked", {"resProfileSaved", "resFleetWritten", "resCliWritten", "resCliUpgradeDone"}},
-    {"progress", {"resProfileWriting", "resCliPowerUp", "resCliWaitController", "resCliReadyNext", "resCliWaitUnplug",
+    {"progress", {"resProfileWriting", "resCliPowerUp", "resCliWaitController", "resCliControllerFound", "resCliReadyNext", "resCliWaitUnplug",
                   "resCliLineDone", "resCliLineSummary"}},
     {"a title, label, button, count or state of a window",
      {"resProfileWhere", "resProfileCalibrationCells", "resProfileDiffWhat", "resLogMatches", "resLogNoMatch",
