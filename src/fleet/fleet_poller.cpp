@@ -52,15 +52,20 @@ void TFleetPoller::setIntervalMs(int ms) {
 void TFleetPoller::start() { connectNow(); }
 
 void TFleetPoller::stop() {
-    m_timeout.stop();
-    abandonWrites(resStr(QStringLiteral("resFleetStopped")));
+    dropConnection(resStr(QStringLiteral("resFleetStopped")));
     m_retry.stop();
-    m_roundTimer.stop();
     m_schedule.halt();
+}
+
+void TFleetPoller::dropConnection(const QString &reason) {
+    m_timeout.stop();
+    m_roundTimer.stop();
+    abandonWrites(reason);
     m_inFlight.reset();
     m_queue.clear();
     m_assembler.reset();
     m_identified = false;
+    // Aborting is our own doing, not another failure to count.
     const QSignalBlocker quiet(&m_socket);
     m_socket.abort();
 }
@@ -262,18 +267,7 @@ void TFleetPoller::onSocketError() {
 }
 
 void TFleetPoller::fail(const QString &reason) {
-    m_timeout.stop();
-    m_roundTimer.stop();
-    abandonWrites(reason);
-    m_inFlight.reset();
-    m_queue.clear();
-    m_assembler.reset();
-    m_identified = false;
-    {
-        // Aborting is our own doing, not another failure to count.
-        const QSignalBlocker quiet(&m_socket);
-        m_socket.abort();
-    }
+    dropConnection(reason);
     m_status.state = TFleetStatus::Offline;
     m_status.lastError = reason;
     // A late answer would line up with the wrong request: the next attempt

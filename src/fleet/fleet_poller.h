@@ -66,6 +66,9 @@ private:
     void handle(const TAnswerAssembler::TEvents &events);
     void take(const QByteArray &answer);
     void apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv);
+    // Ends the connection and what was asked on it; unanswered writes end as
+    // failed with `reason`.
+    void dropConnection(const QString &reason);
     void fail(const QString &reason);
     void abandonWrites(const QString &reason);
 

@@ -13,17 +13,31 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-class TstLanguageMenu : public QObject {
-    Q_OBJECT
-private Q_SLOTS:
-    void followsTheLocalizer() {
-        QTemporaryDir dir;
-        TIniSys sys;
-        TLocalizer loc(&sys);
+namespace {
+
+// A localizer on an empty language file, started in English.
+struct EnglishStart {
+    QTemporaryDir dir;
+    TIniSys sys;
+    TLocalizer loc{&sys};
+
+    EnglishStart() {
         loc.setFileName(dir.filePath(QStringLiteral("Language.ini")));
         loc.setSystemDefault([] { return 1033; });
         loc.buildMenu();
         loc.selectByLocale(-1);
+    }
+};
+
+}  // namespace
+
+class TstLanguageMenu : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void followsTheLocalizer() {
+        EnglishStart start;
+        TIniSys &sys = start.sys;
+        TLocalizer &loc = start.loc;
 
         QMenu menu;
         TLanguageMenu binding(&loc, &menu);
@@ -58,13 +72,8 @@ private Q_SLOTS:
 
     // Qt's own buttons and file dialogs follow the chosen language.
     void qtTextsFollowTheLanguage() {
-        QTemporaryDir dir;
-        TIniSys sys;
-        TLocalizer loc(&sys);
-        loc.setFileName(dir.filePath(QStringLiteral("Language.ini")));
-        loc.setSystemDefault([] { return 1033; });
-        loc.buildMenu();
-        loc.selectByLocale(-1);
+        EnglishStart start;
+        TLocalizer &loc = start.loc;
         QMenu menu;
         TLanguageMenu binding(&loc, &menu);
         const auto cancelText = [] {
