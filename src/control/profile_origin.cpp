@@ -61,10 +61,10 @@ QStringList TGridOrigin::unreadRows() const {
 void TGridOrigin::check() {
     const QString key = currentKey();
     if (key == m_key) return;
-    m_key = key;
     // Answers still queued for the previous controller would fill the grid
-    // again: a read under way ends here.
+    // again: a read under way ends here, as a read of that controller.
     if (m_state == TState::Reading) m_road.clearQueue();
+    m_key = key;
     forget();
     setState(TState::NotRead);
 }

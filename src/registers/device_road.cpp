@@ -84,6 +84,9 @@ void TDeviceRoad::clearQueue() {
     FQueue.clear();
     FSerial.abandonRequest();
     FNetwork.abandonRequest();
+    // The read is over now, not at the next tick: a read started before that
+    // is a read of its own.
+    setProgressVisible(false);
 }
 
 void TDeviceRoad::endRead() {

@@ -422,6 +422,48 @@ private Q_SLOTS:
         QVERIFY(!r.up.isBusy());
     }
 
+    // However an upgrade ends, from whichever step, the line is the main
+    // window's again: left in a mode of the bootloader's dialogue, its
+    // answers would go to nobody.
+    void linkModeIsModbusAfterEveryEnding_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("ending");
+        for (const char *stage : {"prompting", "menu answered", "transferring"})
+            for (const char *ending : {"stop", "abandon", "port lost"})
+                QTest::addRow("%s, %s", stage, ending) << QString::fromLatin1(stage) << QString::fromLatin1(ending);
+    }
+    void linkModeIsModbusAfterEveryEnding() {
+        QFETCH(QString, stage);
+        QFETCH(QString, ending);
+        Rig r;
+        if (stage == QLatin1String("transferring")) {
+            r.reachTransfer();
+        } else {
+            QVERIFY(r.up.start(r.pty.slavePath(), r.imagePath));
+            QCOMPARE(r.takePrompts(1), QByteArray("H"));
+            if (stage == QLatin1String("menu answered")) {
+                r.answer(kMenu);
+                QCOMPARE(r.take(1), QByteArray("F"));
+                QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootAnswered));
+            }
+        }
+        QVERIFY(r.up.isBusy());
+        if (ending == QLatin1String("stop")) {
+            r.up.stop();
+        } else if (ending == QLatin1String("abandon")) {
+            QVERIFY(r.up.abandon());
+        } else {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            QVERIFY(devnull >= 0);
+            QVERIFY(::dup2(devnull, r.pty.masterFd()) >= 0);
+            ::close(devnull);
+            QTRY_COMPARE_WITH_TIMEOUT(r.up.state(), TFwUpgrade::TState::Failed, 10000);
+        }
+        QVERIFY(!r.up.isBusy());
+        QVERIFY(!r.up.comm().OpenStatus());
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
+    }
+
     void lostPortFailsTheUpgrade() {
         Rig r;
         r.reachTransfer();

@@ -109,6 +109,9 @@ void TstFleetSim::restartedControllerComesBack() {
     QVERIFY(startPhoenix());
     QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 20000);
     QCOMPARE(status(Tr8).state, TFleetStatus::Online);
+    // Its failures while it was away lengthened the pause; back, the next
+    // failure pauses the first pause again.
+    QCOMPARE(m_fleet.poller(Phoenix).retryPauseMs(), TFleetSchedule::FirstRetryMs);
 }
 
 void TstFleetSim::writeReachesOnlyItsController() {

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void fullReadProgressCountsWhatWasQueued();
     void refreshWithoutAPickedController_data();
     void refreshWithoutAPickedController();
+    void rowsNotAnsweredAreClearedWhenTheReadEnds();
 };
 
 void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
@@ -435,6 +436,42 @@ void TstDeviceRoad::refreshWithoutAPickedController() {
              QStringList{"Auto refresh is off: search the network and pick a controller first."});
     QVERIFY(f.mainMessages(ltTx).isEmpty());
     QVERIFY(f.queue().isEmpty());
+}
+
+// The grid still shows an earlier read when the controller stops answering
+// part-way through the next one: the rows it answered show the new values,
+// the others show nothing rather than the old values as if fresh, and are
+// named.
+void TstDeviceRoad::rowsNotAnsweredAreClearedWhenTheReadEnds() {
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    processState().setCurrentDevId(1);
+    const QList<TParamGridRow *> rows = f.grid.existingRows();
+    for (TParamGridRow *row : rows)
+        for (int e = 0; e < row->editorCount(); ++e) row->setCellText(e, QStringLiteral("old"));
+    f.road->QueryData(1);
+    constexpr int answered = 3;
+    QList<TParamGridRow *> answeredRows;
+    for (int i = 0; i < answered; ++i) {
+        const TDataBind *head = f.queue().head();
+        answeredRows << head->Row;
+        const int bytes = head->FunCodeR == FcReadHoldingRegisters ? 2 * head->Len : (head->Len + 7) / 8;
+        f.answerIn(RoadFixture::answer(head->FunCodeR, QByteArray(bytes, '\0')));
+    }
+    // Silence from here: the sixth time-out in a row ends the read.
+    for (int guard = 0; !f.queue().isEmpty() && guard < 100; ++guard) f.road->TimerSendTimer();
+    QVERIFY(f.queue().isEmpty());
+    f.road->TimerSendTimer();
+
+    QStringList unread;
+    for (TParamGridRow *row : rows) {
+        const bool wasAnswered = answeredRows.contains(row);
+        if (!wasAnswered) unread << row->caption(0);
+        for (int e = 0; e < row->editorCount(); ++e) {
+            const std::optional<QString> v = row->cellValue(e);
+            QVERIFY2(wasAnswered ? v && *v != QLatin1String("old") : !v, qPrintable(row->objectName()));
+        }
+    }
+    QCOMPARE(f.serialMessages(ltWarn).filter(resStr("resRowsNotRead").arg(unread.join(", "))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceRoad)
