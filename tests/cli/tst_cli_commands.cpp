@@ -12,6 +12,7 @@
 
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
+#include "support/free_port.h"
 #include "support/sim_process.h"
 
 // Each command of zeqio-cli against a simulated TR4-LW on a pseudo-terminal
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void busyPortNamesItsHolder();
+    void verboseJsonKeepsStdoutJson();
+    void rangeRefusalIsSaidOnce();
     void writeIsEchoedAndStored();
     void setSwitchesAnOutput();
     void sendShowsTheAnswer();
@@ -129,19 +132,28 @@ void TstCliCommands::readAgreesWithMbpoll() {
 
 void TstCliCommands::failures_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("simBefore");
+    QTest::addColumn<QString>("simBefore");  // commands separated by "; ", undone after the run
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
     const QString port = QStringLiteral("@PORT");
     QTest::newRow("no answer") << QStringList{QStringLiteral("read"), port, QStringLiteral("--timeout"), QStringLiteral("300")}
                                << "quiet on" << 2 << "No answer from address 1";
+    // The controller at the other end refuses every write.
+    QTest::newRow("controller refuses the write")
+        << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname=x")} << "unplug 0 faulty; wait 1" << 1
+        << "1: not written (the controller refused it).";
+    // Nothing listens there: the network is not to be had, no controller was asked.
+    QTest::newRow("unreachable host")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"),
+                       QString::number(freeTcpPort()), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}
+        << "" << 3 << "Cannot connect to 127.0.0.1:";
     QTest::newRow("missing port") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/ttyNONE9"), QStringLiteral("--kind"), QStringLiteral("13")}
                                   << "" << 3 << "not available";
     QTest::newRow("no kind") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null")} << "" << 4 << "--kind is needed";
     QTest::newRow("unknown command") << QStringList{QStringLiteral("reed")} << "" << 4 << "unknown command";
     QTest::newRow("not a number") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=abc")} << "" << 1 << "\"abc\" cannot be written";
     QTest::newRow("unknown row") << QStringList{QStringLiteral("write"), port, QStringLiteral("Nosuch=1")} << "" << 1 << "No row Nosuch";
-    QTest::newRow("controller refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "";
+    QTest::newRow("range check refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "\"300\" cannot be written";
     QTest::newRow("write to nobody") << QStringList{QStringLiteral("write"), port, QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("Devname=x")}
                                      << "quiet on" << 2 << "No answer";
     QTest::newRow("no such profile") << QStringList{QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("/nonexistent.json"), port} << "" << 1 << "nonexistent";
@@ -156,9 +168,13 @@ void TstCliCommands::failures() {
     QFETCH(QString, said);
     const int at = int(args.indexOf(QStringLiteral("@PORT")));
     if (at >= 0) args = args.mid(0, at) + line() + args.mid(at + 1);
-    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {simBefore}));
+    const QStringList before = simBefore.split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    if (!before.isEmpty()) QVERIFY(simDo(m_sim, before));
     const CliResult r = runCli(args);
-    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
+    // A controller that refused everything is plugged anew; a quiet one speaks again.
+    if (!before.isEmpty())
+        QVERIFY(simDo(m_sim, {before.first().startsWith(QLatin1String("unplug")) ? QStringLiteral("unplug 0") : QStringLiteral("quiet off"),
+                              QStringLiteral("wait 1")}));
     QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
     QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
     // Errors go to stderr only.
@@ -172,6 +188,32 @@ void TstCliCommands::busyPortNamesItsHolder() {
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.text().contains(QStringLiteral("in use by")) && r.text().contains(QString::number(QCoreApplication::applicationPid())),
              qPrintable(r.text()));
+}
+
+// A script reads the JSON from stdout while it watches the traffic: the
+// frames go to stderr, never into the document.
+void TstCliCommands::verboseJsonKeepsStdoutJson() {
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + line() + QStringList{QStringLiteral("--json"), QStringLiteral("--verbose")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &e);
+    QVERIFY2(e.error == QJsonParseError::NoError, r.out.constData());
+    QCOMPARE(doc.object().value(QStringLiteral("kind")).toInt(), 13);
+    // The device name's read, as it went out, CRC included.
+    QVERIFY2(r.err.contains("01 03 10 88 00 10 C0 EC"), r.err.constData());
+    QVERIFY(!r.out.contains("01 03 10 88"));
+}
+
+// The tool's own range check refuses before anything goes out: the refusal
+// is said once, nothing counts as written, and the controller keeps its value.
+void TstCliCommands::rangeRefusalIsSaidOnce() {
+    const QString before = m_sim.request(QStringLiteral("get hr 177 1"));
+    const CliResult r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("modbusaddr=300")});
+    QVERIFY2(r.exitCode == 1, qPrintable(r.text()));
+    const QString err = QString::fromUtf8(r.err);
+    QCOMPARE(err.count(QStringLiteral("\"300\" cannot be written (not a whole number from 1 to 253)")), 1);
+    QVERIFY2(!err.contains(QStringLiteral("rows written")), qPrintable(err));
+    QCOMPARE(m_sim.request(QStringLiteral("get hr 177 1")), before);
 }
 
 void TstCliCommands::writeIsEchoedAndStored() {

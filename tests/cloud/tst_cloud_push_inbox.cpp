@@ -41,9 +41,9 @@ void TstCloudPushInbox::newestValueWinsInABurst() {
     h.dataPoint(12, u"A1", pointPush("6", "7").c_str());
     h.dataPoint(13, u"A1", pointPush("5", "2").c_str());
     QVERIFY(points.isEmpty());
-    QTRY_COMPARE(loss.count(), 1);
+    QTRY_COMPARE(points.count(), 1);
 
-    QCOMPARE(points.count(), 1);
+    QCOMPARE(loss.count(), 1);
     QCOMPARE(points.at(0).at(0).toInt(), 13);
     QCOMPARE(points.at(0).at(1).toString(), QStringLiteral("A1"));
     const std::optional<QList<CloudValue::TPushPoint>> got = CloudValue::ReadPush(points.at(0).at(2).toString());
@@ -67,9 +67,10 @@ void TstCloudPushInbox::fullInboxCountsWhatItDrops() {
     QSignalSpy loss(&push, &TCloudPush::handoffLoss);
 
     for (int id = 1; id <= 5000; ++id) h.pubAck(id);
-    QTRY_COMPARE(loss.count(), 1);
+    QTRY_VERIFY(!acks.isEmpty());
 
     QCOMPARE(acks.count(), 4096);
+    QCOMPARE(loss.count(), 1);
     for (int i = 0; i < acks.count(); ++i) QCOMPARE(acks.at(i).at(0).toInt(), i + 1);
     QCOMPARE(loss.at(0).at(0).toInt(), 0);
     QCOMPARE(loss.at(0).at(1).toInt(), 904);
