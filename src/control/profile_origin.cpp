@@ -62,7 +62,8 @@ void TGridOrigin::check() {
     const QString key = currentKey();
     if (key == m_key) return;
     // Answers still queued for the previous controller would fill the grid
-    // again: a read under way ends here, as a read of that controller.
+    // again: a read under way ends here, while the key still names the
+    // controller it was for (it ends as no read of the new one).
     if (m_state == TState::Reading) m_road.clearQueue();
     m_key = key;
     forget();

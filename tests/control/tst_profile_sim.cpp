@@ -113,11 +113,19 @@ private Q_SLOTS:
         QVERIFY(session.load(path).entries.isEmpty());
 
         // B falls silent once its name was read: the read ends with rows unread.
-        bench->road->dxBarLargeButtonQueryClick();
-        QDeadlineTimer deadline(60000);
-        while (!bench->row("cxMultiEditorRowDevname")->cellValue(0) && !deadline.hasExpired()) QTest::qWait(5);
-        QVERIFY(simDo(simB, {"quiet on"}));
-        while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        // It is silent before the next request goes out, whatever the load.
+        bool quiet = false;
+        {
+            QObject context;
+            connect(bench->road.get(), &TDeviceRoad::requestSettled, &context, [&] {
+                if (!quiet) quiet = simDo(simB, {"quiet on"});
+            });
+            bench->road->dxBarLargeButtonQueryClick();
+            QDeadlineTimer deadline(60000);
+            while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        }
+        QVERIFY(quiet);
+        QVERIFY(bench->row("cxMultiEditorRowDevname")->cellValue(0));
         QVERIFY(simDo(simB, {"quiet off"}));
         QTRY_COMPARE(session.origin().state(), TGridOrigin::TState::Read);
         QVERIFY(!session.origin().unreadRows().isEmpty());

@@ -460,6 +460,7 @@ void TstDeviceRoad::rowsNotAnsweredAreClearedWhenTheReadEnds() {
     // Silence from here: the sixth time-out in a row ends the read.
     for (int guard = 0; !f.queue().isEmpty() && guard < 100; ++guard) f.road->TimerSendTimer();
     QVERIFY(f.queue().isEmpty());
+    // The read is over at the latest at the tick that finds the queue empty.
     f.road->TimerSendTimer();
 
     QStringList unread;
