@@ -345,11 +345,13 @@ void TstCliCommands::ioFailedReadIsNoSuccess() {
                        QStringList{QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--timeout"), QStringLiteral("200")});
     QVERIFY(proc.waitForStarted() && proc.waitForReadyRead(10000));
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet on")}));
-    QTest::qWait(1000);
+    // Interrupted once a read has gone unanswered, however long that takes.
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += proc.readAllStandardError()).contains("No answer from address 1"), 10000);
     ::kill(pid_t(proc.processId()), SIGINT);
     QVERIFY(proc.waitForFinished(10000));
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
-    const QByteArray err = proc.readAllStandardError();
+    err += proc.readAllStandardError();
     QVERIFY2(proc.exitCode() == 2 && err.contains("No answer from address 1") && !err.contains(" 0 failed"), err.constData());
 }
 
