@@ -411,6 +411,26 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
     {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
     {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
+    // What is known of each point read, and the names of the blocks.
+    {"resBlockRefused", "控制器拒绝：%1（异常 %2，%3），请求 %4"},
+    {"resBlockInputs", "输入 DI-1…%1"},
+    {"resBlockOutputs", "输出 DO-1…%1"},
+    {"resBlockTemperatures", "温度输入"},
+    {"resBlockVoltages", "电压输入"},
+    {"resBlockCurrents", "电流输入"},
+    {"resBlockClock", "时钟"},
+    {"resBlockCommand", "命令寄存器"},
+    {"resBlockSoftwareVersion", "软件版本"},
+    {"resBlockHardwareVersion", "硬件版本"},
+    {"resBlockDeviceName", "IO页的设备名称"},
+    {"resBlockLogic", "逻辑命令 %1"},
+    {"resBlockRegister", "寄存器 %1"},
+    {"resPointNotRead", "尚未读取"},
+    {"resPointRefused", "控制器拒绝：异常 %1（%2）"},
+    {"resPointUnanswered", "上次读取无应答"},
+    {"resPointStale", "未更新：%1 秒前读取"},
+    {"resCliPointsRefused", "控制器拒绝读取：%1"},
+    {"resCliPointsUnanswered", "无应答：%1"},
 };
 
 }  // namespace

@@ -402,6 +402,26 @@ const TBuiltinResourceString kTable[] = {
     {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
     {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
     {"resCliWatchSummary", "%1 reads, %2 failed."},
+    // What is known of each point read, and the names of the blocks.
+    {"resBlockRefused", "Refused by the controller: %1 (exception %2, %3) in answer to %4"},
+    {"resBlockInputs", "the inputs DI-1…%1"},
+    {"resBlockOutputs", "the outputs DO-1…%1"},
+    {"resBlockTemperatures", "the temperature inputs"},
+    {"resBlockVoltages", "the voltage inputs"},
+    {"resBlockCurrents", "the current inputs"},
+    {"resBlockClock", "the clock"},
+    {"resBlockCommand", "the command register"},
+    {"resBlockSoftwareVersion", "the software version"},
+    {"resBlockHardwareVersion", "the hardware version"},
+    {"resBlockDeviceName", "the device name of the IO page"},
+    {"resBlockLogic", "logic command %1"},
+    {"resBlockRegister", "register %1"},
+    {"resPointNotRead", "Not read yet"},
+    {"resPointRefused", "Refused by the controller: exception %1 (%2)"},
+    {"resPointUnanswered", "No answer in the last read"},
+    {"resPointStale", "Not renewed: read %1 s ago"},
+    {"resCliPointsRefused", "The controller refused: %1"},
+    {"resCliPointsUnanswered", "No answer for: %1"},
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ void TstRoadFaultyLine::fullRead_data() {
         QTest::addRow("%s, late answer", link) << serial << faults(TFault::Late) << QStringList{"resRowsNotRead"} << true;
     }
     QTest::newRow("serial, exception")
-        << true << faults(TFault::Exception) << QStringList{"resExceptionAnswer", "resRowsNotRead"} << true;
+        << true << faults(TFault::Exception) << QStringList{"resBlockRefused"} << true;
     QTest::newRow("serial, wrong byte count")
         << true << faults(TFault::WrongCount) << QStringList{"resAnswerWrongLength", "resRowsNotRead"} << true;
 }
