@@ -40,14 +40,11 @@ void TPointStates::setRefused(const QString &id, quint8 exception) {
 }
 
 void TPointStates::setUnanswered(const QString &id) {
+    // The last answer stays in the record (for a tool tip that says what it
+    // was), but it is no value to show any more.
     TPointState s = state(id);
-    if (s.hasValue()) {
-        if (s.state == TReadState::Stale) return;
-        s.state = TReadState::Stale;
-    } else {
-        s = TPointState{};
-        s.state = TReadState::Unanswered;
-    }
+    s.state = TReadState::Unanswered;
+    s.exception = 0;
     put(id, s);
 }
 

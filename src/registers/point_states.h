@@ -22,7 +22,7 @@ enum class TReadState : quint8 {
 struct TPointState {
     TReadState state = TReadState::NotRead;
     // The data bytes of the last answer (a read's value without its byte
-    // count), kept while the point is stale.
+    // count); shown only while Fresh or Stale.
     QByteArray value;
     // The request (its frame without CRC) that brought them, and when, in
     // milliseconds since the epoch.
@@ -62,8 +62,7 @@ public:
     void setFresh(const QString &id, const QByteArray &value, const QByteArray &request);
     // Refused with an exception: no value any more.
     void setRefused(const QString &id, quint8 exception);
-    // Asked and not answered: a point that had a value keeps it as stale, one
-    // that had none is unanswered.
+    // Asked and not answered: no value to show, whatever it had before.
     void setUnanswered(const QString &id);
     // A fresh value that must be read again before it counts as fresh.
     void markStale(const QString &id);

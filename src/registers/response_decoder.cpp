@@ -62,7 +62,7 @@ QString TResponseDecoder::exceptionText(const TDataBind &request, quint8 code) {
     // words the engineer knows the block by.
     return resStr(QStringLiteral("resBlockRefused"))
         .arg(blockName(request), QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(),
-             exceptionName(code), BufToHexStr(request.ToSendBuf, QStringLiteral(" ")));
+             exceptionName(code), BufToHexStr(request.ToSendBuf, QStringLiteral(" ")).trimmed());
 }
 
 void TResponseDecoder::show(const TDataBind &request, const TrModbusRtuRcv &answer) {
