@@ -235,17 +235,7 @@ bool TIoPanelState::settleSwitchOnTimeout(const QByteArray &toSendBuf) {
 }
 
 QString TIoPanelState::readStateText(const TShownRead &read, qint64 nowMs) {
-    switch (read.state) {
-    case TReadState::Fresh: return {};
-    case TReadState::NotRead: return resStr(QStringLiteral("resPointNotRead"));
-    case TReadState::Unanswered: return resStr(QStringLiteral("resPointUnanswered"));
-    case TReadState::Refused:
-        return resStr(QStringLiteral("resPointRefused"))
-            .arg(QStringLiteral("%1").arg(read.exception, 2, 16, QLatin1Char('0')).toUpper(), exceptionName(read.exception));
-    case TReadState::Stale:
-        return resStr(QStringLiteral("resPointStale")).arg(qMax<qint64>(0, nowMs - read.answeredAtMs) / 1000);
-    }
-    return {};
+    return readStateNote(read.state, read.exception, read.answeredAtMs, nowMs);
 }
 
 void TIoPanelState::setLampRead(int n, const TShownRead &read) {

@@ -116,3 +116,16 @@ QString exceptionName(quint8 code) {
     return code >= 1 && code <= 6 ? resStr(QStringLiteral("resExceptionCode%1").arg(code))
                                   : resStr(QStringLiteral("resExceptionCodeOther"));
 }
+
+QString readStateNote(TReadState state, quint8 exception, qint64 answeredAtMs, qint64 nowMs) {
+    switch (state) {
+    case TReadState::Fresh: return {};
+    case TReadState::NotRead: return resStr(QStringLiteral("resPointNotRead"));
+    case TReadState::Unanswered: return resStr(QStringLiteral("resPointUnanswered"));
+    case TReadState::Refused:
+        return resStr(QStringLiteral("resPointRefused"))
+            .arg(QStringLiteral("%1").arg(exception, 2, 16, QLatin1Char('0')).toUpper(), exceptionName(exception));
+    case TReadState::Stale: return resStr(QStringLiteral("resPointStale")).arg(qMax<qint64>(0, nowMs - answeredAtMs) / 1000);
+    }
+    return {};
+}

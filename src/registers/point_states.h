@@ -97,3 +97,7 @@ private:
 QString blockName(const TDataBind &binding);
 // The name of an exception code: "illegal data address", ...
 QString exceptionName(quint8 code);
+// What a view says of a point that is not fresh, in the active language:
+// "Not read yet", "No answer in the last read", the refusal with its
+// exception, "Not renewed: read 12 s ago". Empty for a fresh point.
+QString readStateNote(TReadState state, quint8 exception, qint64 answeredAtMs, qint64 nowMs);
