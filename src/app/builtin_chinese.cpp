@@ -296,7 +296,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resAnswerSuperseded", "丢弃迟到或重复的应答（其后还有一个相符的应答）：%1"},
     {"resAdapterEchoes", "适配器回显了发送的数据，回显将被跳过"},
     {"resCrcError", "校验错误：%1"},
-    {"resExceptionAnswer", "数据异常：请求 %1（%2）收到异常应答 %3（%4）"},
     {"resExceptionCode1", "非法功能"},
     {"resExceptionCode2", "非法数据地址"},
     {"resExceptionCode3", "非法数据值"},

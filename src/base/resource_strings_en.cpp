@@ -287,7 +287,6 @@ const TBuiltinResourceString kTable[] = {
     {"resAnswerSuperseded", "Dropped a late or repeated answer (another answer to the request follows it): %1"},
     {"resAdapterEchoes", "The adapter echoes what it sends; its echoes are skipped"},
     {"resCrcError", "CRC error: %1"},
-    {"resExceptionAnswer", "Data error: exception %3 (%4) in answer to %1(%2)"},
     {"resExceptionCode1", "illegal function"},
     {"resExceptionCode2", "illegal data address"},
     {"resExceptionCode3", "illegal data value"},

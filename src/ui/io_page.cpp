@@ -176,8 +176,9 @@ void TIoPage::showHeader() {
     const auto show = [&](TElidedLabel *label, const QString &text, TIoPanelState::THeaderField field) {
         const TIoPanelState::TShownRead &read = m_state->headerRead(field);
         label->setWholeText(text);
-        label->setReadNote(read.state == TReadState::Fresh ? QString() : TIoPanelState::readStateText(read, now),
-                           read.state == TReadState::Stale);
+        // Before any read the caption alone says enough.
+        const bool quiet = read.state == TReadState::Fresh || read.state == TReadState::NotRead;
+        label->setReadNote(quiet ? QString() : TIoPanelState::readStateText(read, now), read.state == TReadState::Stale);
     };
     show(m_name, m_state->deviceNameText(), TIoPanelState::HeaderDeviceName);
     show(m_softwareVersion, m_state->softwareVersionText(), TIoPanelState::HeaderSoftwareVersion);
