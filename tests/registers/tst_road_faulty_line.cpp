@@ -141,7 +141,13 @@ void TstRoadFaultyLine::fullRead() {
         QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
     }
     QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
-    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost ? 1 : 0);
+    // A refused row is said as refused, not as "not read (no answer)", and its
+    // point says so.
+    const bool refused = faults.fault == TFault::Exception;
+    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost && !refused ? 1 : 0);
+    if (rowLost)
+        QCOMPARE(f.road->points().readState(rows[kFaultAt]->objectName()),
+                 refused ? TReadState::Refused : TReadState::Unanswered);
 }
 
 // Over the network, auto refresh switched on after a full read reads at its
