@@ -15,6 +15,8 @@
 #include "support/free_port.h"
 #include "support/sim_process.h"
 
+using TStateMap = QMap<QString, QString>;
+
 // Each command of zeqio-cli against a simulated TR4-LW on a pseudo-terminal
 // and on TCP: its main path, checked against the simulator's own state, and
 // the errors a script branches on.
@@ -41,6 +43,10 @@ private Q_SLOTS:
     void ioWatchFollowsUntilInterrupted();
     void ioFailedReadIsNoSuccess();
     void chineseCaptionsSameKeys();
+    void readRefusedOrUnanswered_data();
+    void readRefusedOrUnanswered();
+    void readTextColumns_data();
+    void readTextColumns();
 
 private:
     QStringList line() const { return {QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}; }
@@ -378,6 +384,127 @@ void TstCliCommands::chineseCaptionsSameKeys() {
     const CliResult r = runCli(args);
     const QString text = QString::fromUtf8(r.out);
     QVERIFY2(r.exitCode == 0 && text.contains(QStringLiteral("设备名称")) && text.contains(QRegularExpression(QStringLiteral("MCU软件版本 +V"))), qPrintable(r.text()));
+}
+
+void TstCliCommands::readRefusedOrUnanswered_data() {
+    QTest::addColumn<QStringList>("simFaults");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("exitCode");
+    // JSON key -> the state it must carry ("refused" with exception 02, or "unanswered").
+    QTest::addColumn<TStateMap>("states");
+    QTest::addColumn<QStringList>("said");
+    using M = TStateMap;
+    QTest::newRow("outputs, versions and name refused")
+        << QStringList{"--refuse-at", "0,180,181,4232"} << "en" << 1
+        << M{{"DO-1", "refused"}, {"DO-4", "refused"}, {"softwareVersion", "refused"}, {"hardwareVersion", "refused"},
+             {"cxMultiEditorRowDevname", "refused"}}
+        << QStringList{"Refused by the controller: the outputs DO-1…4 (exception 02, illegal data address)",
+                       "the software version", "the hardware version", "the device name of the IO page",
+                       "The controller refused: "};
+    QTest::newRow("clock and a logic command refused, in Chinese")
+        << QStringList{"--refuse-at", "106,154"} << "zh" << 1 << M{{"clock", "refused"}, {"logic4", "refused"}}
+        << QStringList{"控制器拒绝：时钟（异常 02，非法数据地址）", "逻辑命令 4", "控制器拒绝读取："};
+    QTest::newRow("inputs unanswered") << QStringList{"--silent-at", "32"} << "en" << 2 << M{{"DI-1", "unanswered"}, {"DI-4", "unanswered"}}
+                                       << QStringList{"No answer for: the inputs DI-1…4"};
+    QTest::newRow("refused and unanswered") << QStringList{"--refuse-at", "0", "--silent-at", "106"} << "en" << 2
+                                            << M{{"DO-2", "refused"}, {"clock", "unanswered"}}
+                                            << QStringList{"The controller refused: the outputs DO-1…4", "No answer for: the clock"};
+}
+
+// A point the controller refused or did not answer is never printed as a
+// value: null in JSON with its state beside it, left out of text and CSV; the
+// exit code says which, even when the rest was read.
+void TstCliCommands::readRefusedOrUnanswered() {
+    QFETCH(QStringList, simFaults);
+    QFETCH(QString, lang);
+    QFETCH(int, exitCode);
+    QFETCH(TStateMap, states);
+    QFETCH(QStringList, said);
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringList{"--no-udp", "--no-tcp"} + simFaults), qPrintable(sim.errorString()));
+    const QStringList where{"--port", sim.serialPath(), "--kind", "13", "--lang", lang};
+
+    const CliResult json = runCli(QStringList{"read", "--json"} + where);
+    QVERIFY2(json.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(json.exitCode).arg(json.text())));
+    for (const QString &text : said) QVERIFY2(QString::fromUtf8(json.err).contains(text), qPrintable(text + "\n" + json.err));
+    // Refused is not unanswered: a refusal is never counted as "no answer".
+    if (exitCode == 1) QVERIFY2(!json.err.contains("no answer") && !json.err.contains("无应答"), json.err.constData());
+    const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+    QVERIFY(!o.isEmpty());
+    const QJsonObject stateOf = o.value("states").toObject();
+    const QJsonObject rows = o.value("rows").toObject(), io = o.value("io").toObject();
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const QJsonValue value = rows.contains(it.key()) ? rows.value(it.key()) : io.contains(it.key()) ? io.value(it.key()) : o.value(it.key());
+        QVERIFY2(value.isNull(), qPrintable(it.key()));
+        const QJsonObject s = stateOf.value(it.key()).toObject();
+        QCOMPARE(s.value("state").toString(), it.value());
+        if (it.value() == "refused") QCOMPARE(s.value("exception").toInt(), 2);
+        else QVERIFY(!s.contains("exception"));
+    }
+    // What was read is there all the same.
+    QCOMPARE(rows.value("cxMultiEditorRowmodbusaddr").toString(), QStringLiteral("1"));
+    QVERIFY(!stateOf.contains("cxMultiEditorRowmodbusaddr"));
+
+    const CliResult csv = runCli(QStringList{"read", "--csv"} + where);
+    QCOMPARE(csv.exitCode, exitCode);
+    const CliResult text = runCli(QStringList{"read"} + where);
+    QCOMPARE(text.exitCode, exitCode);
+    QVERIFY(csv.out.contains("cxMultiEditorRowmodbusaddr,0,"));
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        QVERIFY2(!csv.out.contains(it.key().toUtf8() + ','), qPrintable(it.key()));
+        QVERIFY2(!text.out.contains(it.key().toUtf8() + '='), qPrintable(it.key()));
+    }
+    // The refused versions print no caption without a value.
+    if (states.contains("softwareVersion")) QVERIFY2(!text.out.contains("MCU Software Version"), text.out.constData());
+}
+
+namespace {
+// Terminal columns of a text: the Han characters and full-width forms of the
+// Chinese captions take two.
+int columnsOf(const QString &text) {
+    int n = 0;
+    for (const char32_t c : text.toUcs4()) n += (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFF60) ? 2 : 1;
+    return n;
+}
+}  // namespace
+
+void TstCliCommands::readTextColumns_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Chinese") << "zh";
+}
+
+// The text form lines its values up in one column whatever the captions'
+// script (a CJK character takes two columns), never glues a value to a long
+// caption, tells the two voltage inputs apart, and prints the clock and the
+// logic commands it read.
+void TstCliCommands::readTextColumns() {
+    QFETCH(QString, lang);
+    QStringList args = QStringList{"read"} + line();
+    args[args.indexOf("en")] = lang;
+    const CliResult r = runCli(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    QMap<int, int> columns;  // column where the value starts -> lines
+    QStringList voltageCaptions;
+    // An empty value (a row the controller keeps empty) still has its column.
+    // Captions may hold a double space themselves; values hold none.
+    const QRegularExpression gap(QStringLiteral("^(.*\\S)( {2,})((?:\\S| (?! ))*)$"));
+    for (const QString &l : lines) {
+        const QRegularExpressionMatch m = gap.match(l);
+        QVERIFY2(m.hasMatch(), qPrintable("value glued to its caption: " + l));
+        const QString caption = m.captured(1);
+        // The voltage inputs: their values carry the unit.
+        if (m.captured(3).endsWith(" V")) voltageCaptions << caption.trimmed();
+        if (columnsOf(caption) <= 40) ++columns[columnsOf(caption) + m.captured(2).size()];
+    }
+    QVERIFY2(columns.size() == 1, qPrintable(r.out));
+    QCOMPARE(voltageCaptions.size(), 2);
+    QVERIFY2(voltageCaptions[0] != voltageCaptions[1], qPrintable(voltageCaptions.join(" | ")));
+    const QString clock = lang == "zh" ? QStringLiteral("时钟") : QStringLiteral("the clock");
+    QVERIFY2(QString::fromUtf8(r.out).contains(QRegularExpression(clock + QStringLiteral(" +20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"))), r.out.constData());
+    const QString logic = lang == "zh" ? QStringLiteral("逻辑命令 %1") : QStringLiteral("logic command %1");
+    for (int n = 1; n <= 8; ++n) QVERIFY2(r.out.contains(logic.arg(n).toUtf8()), qPrintable(logic.arg(n)));
 }
 
 QTEST_GUILESS_MAIN(TstCliCommands)

@@ -1,4 +1,5 @@
 #pragma once
+#include "block_faults.h"
 #include "bootloader.h"
 #include "fault_injector.h"
 
@@ -32,6 +33,7 @@ struct SimOptions {
     QString name;  // empty for the derived one
 
     FaultOptions faults;
+    BlockFaults blockFaults;
     std::optional<quint32> seed;
     int dropAfter = 0;
 
