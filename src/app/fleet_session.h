@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <memory>
 
@@ -39,17 +40,29 @@ public:
     void stopRecording();
     bool isRecording() const { return m_log.isOpen(); }
 
-    // The question asked before DO-n of a row is switched; empty when the
-    // controller cannot be written now (`refusal` then says why).
-    QString writeQuestion(int row, int n, QString *refusal) const;
-    // Sends the write; empty when sent, else why not. The outcome follows as message().
-    QString writeOutput(int row, int n);
+    // A DO switch the operator is asked about: the state it shows and the
+    // one the write will send are fixed when the question is put.
+    struct TWriteAsk {
+        int row = -1;
+        int n = 0;
+        bool seenOn = false;
+        bool on = false;
+        QString question;  // empty when the controller cannot be written now
+        QString refusal;   // then: why not
+    };
+    TWriteAsk askWrite(int row, int n) const;
+    // Sends exactly what was asked, or refuses when the output changed while
+    // the question was open; empty when sent, else why not. The outcome
+    // follows as message().
+    QString writeOutput(const TWriteAsk &ask);
 
     // The main window picks the row's controller.
     void openInMain(int row);
 
-    // Follows the main window's found devices; called on every change of them.
+    // Follows the main window's found devices: new ones are added at once,
+    // those a search no longer finds go once the list has settled.
     void takeSearch();
+    static constexpr int SearchSettleMs = 1500;
 
 Q_SIGNALS:
     // A text for the window's status line (write outcomes, recording stopped).
@@ -58,6 +71,9 @@ Q_SIGNALS:
 private:
     void saveSettings();
     QString label(int row) const;
+    QString writeRefusal(int row, TFleetPoller::TWriteOutcome outcome) const;
+    void record(int i, TFleetEventLog::TEvent event, int n, bool on, const QString &reason = QString());
+    void applySearch(bool removeGone);
 
     TMainController *m_main;
     TFleet m_fleet;
@@ -65,4 +81,5 @@ private:
     std::unique_ptr<TFleetFilterModel> m_filter;
     TFleetEventLog m_log;
     bool m_loading = false;
+    QTimer m_searchSettle;
 };

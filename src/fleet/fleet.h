@@ -45,20 +45,26 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    // Switches DO-n of controller i (the echo settles it).
-    TFleetPoller::TWriteOutcome writeOutput(int i, int n);
+    // Switches DO-n of controller i to `on` (see TFleetPoller::writeOutput).
+    TFleetPoller::TWriteOutcome writeOutput(int i, int n, bool on, std::optional<bool> seenOn = std::nullopt);
 
 Q_SIGNALS:
-    void aboutToChangeControllers();
-    void controllersChanged();
+    // Controllers i..j are about to be added at i, or taken out; the others
+    // keep their pollers, connections and figures.
+    void aboutToInsert(int first, int last);
+    void inserted();
+    void aboutToRemove(int i);
+    void removed();
     void controllerChanged(int i);
     void pointChanged(int i, bool output, int n, bool on);
-    void outputWritten(int i, int n, bool on, bool ok, const QString &reason);
+    void outputWritten(int i, int n, bool on, int result, const QString &reason);
+    void onlineChanged(int i, bool online, const QString &reason);
     // The manual list or the interval changed: what the settings keep.
     void settingsChanged();
 
 private:
     TFleetPoller *makePoller(const TFleetTarget &target);
+    void append(TFleetPoller *p);
 
     std::vector<std::unique_ptr<TFleetPoller>> m_pollers;
     int m_intervalMs = DefaultIntervalMs;

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <functional>
 
+#include "fleet/fleet_reading.h"
+
 class TFleet;
 struct TFleetStatus;
 
@@ -21,8 +23,10 @@ public:
     enum Role {
         SortRole = Qt::UserRole + 1,
         PointsRole,  // DI/DO columns: number of points (0: not known yet)
-        BitsRole,    // DI/DO columns: the bits, -1 when not read yet
+        BitsRole,    // DI/DO columns: the bits, -1 when no value was read
         StateRole,   // TFleetStatus::TState
+        PointStateRole,  // DI/DO columns: TFleetPointState of the block
+        StaleRole,       // the cell shows values the controller has not confirmed since
     };
     static constexpr int RefreshMs = 250;
 
@@ -38,10 +42,16 @@ public:
 
     static QString stateText(int state);
     static QString kindText(int kind);
-    // "T1 23.45 ℃ · V1 5.000 V · ..." of what was read.
-    static QString analogText(const TFleetStatus &s);
-    // "1 0 1 1" for points 1..n; empty before the first read.
-    static QString bitsText(std::optional<quint8> bits, int points);
+    // "T1 23.45 ℃  V1 5.000 V ..." of what was read; a stale value says its age.
+    static QString analogText(const TFleetStatus &s, qint64 nowMs, bool withAge = true);
+    // "1 0 1 1" for points 1..n (the snapshot's form); empty without a value.
+    static QString bitsText(const TFleetReading<quint8> &bits, int points);
+    // How a block's state reads: "not read", "refused (exception 02)", "stale, 7.5 s old".
+    template <typename T>
+    static QString readingText(const TFleetReading<T> &r, qint64 nowMs) {
+        return readingText(r.state, r.atMs, r.exception, nowMs);
+    }
+    static QString readingText(TFleetPointState state, qint64 atMs, quint8 exception, qint64 nowMs);
     // Seconds since the last answer, one decimal; empty when never answered.
     static QString ageText(qint64 lastAnswerMs, qint64 nowMs);
 

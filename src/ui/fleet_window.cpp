@@ -20,6 +20,7 @@
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
 #include "ui/fleet_points_delegate.h"
+#include "ui/fleet_row_delegate.h"
 
 namespace {
 QToolButton *toolButton(const char *name, QWidget *parent) {
@@ -74,6 +75,7 @@ TFleetWindow::TFleetWindow(TFleetSession &session, QWidget *parent) : QWidget(pa
     m_table->verticalHeader()->setDefaultSectionSize(22);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->setItemDelegate(new TFleetRowDelegate(m_table));
     auto *points = new TFleetPointsDelegate(m_table);
     m_table->setItemDelegateForColumn(TFleetTableModel::ColInputs, points);
     m_table->setItemDelegateForColumn(TFleetTableModel::ColOutputs, points);
@@ -185,14 +187,15 @@ void TFleetWindow::pressPoint(const QPoint &pos) {
     const int n = g.pointAt(pos);
     if (n == 0) return;
     const int row = fleetRow(index.row());
-    QString refusal;
-    const QString question = m_session.writeQuestion(row, n, &refusal);
-    if (question.isEmpty()) {
-        say(refusal);
+    // What the question names is what is sent (or nothing, when the output
+    // changed while it was open).
+    const TFleetSession::TWriteAsk ask = m_session.askWrite(row, n);
+    if (ask.question.isEmpty()) {
+        say(ask.refusal);
         return;
     }
-    if (!confirm || !confirm(question)) return;
-    const QString why = m_session.writeOutput(row, n);
+    if (!confirm || !confirm(ask.question)) return;
+    const QString why = m_session.writeOutput(ask);
     if (!why.isEmpty()) say(why);
 }
 

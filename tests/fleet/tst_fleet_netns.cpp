@@ -74,8 +74,8 @@ void TstFleetNetns::searchPollAndReadBeside() {
         const TFleetStatus &pump = fleet.poller(row(pumpIp)).status();
         const TFleetStatus &quiet = fleet.poller(row(quietIp, 3)).status();
         const TFleetStatus &byHand = fleet.poller(row(quietIp, 4)).status();
-        QTRY_VERIFY_WITH_TIMEOUT(press.state == TFleetStatus::Online && press.outputs && pump.state == TFleetStatus::Online &&
-                                     pump.outputs && quiet.state == TFleetStatus::Offline &&
+        QTRY_VERIFY_WITH_TIMEOUT(press.state == TFleetStatus::Online && press.outputs.isFresh() && pump.state == TFleetStatus::Online &&
+                                     pump.outputs.isFresh() && quiet.state == TFleetStatus::Offline &&
                                      byHand.state == TFleetStatus::Offline,
                                  15000);
         QCOMPARE(press.name, QStringLiteral("press"));

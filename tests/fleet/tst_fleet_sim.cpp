@@ -4,6 +4,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/resource_strings.h"
 #include "fleet/fleet.h"
 #include "support/free_port.h"
 #include "support/run_until.h"
@@ -71,7 +72,7 @@ void TstFleetSim::initTestCase() {
 void TstFleetSim::statesAndIndependence() {
     QVERIFY(runUntil([this] {
         for (int i : {Tr8, Tr4, Tr8b, Slow, Phoenix})
-            if (status(i).state != TFleetStatus::Online || !status(i).outputs) return false;
+            if (status(i).state != TFleetStatus::Online || !status(i).outputs.isFresh()) return false;
         return status(Silent).state == TFleetStatus::Offline;
     }, 15000));
     QCOMPARE(status(Tr8).kind, 11);
@@ -79,8 +80,8 @@ void TstFleetSim::statesAndIndependence() {
     QCOMPARE(status(Tr8).name, QStringLiteral("ZEQ-TR8-LW-1"));
     QCOMPARE(status(Tr4).kind, 13);
     QCOMPARE(status(Tr4).points, 4);
-    QVERIFY(status(Tr4).temperatures && status(Tr4).voltages);
-    QVERIFY(!status(Tr8).temperatures);
+    QVERIFY(status(Tr4).temperatures.isFresh() && status(Tr4).voltages.isFresh());
+    QCOMPARE(status(Tr8).temperatures.state, TFleetPointState::NotRead);
     QVERIFY(status(Tr4).softwareVersion.startsWith(u'V'));
     QVERIFY(status(Silent).timeouts >= 1);
     QVERIFY(!status(Silent).lastError.isEmpty());
@@ -98,8 +99,8 @@ void TstFleetSim::statesAndIndependence() {
     QVERIFY2(worst < 1500, qPrintable(QStringLiteral("oldest answer %1 ms").arg(worst)));
     QCOMPARE(status(Tr8).timeouts, 0);
     QCOMPARE(status(Slow).timeouts, 0);
-    // Its retries come further apart.
-    QVERIFY(m_fleet.poller(Silent).retryPauseMs() > TFleetSchedule::FirstRetryMs);
+    // It takes connections but answers nothing: that is what it is told by.
+    QCOMPARE(status(Silent).lastError, resStr(QStringLiteral("resFleetNoAnswer")).arg(2000));
 }
 
 void TstFleetSim::restartedControllerComesBack() {
@@ -113,26 +114,26 @@ void TstFleetSim::restartedControllerComesBack() {
 
 void TstFleetSim::writeReachesOnlyItsController() {
     QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(status(Slow).outputs.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(Slow).outputs.isFresh(), 5000);
     QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 0 0 0 0 0 0 0"));
     const QString slowBefore = m_slow.request(QStringLiteral("get coils"));
 
     QSignalSpy written(&m_fleet, &TFleet::outputWritten);
-    QCOMPARE(m_fleet.writeOutput(Phoenix, 2), TFleetPoller::WriteQueued);
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 2, true), TFleetPoller::WriteQueued);
     // One write at a time per controller.
-    QCOMPARE(m_fleet.writeOutput(Phoenix, 3), TFleetPoller::WriteBusy);
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 3, true), TFleetPoller::WriteBusy);
     QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 5000);
     QCOMPARE(written[0][0].toInt(), int(Phoenix));
     QCOMPARE(written[0][1].toInt(), 2);
     QCOMPARE(written[0][2].toBool(), true);   // switched on
-    QCOMPARE(written[0][3].toBool(), true);   // the echo confirmed it
+    QCOMPARE(written[0][3].toInt(), int(TFleetPoller::WriteConfirmed));
     QVERIFY(status(Phoenix).outputOn(2));
     QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 1 0 0 0 0 0 0"));
     QCOMPARE(m_slow.request(QStringLiteral("get coils")), slowBefore);
 
     // Nothing is written to a controller that is off line.
-    QCOMPARE(m_fleet.writeOutput(Silent, 1), TFleetPoller::WriteNotOnline);
-    QCOMPARE(m_fleet.writeOutput(Tr4, 5), TFleetPoller::WriteNoSuchOutput);
+    QCOMPARE(m_fleet.writeOutput(Silent, 1, true), TFleetPoller::WriteNotOnline);
+    QCOMPARE(m_fleet.writeOutput(Tr4, 5, true), TFleetPoller::WriteNoSuchOutput);
 }
 
 QTEST_GUILESS_MAIN(TstFleetSim)

@@ -77,7 +77,7 @@ void TstFleetWindow::windowDrivesTheFleet() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     TFleet &fleet = session.fleet();
-    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs && fleet.poller(1).status().outputs, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs.isFresh() && fleet.poller(1).status().outputs.isFresh(), 10000);
     QTableView *table = w.table();
     QTRY_COMPARE(table->model()->index(0, TFleetTableModel::ColState).data().toString(),
                  resStr(QStringLiteral("resFleetOnline")));
@@ -96,14 +96,17 @@ void TstFleetWindow::windowDrivesTheFleet() {
     // A click on DO-3 of the eight-point controller asks, then writes.
     int viewRow = 0;
     while (fleet.poller(w.fleetRow(viewRow)).status().points != 8) ++viewRow;
+    const int row = w.fleetRow(viewRow);
+    const bool wasOn = fleet.poller(row).status().outputOn(3);
     const QModelIndex cell = table->model()->index(viewRow, TFleetTableModel::ColOutputs);
+    // Lamps only: no bit text in the cell.
+    QVERIFY(!cell.data().isValid());
     table->scrollTo(cell);
     const TFleetPointsGeometry g{table->visualRect(cell), 8};
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, g.pointRect(3).center());
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked[0].contains(QStringLiteral("DO-3")), qPrintable(asked[0]));
-    const int row = w.fleetRow(viewRow);
-    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(row).status().outputOn(3), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(row).status().outputOn(3) != wasOn, 5000);
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("lblFleetStatus"))->text().contains(QStringLiteral("DO-3")));
 
     // The snapshot.
@@ -141,7 +144,10 @@ void TstFleetWindow::recordsInputChanges() {
     session.fleet().setIntervalMs(250);
     w.show();
     TFleet &fleet = session.fleet();
-    const auto inputs = [&fleet](int i) { return fleet.poller(i).status().inputs.value_or(0xFF); };
+    const auto inputs = [&fleet](int i) {
+        const auto &r = fleet.poller(i).status().inputs;
+        return r.isFresh() ? int(r.value) : 0xFF;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(inputs(0) == 0 && inputs(1) == 0, 10000);
 
     auto *record = w.findChild<QToolButton *>(QStringLiteral("btnFleetRecord"));
@@ -164,10 +170,10 @@ void TstFleetWindow::recordsInputChanges() {
     QVERIFY(raw.readAll().startsWith("\xEF\xBB\xBFtime,"));
     const QList<QStringList> rows = csvTable(path);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state"}));
+    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state", "event", "reason"}));
     const QStringList &cells = rows[1];
     // DI-3 of the second controller went from off to on.
-    QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1"}));
+    QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1", "input", ""}));
     QVERIFY2(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells[0]).hasMatch(), qPrintable(cells[0]));
     const qint64 at = QDateTime::fromString(cells[0], Qt::ISODateWithMs).toMSecsSinceEpoch();
     QVERIFY2(at >= before && at <= after, qPrintable(cells[0]));

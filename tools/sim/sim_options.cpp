@@ -91,6 +91,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     // fleet of controllers
     opt(QStringLiteral("fleet"), QStringLiteral("Simulate N controllers (1-1000), each on a TCP port of its own: --tcp-port, +1, ... (0: free ones); no serial line, no search."), QStringLiteral("N"));
     opt(QStringLiteral("fleet-kinds"), QStringLiteral("Kinds of the fleet's controllers, taken in turn (e.g. 11,13)."), QStringLiteral("K,..."));
+    opt(QStringLiteral("fleet-faults"), QStringLiteral("Faults of single controllers of the fleet, counted from 1: K=twice:GAP_MS, other:ADDRESS, slow:MS, silent, dies:AT_MS:FOR_MS (e.g. 3=twice:20,5=other:7)."), QStringLiteral("K=F,..."));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -166,6 +167,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
                 else o.fleetKinds << kind;
             }
         }
+        o.fleetFaults = p.value(QStringLiteral("fleet-faults"));
     }
     o.boot.textPiece = int(in.number(p, QStringLiteral("boot-text-piece"), 0, 4096));
     o.boot.textPauseMs = int(in.number(p, QStringLiteral("boot-text-pause-ms"), 0, 600000));

@@ -1,0 +1,13 @@
+#pragma once
+#include <QStyledItemDelegate>
+
+// The fleet table's text cells: a value the controller has not confirmed
+// since it was read is drawn greyed.
+class TFleetRowDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+};
