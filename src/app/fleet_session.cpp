@@ -14,6 +14,8 @@ TFleetSession::TFleetSession(TMainController *main, QObject *parent)
       m_model(std::make_unique<TFleetTableModel>(m_fleet)),
       m_filter(std::make_unique<TFleetFilterModel>()) {
     m_filter->setSourceModel(m_model.get());
+    m_model->setAlarms(&m_alarms);
+    m_alarmModel = std::make_unique<TFleetAlarmModel>(m_alarms);
     m_loading = true;
     if (main) TFleetSettings::load().applyTo(m_fleet);
     m_loading = false;
@@ -22,9 +24,14 @@ TFleetSession::TFleetSession(TMainController *main, QObject *parent)
         // A DO that changes in a read was switched by someone else: the
         // fleet's own writes are recorded when they are confirmed.
         record(i, output ? TFleetEventLog::OutputChanged : TFleetEventLog::InputChanged, n, on);
+        if (!output && m_fleet.isAlarmInput(i, n))
+            raiseAlarm(i, resStr(QStringLiteral("resFleetAlarmInput"))
+                              .arg(n)
+                              .arg(resStr(on ? QStringLiteral("resFleetSwitchOn") : QStringLiteral("resFleetSwitchOff"))));
     });
     connect(&m_fleet, &TFleet::onlineChanged, this, [this](int i, bool online, const QString &reason) {
         record(i, online ? TFleetEventLog::WentOnline : TFleetEventLog::WentOffline, 0, online, reason);
+        if (!online) raiseAlarm(i, resStr(QStringLiteral("resFleetAlarmOffline")).arg(reason));
     });
     connect(&m_fleet, &TFleet::outputWritten, this, [this](int i, int n, bool on, int result, const QString &reason) {
         const QString point = QStringLiteral("DO-%1").arg(n);
@@ -49,6 +56,12 @@ TFleetSession::TFleetSession(TMainController *main, QObject *parent)
         connect(&main->foundDevices(), &TFoundDevicesModel::countChanged, this, &TFleetSession::takeSearch);
         applySearch(true);
     }
+}
+
+void TFleetSession::raiseAlarm(int i, const QString &reason) {
+    if (i < 0) return;
+    const TFleetTarget &t = m_fleet.poller(i).target();
+    m_alarms.raise(QDateTime::currentMSecsSinceEpoch(), t.key(), QStringLiteral("%1 (%2)").arg(label(i), t.ip), reason);
 }
 
 void TFleetSession::record(int i, TFleetEventLog::TEvent event, int n, bool on, const QString &reason) {
@@ -107,8 +120,12 @@ bool TFleetSession::removeRow(int row) { return m_fleet.remove(row); }
 
 void TFleetSession::setIntervalMs(int ms) { m_fleet.setIntervalMs(ms); }
 
-QString TFleetSession::exportCsv(const QString &path) const {
-    const QString why = FleetCsv::saveSnapshot(m_fleet, QDateTime::currentMSecsSinceEpoch(), path);
+QString TFleetSession::exportCsv(const QString &path) const { return exportCsv(path, m_filter->shownRows()); }
+
+QString TFleetSession::exportCsv(const QString &path, const QList<int> &rows) const {
+    // Nothing shown, nothing written but the header: the snapshot is the view's.
+    const QList<int> order = rows.isEmpty() ? QList<int>{-1} : rows;
+    const QString why = FleetCsv::saveSnapshot(m_fleet, QDateTime::currentMSecsSinceEpoch(), path, order);
     return why.isEmpty() ? QString() : resStr(QStringLiteral("resFleetSaveFailed")).arg(path, why);
 }
 
@@ -169,6 +186,45 @@ TFleetSession::TWriteAsk TFleetSession::askWrite(int row, int n) const {
 QString TFleetSession::writeOutput(const TWriteAsk &ask) {
     if (ask.question.isEmpty()) return ask.refusal;
     return writeRefusal(ask.row, m_fleet.writeOutput(ask.row, ask.n, ask.on, ask.seenOn));
+}
+
+TFleetSession::TWriteManyAsk TFleetSession::askWriteMany(const QList<int> &rows, int n, bool on) const {
+    TWriteManyAsk ask;
+    ask.n = n;
+    ask.on = on;
+    QStringList names;
+    for (int row : rows) {
+        if (row < 0 || row >= m_fleet.count()) continue;
+        const TFleetPoller &p = m_fleet.poller(row);
+        const TFleetStatus &s = p.status();
+        TFleetPoller::TWriteOutcome refusal = TFleetPoller::WriteQueued;
+        if (s.state != TFleetStatus::Online || !p.isConnected()) refusal = TFleetPoller::WriteNotOnline;
+        else if (n < 1 || n > s.points) refusal = TFleetPoller::WriteNoSuchOutput;
+        else if (!s.outputs.isFresh()) refusal = TFleetPoller::WriteNotRead;
+        if (refusal != TFleetPoller::WriteQueued) {
+            ask.refused << writeRefusal(row, refusal);
+            continue;
+        }
+        ask.rows << row;
+        names << QStringLiteral("%1 (%2)").arg(label(row), p.target().ip);
+    }
+    if (ask.rows.isEmpty()) return ask;
+    const QString to = resStr(on ? QStringLiteral("resFleetSwitchOn") : QStringLiteral("resFleetSwitchOff"));
+    ask.question = resStr(QStringLiteral("resFleetConfirmWriteMany"))
+                       .arg(QStringLiteral("DO-%1").arg(n), to)
+                       .arg(ask.rows.size())
+                       .arg(names.join(QStringLiteral("\n")));
+    if (!ask.refused.isEmpty())
+        ask.question += QStringLiteral("\n\n") + resStr(QStringLiteral("resFleetNotWrittenMany")).arg(ask.refused.join(QStringLiteral("\n")));
+    return ask;
+}
+
+void TFleetSession::writeMany(const TWriteManyAsk &ask) {
+    // Those that could not be written are told at once; the others when they answer.
+    for (const QString &why : ask.refused) Q_EMIT message(why);
+    for (int row : ask.rows)
+        if (const QString why = writeRefusal(row, m_fleet.writeOutput(row, ask.n, ask.on)); !why.isEmpty())
+            Q_EMIT message(why);
 }
 
 void TFleetSession::openInMain(int row) {

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "fleet/fleet.h"
+#include "fleet/fleet_alarm_model.h"
+#include "fleet/fleet_alarms.h"
 #include "fleet/fleet_csv.h"
 #include "fleet/fleet_table_model.h"
 
@@ -25,6 +27,8 @@ public:
     TFleet &fleet() { return m_fleet; }
     TFleetTableModel &model() { return *m_model; }
     TFleetFilterModel &filter() { return *m_filter; }
+    TFleetAlarms &alarms() { return m_alarms; }
+    TFleetAlarmModel &alarmModel() { return *m_alarmModel; }
 
     // Polling runs while the window is open.
     void start();
@@ -34,8 +38,10 @@ public:
     QString addManual(const QString &ip, const QString &port, const QString &address);
     bool removeRow(int row);
     void setIntervalMs(int ms);
-    // Empty on success, else the message for the operator.
+    // Empty on success, else the message for the operator. The rows as the
+    // view shows them (sorted and filtered), or the given ones in that order.
     QString exportCsv(const QString &path) const;
+    QString exportCsv(const QString &path, const QList<int> &rows) const;
     QString startRecording(const QString &path);
     void stopRecording();
     bool isRecording() const { return m_log.isOpen(); }
@@ -56,6 +62,19 @@ public:
     // follows as message().
     QString writeOutput(const TWriteAsk &ask);
 
+    // One DO of several controllers to one state: a single question that
+    // names every one (and those that cannot be written now, with why), then
+    // one write each; every controller's outcome follows as message().
+    struct TWriteManyAsk {
+        QList<int> rows;      // those that will be written
+        QStringList refused;  // the others, each with why
+        int n = 0;
+        bool on = false;
+        QString question;     // empty when none can be written
+    };
+    TWriteManyAsk askWriteMany(const QList<int> &rows, int n, bool on) const;
+    void writeMany(const TWriteManyAsk &ask);
+
     // The main window picks the row's controller.
     void openInMain(int row);
 
@@ -71,6 +90,7 @@ Q_SIGNALS:
 private:
     void saveSettings();
     QString label(int row) const;
+    void raiseAlarm(int i, const QString &reason);
     QString writeRefusal(int row, TFleetPoller::TWriteOutcome outcome) const;
     void record(int i, TFleetEventLog::TEvent event, int n, bool on, const QString &reason = QString());
     void applySearch(bool removeGone);
@@ -80,6 +100,8 @@ private:
     std::unique_ptr<TFleetTableModel> m_model;
     std::unique_ptr<TFleetFilterModel> m_filter;
     TFleetEventLog m_log;
+    TFleetAlarms m_alarms;
+    std::unique_ptr<TFleetAlarmModel> m_alarmModel;
     bool m_loading = false;
     QTimer m_searchSettle;
 };

@@ -108,3 +108,45 @@ TFleetPoller::TWriteOutcome TFleet::writeOutput(int i, int n, bool on, std::opti
     if (i < 0 || i >= count()) return TFleetPoller::WriteNoSuchOutput;
     return m_pollers[std::size_t(i)]->writeOutput(n, on, seenOn);
 }
+
+void TFleet::setMarks(const TFleetMarks &marks) {
+    m_marks = marks;
+    for (int i = 0; i < count(); ++i) Q_EMIT controllerChanged(i);
+}
+
+QString TFleet::group(int i) const {
+    return i >= 0 && i < count() ? m_marks.groups.value(poller(i).target().key()) : QString();
+}
+
+void TFleet::setGroup(int i, const QString &text) {
+    if (i < 0 || i >= count()) return;
+    const QString key = poller(i).target().key();
+    const QString t = text.trimmed().left(64);
+    if (m_marks.groups.value(key) == t) return;
+    if (t.isEmpty()) m_marks.groups.remove(key);
+    else m_marks.groups.insert(key, t);
+    Q_EMIT controllerChanged(i);
+    Q_EMIT settingsChanged();
+}
+
+bool TFleet::isAlarmInput(int i, int n) const {
+    return i >= 0 && i < count() && m_marks.alarmInputs.value(poller(i).target().key()).contains(n);
+}
+
+void TFleet::setAlarmInput(int i, int n, bool alarm) {
+    if (i < 0 || i >= count() || n < 1 || n > 8 || isAlarmInput(i, n) == alarm) return;
+    QSet<int> &points = m_marks.alarmInputs[poller(i).target().key()];
+    if (alarm) points.insert(n);
+    else points.remove(n);
+    Q_EMIT controllerChanged(i);
+    Q_EMIT settingsChanged();
+}
+
+QStringList TFleet::groupNames() const {
+    QSet<QString> names;
+    for (int i = 0; i < count(); ++i)
+        if (const QString g = group(i); !g.isEmpty()) names.insert(g);
+    QStringList out = names.values();
+    out.sort(Qt::CaseInsensitive);
+    return out;
+}

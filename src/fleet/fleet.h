@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "fleet/fleet_marks.h"
 #include "fleet/fleet_poller.h"
 #include "fleet/fleet_target.h"
 
@@ -48,6 +49,16 @@ public:
     // Switches DO-n of controller i to `on` (see TFleetPoller::writeOutput).
     TFleetPoller::TWriteOutcome writeOutput(int i, int n, bool on, std::optional<bool> seenOn = std::nullopt);
 
+    // The operator's notes per controller, kept by its key.
+    const TFleetMarks &marks() const { return m_marks; }
+    void setMarks(const TFleetMarks &marks);
+    QString group(int i) const;
+    void setGroup(int i, const QString &text);
+    bool isAlarmInput(int i, int n) const;
+    void setAlarmInput(int i, int n, bool alarm);
+    // Every group that some watched controller has, sorted.
+    QStringList groupNames() const;
+
 Q_SIGNALS:
     // Controllers i..j are about to be added at i, or taken out; the others
     // keep their pollers, connections and figures.
@@ -59,7 +70,7 @@ Q_SIGNALS:
     void pointChanged(int i, bool output, int n, bool on);
     void outputWritten(int i, int n, bool on, int result, const QString &reason);
     void onlineChanged(int i, bool online, const QString &reason);
-    // The manual list or the interval changed: what the settings keep.
+    // The manual list, the interval or the marks changed: what the settings keep.
     void settingsChanged();
 
 private:
@@ -70,4 +81,5 @@ private:
     int m_intervalMs = DefaultIntervalMs;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_running = false;
+    TFleetMarks m_marks;
 };

@@ -47,7 +47,7 @@ QString stateName(TFleetPointState state) {
 QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows) {
     QByteArray out = kBom + line({"time", "name", "ip", "port", "address", "kind", "software", "hardware", "state",
                                   "answer_age_ms", "di", "di_state", "do", "do_state", "analog", "analog_state",
-                                  "timeouts", "errors", "reason"});
+                                  "timeouts", "errors", "reason", "group"});
     const QString when = isoTime(nowMs);
     QList<int> order = rows;
     if (order.isEmpty())
@@ -70,7 +70,7 @@ QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows) {
                      TFleetTableModel::bitsText(s.inputs, s.points), stateName(s.inputs.state),
                      TFleetTableModel::bitsText(s.outputs, s.points), stateName(s.outputs.state),
                      TFleetTableModel::analogText(s, nowMs, false), stateName(analog), QString::number(s.timeouts),
-                     QString::number(s.errors), s.lastError});
+                     QString::number(s.errors), s.lastError, fleet.group(i)});
     }
     return out;
 }

@@ -6,6 +6,7 @@
 #include "base/resource_strings.h"
 #include "control/analog_scale.h"
 #include "fleet/fleet.h"
+#include "fleet/fleet_alarms.h"
 
 TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTableModel(parent), m_fleet(fleet) {
     // Rows come and go one by one: selection, sort and the other rows stay.
@@ -25,6 +26,15 @@ TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTa
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &TFleetTableModel::flush);
     m_refresh.start();
+}
+
+void TFleetTableModel::setAlarms(const TFleetAlarms *alarms) {
+    if (m_alarms) disconnect(m_alarms, nullptr, this, nullptr);
+    m_alarms = alarms;
+    if (alarms)
+        connect(alarms, &TFleetAlarms::changed, this, [this] {
+            if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+        });
 }
 
 qint64 TFleetTableModel::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
@@ -118,6 +128,17 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
     const TFleetTarget &t = p.target();
     const int col = index.column();
     if (role == StateRole) return int(s.state);
+    if (role == AlarmRole) {
+        if (!m_alarms) return int(NoAlarm);
+        const QString key = t.key();
+        return int(m_alarms->unacknowledged(key) ? AlarmRaised : m_alarms->listed(key) ? AlarmAcknowledged : NoAlarm);
+    }
+    if (role == AlarmInputsRole && col == ColInputs) {
+        int bits = 0;
+        for (int n = 1; n <= 8; ++n)
+            if (m_fleet.isAlarmInput(index.row(), n)) bits |= 1 << (n - 1);
+        return bits;
+    }
     if (col == ColInputs || col == ColOutputs) {
         const TFleetReading<quint8> &bits = col == ColInputs ? s.inputs : s.outputs;
         switch (role) {
@@ -148,6 +169,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
     if (role != Qt::DisplayRole) return {};
     switch (col) {
     case ColName: return s.name;
+    case ColGroup: return m_fleet.group(index.row());
     case ColIp: return t.ip;
     case ColPort: return t.port;
     case ColAddress: return t.address;
@@ -166,7 +188,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
 QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char *const names[ColumnCount] = {
-        "resCptFleetName", "resCptFleetIp", "resCptFleetPort", "resCptFleetAddress", "resCptFleetKind",
+        "resCptFleetName", "resCptFleetGroup", "resCptFleetIp", "resCptFleetPort", "resCptFleetAddress", "resCptFleetKind",
         "resCptFleetSoftware", "resCptFleetHardware", "resCptFleetState", "resCptFleetAge", "resCptFleetInputs",
         "resCptFleetOutputs", "resCptFleetAnalog", "resCptFleetTimeouts", "resCptFleetErrors"};
     return section >= 0 && section < ColumnCount ? resStr(QString::fromLatin1(names[section])) : QVariant();
@@ -192,13 +214,35 @@ void TFleetFilterModel::setState(int state) {
     invalidateFilter();
 }
 
+void TFleetFilterModel::setGroup(const QString &group) {
+    m_group = group;
+    invalidateFilter();
+}
+
+void TFleetFilterModel::setAlarmsOnly(bool only) {
+    m_alarmsOnly = only;
+    invalidateFilter();
+}
+
+QList<int> TFleetFilterModel::shownRows() const {
+    QList<int> out;
+    for (int r = 0; r < rowCount(); ++r) out << mapToSource(index(r, 0)).row();
+    return out;
+}
+
 bool TFleetFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
     const QAbstractItemModel *m = sourceModel();
     if (m_state != AllStates &&
         m->index(sourceRow, TFleetTableModel::ColState, sourceParent).data(TFleetTableModel::StateRole).toInt() != m_state)
         return false;
+    if (!m_group.isEmpty() &&
+        m->index(sourceRow, TFleetTableModel::ColGroup, sourceParent).data().toString().compare(m_group, Qt::CaseInsensitive) != 0)
+        return false;
+    if (m_alarmsOnly &&
+        m->index(sourceRow, 0, sourceParent).data(TFleetTableModel::AlarmRole).toInt() == TFleetTableModel::NoAlarm)
+        return false;
     if (m_text.isEmpty()) return true;
-    for (int col : {TFleetTableModel::ColName, TFleetTableModel::ColIp, TFleetTableModel::ColAddress})
+    for (int col : {TFleetTableModel::ColName, TFleetTableModel::ColGroup, TFleetTableModel::ColIp, TFleetTableModel::ColAddress})
         if (m->index(sourceRow, col, sourceParent).data().toString().contains(m_text, Qt::CaseInsensitive)) return true;
     return false;
 }

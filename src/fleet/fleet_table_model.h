@@ -8,6 +8,7 @@
 #include "fleet/fleet_reading.h"
 
 class TFleet;
+class TFleetAlarms;
 struct TFleetStatus;
 
 // The fleet as a table: one row per controller. Changes are gathered and
@@ -17,7 +18,7 @@ class TFleetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column {
-        ColName, ColIp, ColPort, ColAddress, ColKind, ColSoftware, ColHardware, ColState, ColAge,
+        ColName, ColGroup, ColIp, ColPort, ColAddress, ColKind, ColSoftware, ColHardware, ColState, ColAge,
         ColInputs, ColOutputs, ColAnalog, ColTimeouts, ColErrors, ColumnCount
     };
     enum Role {
@@ -27,10 +28,16 @@ public:
         StateRole,   // TFleetStatus::TState
         PointStateRole,  // DI/DO columns: TFleetPointState of the block
         StaleRole,       // the cell shows values the controller has not confirmed since
+        AlarmRole,       // TAlarmMark of the row
+        AlarmInputsRole, // DI column: bit n-1 set when DI-n is an alarm input
     };
+    enum TAlarmMark { NoAlarm, AlarmRaised, AlarmAcknowledged };
     static constexpr int RefreshMs = 250;
 
     explicit TFleetTableModel(TFleet &fleet, QObject *parent = nullptr);
+
+    // The alarm list that colours the rows; none: no row has an alarm.
+    void setAlarms(const TFleetAlarms *alarms);
 
     // Milliseconds since the epoch; the system clock unless a test sets one.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -63,6 +70,7 @@ private:
     qint64 now() const;
 
     TFleet &m_fleet;
+    const TFleetAlarms *m_alarms = nullptr;
     QSet<int> m_dirty;
     QTimer m_refresh;
     std::function<qint64()> m_clock;
@@ -78,11 +86,19 @@ public:
     void setText(const QString &text);
     // A TFleetStatus::TState, or AllStates.
     void setState(int state);
+    // One group's rows; the empty text: all.
+    void setGroup(const QString &group);
+    // Only rows with an entry in the alarm list.
+    void setAlarmsOnly(bool only);
+    // The fleet's rows in the order shown (the snapshot follows the view).
+    QList<int> shownRows() const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
     QString m_text;
+    QString m_group;
     int m_state = AllStates;
+    bool m_alarmsOnly = false;
 };

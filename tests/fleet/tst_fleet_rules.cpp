@@ -228,7 +228,7 @@ void TstFleetRules::csv() {
     fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3"));
     const QByteArray csv = FleetCsv::snapshot(fleet, 1765800000000);
     QVERIFY(csv.startsWith("\xEF\xBB\xBFtime,name,ip,port,address,"));
-    QVERIFY2(csv.contains(",10.0.0.9,502,3,,,,connecting,,,not_read,,not_read,,not_read,0,0,\n"), csv.constData());
+    QVERIFY2(csv.contains(",10.0.0.9,502,3,,,,connecting,,,not_read,,not_read,,not_read,0,0,,\n"), csv.constData());
 
     QTemporaryDir dir;
     TFleetEventLog log;
