@@ -8,6 +8,7 @@
 
 #include "fleet_sim_values.h"
 #include "support/csv_table.h"
+#include "fleet/fleet_alarms.h"
 
 #include "app/fleet_session.h"
 #include "app/fleet_settings.h"
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void deathLeavesStaleValuesAndRevivalIsSeenSoon();
     void anotherAddressIsNamed();
     void researchKeepsStandingConnections();
+    void alarmsRaisedAndAcknowledged();
+    void writeToSeveralWithOneOffline();
 
 private:
     // Runs a simulator command and waits until the simulator has taken it.
@@ -362,6 +365,96 @@ void TstFleetNetns::researchKeepsStandingConnections() {
     QCOMPARE(press->status().connections, 1);
     QTRY_VERIFY_WITH_TIMEOUT(press->status().rounds > rounds, 5000);
     QCOMPARE(press->status().timeouts, 0);
+    session.stop();
+}
+
+// A controller that goes off line and an alarm input that changes each raise
+// an alarm; an acknowledged one stays listed until cleared; "alarms only"
+// shows the rows with an alarm.
+void TstFleetNetns::alarmsRaisedAndAcknowledged() {
+    NetworkToolFixture tool(m_lab, QStringLiteral("tool"));
+    QVERIFY2(tool.entered && tool.shown, qPrintable(m_lab.error()));
+    TFleetSession session(nullptr);
+    addLab(session, m_lab.address(QStringLiteral("lab")));
+    TFleet &fleet = session.fleet();
+    fleet.setIntervalMs(500);
+    fleet.setAlarmInput(Tr4, 1, true);
+    TFleetAlarms &alarms = session.alarms();
+    session.start();
+    const TFleetStatus &s = fleet.poller(Tr4).status();
+    QTRY_VERIFY_WITH_TIMEOUT(s.inputs.isFresh() && fleet.poller(Clash).status().state == TFleetStatus::Offline, 10000);
+    QCOMPARE(alarms.count(), 1);  // the clash
+    QVERIFY(alarms.alarms()[0].reason.contains(resStr(QStringLiteral("resFleetOtherAddress")).arg(9).arg(3)));
+    // DI-2 is no alarm input: nothing; DI-1 is.
+    const bool di1 = s.inputOn(1), di2 = s.inputOn(2);
+    QVERIFY(command(m_fleetSim, QStringLiteral("fleet 2 di 2 %1").arg(di2 ? "off" : "on")));
+    QVERIFY(command(m_fleetSim, QStringLiteral("fleet 2 di 1 %1").arg(di1 ? "off" : "on")));
+    QTRY_VERIFY_WITH_TIMEOUT(s.inputOn(1) != di1 && s.inputOn(2) != di2, 5000);
+    QCOMPARE(alarms.count(), 2);
+    const TFleetAlarms::TAlarm input = alarms.alarms()[0];
+    QCOMPARE(input.reason, resStr(QStringLiteral("resFleetAlarmInput"))
+                               .arg(1)
+                               .arg(resStr(di1 ? QStringLiteral("resFleetSwitchOff") : QStringLiteral("resFleetSwitchOn"))));
+    QVERIFY(input.controller.startsWith(s.name));
+    QCOMPARE(alarms.unacknowledged(), 2);
+    const auto mark = [&session](int row) { return session.model().index(row, 0).data(TFleetTableModel::AlarmRole).toInt(); };
+    QCOMPARE(mark(Tr4), int(TFleetTableModel::AlarmRaised));
+    QCOMPARE(mark(Tr8), int(TFleetTableModel::NoAlarm));
+
+    QVERIFY(alarms.acknowledge(input.id));
+    QCOMPARE(alarms.unacknowledged(), 1);
+    QCOMPARE(alarms.count(), 2);
+    QCOMPARE(mark(Tr4), int(TFleetTableModel::AlarmAcknowledged));
+    session.filter().setAlarmsOnly(true);
+    QCOMPARE(session.filter().rowCount(), 2);
+    alarms.clearAcknowledged();
+    QCOMPARE(alarms.count(), 1);
+    QCOMPARE(mark(Tr4), int(TFleetTableModel::NoAlarm));
+    QCOMPARE(session.filter().shownRows(), QList<int>{Clash});
+    session.stop();
+}
+
+// One question names every selected controller and the one that cannot be
+// written; then one write each, and an outcome per controller.
+void TstFleetNetns::writeToSeveralWithOneOffline() {
+    NetworkToolFixture tool(m_lab, QStringLiteral("tool"));
+    QVERIFY2(tool.entered && tool.shown, qPrintable(m_lab.error()));
+    TFleetSession session(nullptr);
+    addLab(session, m_lab.address(QStringLiteral("lab")));
+    TFleet &fleet = session.fleet();
+    fleet.setIntervalMs(500);
+    fleet.setTimeoutMs(500);
+    session.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(Tr8).status().outputs.isFresh() && fleet.poller(Tr4).status().outputs.isFresh() &&
+                                 fleet.poller(Mortal).status().outputs.isFresh(),
+                             10000);
+    const auto coil2 = [this](int k) {
+        return reply(m_fleetSim, QStringLiteral("fleet %1 get coils").arg(k + 1), QStringLiteral("coils")).section(u' ', 2, 2);
+    };
+    const QString mortalBefore = coil2(Mortal);
+    QVERIFY(command(m_fleetSim, QStringLiteral("fleet 4 die")));
+    QTRY_COMPARE_WITH_TIMEOUT(fleet.poller(Mortal).status().state, TFleetStatus::Offline, 5000);
+
+    const TFleetSession::TWriteManyAsk ask = session.askWriteMany({Tr8, Tr4, Mortal}, 2, true);
+    QCOMPARE(ask.rows, (QList<int>{Tr8, Tr4}));
+    QCOMPARE(ask.refused.size(), 1);
+    const TFleetStatus &mortal = fleet.poller(Mortal).status();
+    QCOMPARE(ask.refused[0], resStr(QStringLiteral("resFleetNotOnline")).arg(mortal.name, mortal.lastError));
+    for (int k : {Tr8, Tr4, Mortal}) QVERIFY2(ask.question.contains(fleet.poller(k).status().name), qPrintable(ask.question));
+    QSignalSpy said(&session, &TFleetSession::message);
+    session.writeMany(ask);
+    QTRY_COMPARE_WITH_TIMEOUT(said.size(), 3, 5000);
+    QStringList outcomes;
+    for (const QList<QVariant> &m : said) outcomes << m[0].toString();
+    for (int k : {Tr8, Tr4})
+        QVERIFY2(outcomes.contains(resStr(QStringLiteral("resFleetWritten"))
+                                       .arg("DO-2", fleet.poller(k).status().name, resStr(QStringLiteral("resFleetSwitchOn")))),
+                 qPrintable(outcomes.join(u'\n')));
+    QVERIFY(outcomes.contains(ask.refused[0]));
+    QCOMPARE(coil2(Tr8), QStringLiteral("1"));
+    QCOMPARE(coil2(Tr4), QStringLiteral("1"));
+    QCOMPARE(coil2(Mortal), mortalBefore);
+    QVERIFY(command(m_fleetSim, QStringLiteral("fleet 4 live")));
     session.stop();
 }
 

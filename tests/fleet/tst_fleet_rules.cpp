@@ -4,6 +4,7 @@
 
 #include "fleet/fleet.h"
 #include "fleet/fleet_csv.h"
+#include "fleet/fleet_marks.h"
 #include "fleet/fleet_points_geometry.h"
 #include "fleet/fleet_requests.h"
 #include "fleet/fleet_schedule.h"
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void csv();
     void geometry();
     void intervalIsBounded();
+    void marksKeptAsText();
 };
 
 void TstFleetRules::targets_data() {
@@ -265,6 +267,34 @@ void TstFleetRules::intervalIsBounded() {
     QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Added);
     QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Duplicate);
     QCOMPARE(fleet.manualTargets().size(), 1);
+}
+
+// Groups are free text: whatever the operator types survives the settings
+// file; what does not read is left out.
+void TstFleetRules::marksKeptAsText() {
+    TFleetMarks m;
+    m.groups.insert("10.0.0.9:502:3", "Hall 2; line=A, 东");
+    m.groups.insert("10.0.0.8:502:1", "Pumps");
+    m.alarmInputs.insert("10.0.0.9:502:3", {3, 1});
+    const TFleetMarks back = TFleetMarks::fromText(m.groupsText(), m.alarmInputsText());
+    QCOMPARE(back.groups, m.groups);
+    QCOMPARE(back.alarmInputs, m.alarmInputs);
+    QCOMPARE(m.alarmInputsText(), QStringLiteral("10.0.0.9:502:3=1,3"));
+    const TFleetMarks bad = TFleetMarks::fromText("=x;k=", "k=0,9,x;j=2");
+    QVERIFY(bad.groups.isEmpty());
+    QCOMPARE(bad.alarmInputs, (QHash<QString, QSet<int>>{{"j", {2}}}));
+
+    TFleet fleet;
+    fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3"));
+    fleet.addManual(*fleetTargetOf("10.0.0.8", "502", "1"));
+    fleet.setGroup(0, "  Hall 2 ");
+    fleet.setGroup(1, "Annex");
+    QCOMPARE(fleet.group(0), QStringLiteral("Hall 2"));
+    QCOMPARE(fleet.groupNames(), (QStringList{"Annex", "Hall 2"}));
+    // The snapshot names the group of each row, in the order asked.
+    const QList<QByteArray> lines = FleetCsv::snapshot(fleet, 1765800000000, {1, 0}).split('\n');
+    QVERIFY2(lines[1].contains(",10.0.0.8,") && lines[1].endsWith(",Annex"), lines[1].constData());
+    QVERIFY2(lines[2].contains(",10.0.0.9,") && lines[2].endsWith(",Hall 2"), lines[2].constData());
 }
 
 QTEST_GUILESS_MAIN(TstFleetRules)
