@@ -365,8 +365,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resFleetDuplicate", "%1 已在列表中。"},
     {"resFleetNoAnswer", "%1 ms 内无应答"},
     {"resFleetConnectFailed", "%1 ms 内未能连接"},
-    {"resFleetBadAnswer", "应答与请求不符，正在重新连接"},
-    {"resFleetWriteRefused", "控制器拒绝了写入"},
     {"resFleetConfirmWrite", "将 %2 (%3) 的 %1 切换为%4？"},
     {"resFleetSwitchOn", "开"},
     {"resFleetSwitchOff", "关"},

@@ -356,8 +356,6 @@ const TBuiltinResourceString kTable[] = {
     {"resFleetDuplicate", "%1 is watched already."},
     {"resFleetNoAnswer", "No answer within %1 ms"},
     {"resFleetConnectFailed", "No connection within %1 ms"},
-    {"resFleetBadAnswer", "The answer does not match the request; reconnecting"},
-    {"resFleetWriteRefused", "The controller refused the write"},
     {"resFleetConfirmWrite", "Switch %1 of %2 (%3) %4?"},
     {"resFleetSwitchOn", "on"},
     {"resFleetSwitchOff", "off"},
