@@ -82,7 +82,9 @@ int main(int argc, char **argv) {
             const bool eight = i % 2 == 0;
             const quint8 mask = eight ? 0xFF : 0x0F;
             const auto bad = [&](int field, bool shown, bool right) {
-                if (shown && !right) wrong.insert({i, field});
+                if (shown && !right && wrong.insert({i, field}).second)
+                    std::fprintf(stderr, "bench_fleet: controller %d (port %s) shows a wrong value in field %d\n", i + 1,
+                                 qPrintable(fleet.poller(i).target().key()), field);
             };
             bad(0, !s.name.isEmpty(), s.name == QStringLiteral("ZEQ-%1-%2").arg(eight ? "TR8-LW" : "TR4-LW").arg(i + 1));
             bad(1, !s.softwareVersion.isEmpty(), s.softwareVersion == v.software);

@@ -25,7 +25,12 @@ QString exceptionName(quint8 code) {
 
 TFleetPoller::TFleetPoller(const TFleetTarget &target, QObject *parent) : QObject(parent), m_target(target) {
     m_status.name = target.name;
-    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer}) t->setSingleShot(true);
+    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer, &m_guard, &m_commit}) t->setSingleShot(true);
+    connect(&m_guard, &QTimer::timeout, this, [this] {
+        sendNext();
+        if (!busy()) settle();
+    });
+    connect(&m_commit, &QTimer::timeout, this, &TFleetPoller::roundDone);
     // A coarse timer may fire a few percent late on every round.
     m_roundTimer.setTimerType(Qt::PreciseTimer);
     m_schedule.setGapMs(RoundGapMs);
@@ -62,7 +67,8 @@ void TFleetPoller::stop() {
     m_running = false;
     endWrites(resStr(QStringLiteral("resFleetStopped")));
     closeLink();
-    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer}) t->stop();
+    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer, &m_guard}) t->stop();
+    dropStage();
     m_queue.clear();
     m_inFlight.reset();
     m_schedule.halt();
@@ -80,6 +86,8 @@ void TFleetPoller::connectNow() {
     m_inFlight.reset();
     m_timeout.stop();
     m_roundTimer.stop();
+    m_guard.stop();
+    dropStage();
     m_identified = false;
     m_timeoutsInRow = 0;
     m_schedule.halt();
@@ -126,6 +134,13 @@ void TFleetPoller::onConnectTimeout() {
 
 void TFleetPoller::settle() {
     if (!m_link.isConnected()) return;
+    if (m_staging) {
+        // On a line that repeats, what comes within the guard after the last
+        // answer still tells whether the round was clean.
+        if (m_guardMs > 0) m_commit.start(m_guardMs);
+        else roundDone();
+        return;
+    }
     if (m_schedule.roundRunning()) m_schedule.roundEnded(steadyMs());
     if (m_roundNow) {
         // Identity in, or back on line: the readings are fetched at once.
@@ -134,6 +149,46 @@ void TFleetPoller::settle() {
         return;
     }
     planRound();
+}
+
+void TFleetPoller::roundDone() {
+    const bool redo = m_suspect;
+    if (redo) dropStage();
+    else commit();
+    if (m_schedule.roundRunning()) m_schedule.roundEnded(steadyMs());
+    // A round that may hold another request's answer is read again at once,
+    // under the grown guard.
+    if (redo && m_link.isConnected() && !busy()) startRound();
+    else planRound();
+}
+
+void TFleetPoller::commit() {
+    if (!m_staging) return;
+    m_staging = false;
+    m_commit.stop();
+    const auto changes = [this](const TFleetReading<quint8> &was, const TFleetReading<quint8> &now, bool output) {
+        // Compared with the last value read, stale or not: what changed while
+        // the controller was away is reported when it is seen.
+        if (!was.hasValue() || !now.isFresh() || was.value == now.value) return;
+        for (int n = 1; n <= m_status.points; ++n)
+            if (((was.value ^ now.value) >> (n - 1)) & 1) Q_EMIT pointChanged(output, n, (now.value >> (n - 1)) & 1);
+    };
+    const TFleetStatus before = m_status;
+    m_status.inputs = m_stage.inputs;
+    m_status.outputs = m_stage.outputs;
+    m_status.temperatures = m_stage.temperatures;
+    m_status.voltages = m_stage.voltages;
+    m_status.currents = m_stage.currents;
+    m_status.rounds = m_stage.rounds;
+    changes(before.inputs, m_status.inputs, false);
+    changes(before.outputs, m_status.outputs, true);
+    Q_EMIT changed();
+}
+
+void TFleetPoller::dropStage() {
+    m_staging = false;
+    m_suspect = false;
+    m_commit.stop();
 }
 
 void TFleetPoller::planRound() {
@@ -149,8 +204,12 @@ void TFleetPoller::startRound() {
     m_roundTimer.stop();
     m_schedule.roundStarted(steadyMs());
     if (!m_identified) m_queue = FleetRequests::identity(m_target.address);
-    else if (m_status.state == TFleetStatus::Online) m_queue = FleetRequests::round(m_target.address, m_status.points, m_blocks);
-    else m_queue = {FleetRequests::ping(m_target.address)};
+    else if (m_status.state == TFleetStatus::Online) {
+        m_queue = FleetRequests::round(m_target.address, m_status.points, m_blocks);
+        m_stage = m_status;
+        m_staging = true;
+        m_suspect = false;
+    } else m_queue = {FleetRequests::ping(m_target.address)};
     sendNext();
 }
 
@@ -170,7 +229,7 @@ TFleetPoller::TWriteOutcome TFleetPoller::writeOutput(int n, bool on, std::optio
 }
 
 void TFleetPoller::sendNext() {
-    if (m_inFlight || m_queue.isEmpty() || !m_link.isConnected()) return;
+    if (m_inFlight || m_queue.isEmpty() || !m_link.isConnected() || m_guard.isActive()) return;
     m_inFlight = m_queue.takeFirst();
     m_otherAddress.reset();
     m_timeout.start(m_timeoutMs);
@@ -179,10 +238,24 @@ void TFleetPoller::sendNext() {
 
 void TFleetPoller::onDropped(const TAnswerAssembler::TEvent &event) {
     ++m_status.errors;
+    using TWhy = TAnswerAssembler::TWhy;
     // A whole frame from another address while ours waits: an address clash
     // is what a technician looks for then, not a dead controller.
-    if (m_inFlight && event.why == TAnswerAssembler::TWhy::OtherAddress && !event.bytes.isEmpty())
-        m_otherAddress = quint8(event.bytes[0]);
+    if (m_inFlight && event.why == TWhy::OtherAddress && !event.bytes.isEmpty()) m_otherAddress = quint8(event.bytes[0]);
+    // A whole frame of ours that answered nothing: the line repeats answers
+    // (a repeater, a converter sending its buffer again) or brings them late.
+    // Within the pause after an answer, with nothing asked, such a copy is
+    // harmless. Otherwise an answer taken in this round may have been a copy:
+    // the round is not shown but read again, and the pause after each answer
+    // grows to cover the copies. (A copy inside one answer's bytes is no
+    // harm: the later one is taken, and both are that request's.)
+    const bool ours = !event.bytes.isEmpty() && quint8(event.bytes[0]) == m_target.address;
+    const bool covered = m_guardMs > 0 && !m_inFlight;
+    if (ours && !covered &&
+        (event.why == TWhy::NoRequest || event.why == TWhy::OtherFunction || event.why == TWhy::WrongLength)) {
+        if (m_staging) m_suspect = true;
+        m_guardMs = std::min(MaxGuardMs, std::max(FirstGuardMs, m_guardMs * 2));
+    }
 }
 
 void TFleetPoller::onAnswer(const TrModbusRtuRcv &rcv) {
@@ -198,7 +271,8 @@ void TFleetPoller::onAnswer(const TrModbusRtuRcv &rcv) {
     }
     apply(req, rcv);
     Q_EMIT changed();
-    sendNext();
+    if (m_guardMs > 0 && !m_queue.isEmpty()) m_guard.start(m_guardMs);
+    else sendNext();
     if (!busy()) settle();
 }
 
@@ -212,6 +286,8 @@ void TFleetPoller::goOffline(const QString &reason) {
     const bool was = m_status.state != TFleetStatus::Offline;
     m_status.state = TFleetStatus::Offline;
     m_status.lastError = reason;
+    dropStage();
+    m_guard.stop();
     m_status.loseReadings();
     if (was) Q_EMIT onlineChanged(false, reason);
     Q_EMIT changed();
@@ -235,11 +311,11 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
             m_blocks.of(req.ask) = TFleetAnalogBlocks::Refused;
             return;
         }
-        if (req.ask == TFleetAsk::Inputs) m_status.inputs.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Outputs) m_status.outputs.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Temperatures) m_status.temperatures.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Voltages) m_status.voltages.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Currents) m_status.currents.setRefused(rcv.exceptionCode);
+        if (req.ask == TFleetAsk::Inputs) readings().inputs.setRefused(rcv.exceptionCode);
+        if (req.ask == TFleetAsk::Outputs) readings().outputs.setRefused(rcv.exceptionCode);
+        if (req.ask == TFleetAsk::Temperatures) readings().temperatures.setRefused(rcv.exceptionCode);
+        if (req.ask == TFleetAsk::Voltages) readings().voltages.setRefused(rcv.exceptionCode);
+        if (req.ask == TFleetAsk::Currents) readings().currents.setRefused(rcv.exceptionCode);
         return;
     }
     const QByteArray &v = rcv.Value;
@@ -258,8 +334,8 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
         if (v.isEmpty()) break;
         const bool output = req.ask == TFleetAsk::Outputs;
         const quint8 mask = quint8((1u << m_status.points) - 1);
-        applyBits(output ? m_status.outputs : m_status.inputs, output, quint8(v[0]) & mask, at);
-        if (!output) ++m_status.rounds;
+        (output ? readings().outputs : readings().inputs).setFresh(quint8(v[0]) & mask, at);
+        if (!output) ++readings().rounds;
         break;
     }
     case TFleetAsk::Temperatures:
@@ -268,24 +344,16 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
         const auto first = RegisterText::word(v, 0), second = RegisterText::word(v, 2);
         if (!first || !second) break;
         m_blocks.of(req.ask) = TFleetAnalogBlocks::Served;
-        auto &slot = req.ask == TFleetAsk::Temperatures ? m_status.temperatures
-                     : req.ask == TFleetAsk::Voltages   ? m_status.voltages
-                                                        : m_status.currents;
+        TFleetStatus &r = readings();
+        auto &slot = req.ask == TFleetAsk::Temperatures ? r.temperatures
+                     : req.ask == TFleetAsk::Voltages   ? r.voltages
+                                                        : r.currents;
         slot.setFresh(std::make_pair(*first, *second), at);
         break;
     }
     default:
         break;
     }
-}
-
-void TFleetPoller::applyBits(TFleetReading<quint8> &bits, bool output, quint8 now, qint64 at) {
-    // Compared with the last value read, stale or not: what changed while the
-    // controller was away is reported when it is seen.
-    if (bits.hasValue() && bits.value != now)
-        for (int n = 1; n <= m_status.points; ++n)
-            if (((bits.value ^ now) >> (n - 1)) & 1) Q_EMIT pointChanged(output, n, (now >> (n - 1)) & 1);
-    bits.setFresh(now, at);
 }
 
 void TFleetPoller::applyWrite(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
@@ -300,10 +368,11 @@ void TFleetPoller::applyWrite(const TFleetRequest &req, const TrModbusRtuRcv &rc
         return;
     }
     // The controller answers a coil write with the request itself.
+    // The round running now may have read the outputs before the write.
     const quint8 bit = quint8(1u << (sw->output - 1));
-    if (m_status.outputs.hasValue())
-        m_status.outputs.setFresh(sw->on ? quint8(m_status.outputs.value | bit) : quint8(m_status.outputs.value & ~bit),
-                                  m_status.lastAnswerMs);
+    for (TFleetStatus *s : {&m_status, &m_stage})
+        if (s->outputs.hasValue() && (s == &m_status || m_staging))
+            s->outputs.setFresh(sw->on ? quint8(s->outputs.value | bit) : quint8(s->outputs.value & ~bit), m_status.lastAnswerMs);
     Q_EMIT outputWritten(sw->output, sw->on, WriteConfirmed, QString());
 }
 

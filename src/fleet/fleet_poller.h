@@ -23,6 +23,12 @@ public:
     static constexpr int RoundGapMs = 100;
     // Time-outs in a row on one connection before it is made anew.
     static constexpr int TimeoutsBeforeReconnect = 3;
+    // A line that repeats answers: the pause after each answer grows to
+    // cover the repeats, up to this.
+    static constexpr int FirstGuardMs = 60;
+    static constexpr int MaxGuardMs = 100;
+    // The pause after each answer before the next request (0 on a clean line).
+    int guardMs() const { return m_guardMs; }
 
     explicit TFleetPoller(const TFleetTarget &target, QObject *parent = nullptr);
     ~TFleetPoller() override;
@@ -90,7 +96,12 @@ private:
     void onDropped(const TAnswerAssembler::TEvent &event);
     void apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv);
     void applyWrite(const TFleetRequest &req, const TrModbusRtuRcv &rcv);
-    void applyBits(TFleetReading<quint8> &bits, bool output, quint8 now, qint64 at);
+    // The round's readings go to a stage and are shown when the round ended
+    // clean: a round in which an answer may have been another's shows nothing.
+    TFleetStatus &readings() { return m_staging ? m_stage : m_status; }
+    void roundDone();
+    void commit();
+    void dropStage();
     // The controller stopped answering: its readings go stale.
     void goOffline(const QString &reason);
     void goOnline();
@@ -105,6 +116,12 @@ private:
     QTimer m_connectTimeout;
     QTimer m_retry;
     QTimer m_roundTimer;
+    QTimer m_guard;
+    QTimer m_commit;
+    TFleetStatus m_stage;
+    bool m_staging = false;
+    bool m_suspect = false;
+    int m_guardMs = 0;
     TFleetSchedule m_schedule;
     QList<TFleetRequest> m_queue;
     std::optional<TFleetRequest> m_inFlight;
