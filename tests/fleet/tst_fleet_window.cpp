@@ -15,6 +15,9 @@
 #include "app/fleet_session.h"
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
+#include "fleet/fleet_tile_geometry.h"
+#include <QListView>
+#include <QCheckBox>
 #include "support/csv_table.h"
 #include "support/sim_process.h"
 #include "ui/fleet_window.h"
@@ -24,6 +27,7 @@ class TstFleetWindow : public QObject {
 private Q_SLOTS:
     void windowDrivesTheFleet();
     void recordsInputChanges();
+    void controlRoomTools();
 };
 
 void TstFleetWindow::windowDrivesTheFleet() {
@@ -177,6 +181,84 @@ void TstFleetWindow::recordsInputChanges() {
     QVERIFY2(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells[0]).hasMatch(), qPrintable(cells[0]));
     const qint64 at = QDateTime::fromString(cells[0], Qt::ISODateWithMs).toMSecsSinceEpoch();
     QVERIFY2(at >= before && at <= after, qPrintable(cells[0]));
+    w.close();
+}
+
+// The tools of a control room: the alarm count and list with acknowledge and
+// clear, a DO switched from a tile, one question for a write to several, the
+// snapshot of what the view shows.
+void TstFleetWindow::controlRoomTools() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fleet", "3", "--fleet-kinds", "11", "--tcp-port", "0", "--address", "1"}), qPrintable(sim.errorString()));
+    const QStringList ports = sim.readyLine().section(QStringLiteral("fleet="), 1).trimmed().split(u',');
+    TFleetSession session(nullptr);
+    for (int k = 0; k < 3; ++k) QCOMPARE(session.addManual("127.0.0.1", ports[k], QString::number(k + 1)), QString());
+    // Nobody listens on port 9: off line, an alarm.
+    QCOMPARE(session.addManual("127.0.0.1", "9", "1"), QString());
+    TFleetWindow w(session);
+    QStringList asked;
+    w.confirm = [&asked](const QString &q) {
+        asked << q;
+        return true;
+    };
+    QTemporaryDir dir;
+    w.askSaveFile = [&dir](const QString &) { return dir.filePath(QStringLiteral("shown.csv")); };
+    w.resize(1200, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TFleet &fleet = session.fleet();
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs.isFresh() && fleet.poller(1).status().outputs.isFresh() &&
+                                 fleet.poller(2).status().outputs.isFresh() && fleet.poller(3).status().state == TFleetStatus::Offline,
+                             10000);
+    auto *count = w.findChild<QLabel *>(QStringLiteral("lblFleetAlarms"));
+    QTRY_COMPARE(count->text(), resStr(QStringLiteral("resCptFleetAlarmCount")).arg(1));
+    auto *list = w.findChild<QTableView *>(QStringLiteral("tblFleetAlarms"));
+    QCOMPARE(list->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetAcknowledgeAll"))->click();
+    QCOMPARE(count->text(), resStr(QStringLiteral("resCptFleetAlarmCount")).arg(0));
+    QCOMPARE(list->model()->rowCount(), 1);  // greyed, still there
+    auto *alarmsOnly = w.findChild<QCheckBox *>(QStringLiteral("chkFleetAlarmsOnly"));
+    alarmsOnly->setChecked(true);
+    QCOMPARE(w.table()->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetClearAcknowledged"))->click();
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(w.table()->model()->rowCount(), 0);
+    alarmsOnly->setChecked(false);
+
+    // A DO from a tile: the same question and write as from the table.
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))->click();
+    QListView *tiles = w.tiles();
+    QVERIFY(tiles->isVisible());
+    int viewRow = 0;
+    while (w.fleetRow(viewRow) != 0) ++viewRow;
+    const QModelIndex tile = tiles->model()->index(viewRow, 0);
+    const bool wasOn = fleet.poller(0).status().outputOn(2);
+    const TFleetTileGeometry g{tiles->visualRect(tile).adjusted(2, 2, -2, -2), 8};
+    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, g.outputs().pointRect(2).center());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(QStringLiteral("DO-2")), qPrintable(asked[0]));
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputOn(2) != wasOn, 5000);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))->click();
+
+    // Several at once: one question naming each, then each switched.
+    QItemSelectionModel *sel = w.table()->selectionModel();
+    sel->clearSelection();
+    for (int r = 0; r < w.table()->model()->rowCount(); ++r)
+        if (w.fleetRow(r) == 1 || w.fleetRow(r) == 2)
+            sel->select(w.table()->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(w.selectedRows(), (QList<int>{1, 2}));
+    w.switchSelected(5, true);
+    QCOMPARE(asked.size(), 2);
+    for (int k : {1, 2}) QVERIFY2(asked[1].contains(fleet.poller(k).status().name), qPrintable(asked[1]));
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(1).status().outputOn(5) && fleet.poller(2).status().outputOn(5), 5000);
+
+    // The snapshot is what the view shows: filtered, in its order.
+    QTest::keyClicks(w.findChild<QLineEdit *>(QStringLiteral("edtFleetFilter")), QStringLiteral("LW-2"));
+    QCOMPARE(w.table()->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetExport"))->click();
+    const QList<QStringList> rows = csvTable(dir.filePath(QStringLiteral("shown.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].value(1), QStringLiteral("ZEQ-TR8-LW-2"));
     w.close();
 }
 

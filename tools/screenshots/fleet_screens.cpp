@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
+#include <QToolButton>
 #include <QTextStream>
 
 #include "app/fleet_session.h"
@@ -57,9 +58,19 @@ bool shootFleetWindow(TFrmMain &window, const QString &dir, const QString &tag, 
     for (int i = 0; i < session.fleet().count(); i += 3)
         session.fleet().writeOutput(i, i % 4 + 1, !session.fleet().poller(i).status().outputOn(i % 4 + 1));
     wait(1500);
+    // Groups, and an alarm input, for the tiles.
+    for (int i = 0; i < session.fleet().count(); ++i) session.fleet().setGroup(i, i < 18 ? QStringLiteral("Hall A") : QStringLiteral("Hall B"));
+    session.fleet().setAlarmInput(1, 2, true);
+    wait(300);
     const QString path = QDir(dir).filePath(QStringLiteral("fleet-%1.png").arg(tag));
-    const bool ok = w->grab().save(path);
+    bool ok = w->grab().save(path);
     out << (ok ? "wrote " : "FAILED ") << path << Qt::endl;
+    if (auto *tiles = w->findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))) tiles->click();
+    wait(300);
+    const QString tilesPath = QDir(dir).filePath(QStringLiteral("fleet-tiles-%1.png").arg(tag));
+    ok = w->grab().save(tilesPath) && ok;
+    out << (ok ? "wrote " : "FAILED ") << tilesPath << Qt::endl;
+    if (auto *tiles = w->findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))) tiles->click();
     w->close();
     sim.terminate();
     sim.waitForFinished(3000);
