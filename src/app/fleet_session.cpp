@@ -61,7 +61,11 @@ TFleetSession::TFleetSession(TMainController *main, QObject *parent)
 void TFleetSession::raiseAlarm(int i, const QString &reason) {
     if (i < 0) return;
     const TFleetTarget &t = m_fleet.poller(i).target();
-    m_alarms.raise(QDateTime::currentMSecsSinceEpoch(), t.key(), QStringLiteral("%1 (%2)").arg(label(i), t.ip), reason);
+    const QString name = m_fleet.poller(i).status().name;
+    // One not read yet is known by where it is.
+    const QString who = name.isEmpty() ? QStringLiteral("%1:%2 #%3").arg(t.ip).arg(t.port).arg(t.address)
+                                       : QStringLiteral("%1 (%2)").arg(name, t.ip);
+    m_alarms.raise(QDateTime::currentMSecsSinceEpoch(), t.key(), who, reason);
 }
 
 void TFleetSession::record(int i, TFleetEventLog::TEvent event, int n, bool on, const QString &reason) {

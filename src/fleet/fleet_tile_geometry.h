@@ -9,7 +9,7 @@
 // output by the same numbers.
 struct TFleetTileGeometry {
     static constexpr int Width = 220;
-    static constexpr int Height = 112;
+    static constexpr int Height = 126;
     static constexpr int Margin = 6;
     static constexpr int LineHeight = 18;
 
