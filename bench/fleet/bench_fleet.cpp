@@ -1,6 +1,6 @@
 // N simulated controllers (one zeqio-sim, a TCP port each) polled by the fleet
 // at 1 s with the fleet window shown, for a given time. Prints
-//   fleet controllers=N faulty=F rounds_per_s=R ui_busy_pct=P rss_mb=M p99_answer_age_ms=A wrong_values=W
+//   fleet controllers=N faulty=F alarms=L rounds_per_s=R ui_busy_pct=P rss_mb=M p99_answer_age_ms=A wrong_values=W
 // rounds_per_s is per healthy controller; the answer age is sampled for
 // every healthy controller every 100 ms; the UI thread's busy share is its
 // CPU time over the wall time. By default every tenth controller is faulty,
@@ -8,6 +8,8 @@
 // address; "clean" as the third argument leaves them all healthy.
 // wrong_values counts the values (controller, field) ever shown that the
 // controller does not hold: another request's or another controller's.
+// Every controller has a group and DI-1 as an alarm input; alarms= is the
+// length of the alarm list at the end.
 // Usage: bench_fleet [N [seconds [clean]]]   (ZEQIO_SIM: the simulator; QT_QPA_PLATFORM=offscreen)
 #include <QApplication>
 #include <QDateTime>
@@ -68,8 +70,13 @@ int main(int argc, char **argv) {
 
     TFleetSession session(nullptr);
     TFleet &fleet = session.fleet();
-    for (int i = 0; i < ports.size(); ++i)
+    for (int i = 0; i < ports.size(); ++i) {
         session.addManual(QStringLiteral("127.0.0.1"), ports[i], QString::number(i % 253 + 1));
+        // Alarms and groups on, as a control room runs it: a group for each
+        // ten, DI-1 an alarm input everywhere.
+        fleet.setGroup(i, QStringLiteral("Hall %1").arg(i / 10 + 1));
+        fleet.setAlarmInput(i, 1, true);
+    }
     TFleetWindow window(session);
     window.show();  // starts the polling
 
@@ -140,9 +147,9 @@ int main(int argc, char **argv) {
     std::sort(ages.begin(), ages.end());
     const qint64 p99 = ages.empty() ? 0 : ages[std::min(ages.size() - 1, std::size_t(double(ages.size()) * 0.99))];
     check();
-    std::printf("fleet controllers=%d faulty=%d rounds_per_s=%.2f ui_busy_pct=%.1f rss_mb=%.0f p99_answer_age_ms=%lld "
+    std::printf("fleet controllers=%d faulty=%d alarms=%d rounds_per_s=%.2f ui_busy_pct=%.1f rss_mb=%.0f p99_answer_age_ms=%lld "
                 "wrong_values=%d\n",
-                n, n - healthy, double(rounds) / std::max(1, healthy) / (wall.elapsed() / 1000.0), busy, peakRssMb(),
+                n, n - healthy, session.alarms().count(), double(rounds) / std::max(1, healthy) / (wall.elapsed() / 1000.0), busy, peakRssMb(),
                 static_cast<long long>(p99), int(wrong.size()));
     window.close();
     return 0;
