@@ -94,6 +94,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     // Blocks refused or left unanswered, by start register.
     opt(QStringLiteral("refuse-at"), QStringLiteral("Refuse requests starting at these registers with exception 02 (e.g. 0,180,4232)."), QStringLiteral("A,..."));
     opt(QStringLiteral("silent-at"), QStringLiteral("Never answer requests starting at these registers."), QStringLiteral("A,..."));
+    opt(QStringLiteral("fleet-faults"), QStringLiteral("Faults of single controllers of the fleet, counted from 1: K=twice:GAP_MS, other:ADDRESS, slow:MS, silent, dies:AT_MS:FOR_MS (e.g. 3=twice:20,5=other:7)."), QStringLiteral("K=F,..."));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -172,6 +173,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
                 else o.fleetKinds << kind;
             }
         }
+        o.fleetFaults = p.value(QStringLiteral("fleet-faults"));
     }
     o.boot.textPiece = int(in.number(p, QStringLiteral("boot-text-piece"), 0, 4096));
     o.boot.textPauseMs = int(in.number(p, QStringLiteral("boot-text-pause-ms"), 0, 600000));

@@ -46,6 +46,7 @@ struct SimOptions {
     // (no serial line, no search): --fleet N, kinds taken in turn from --fleet-kinds.
     int fleet = 0;
     QList<int> fleetKinds;
+    QString fleetFaults;  // --fleet-faults, read by the fleet
 
     QString statePath;
     QString scriptPath;
