@@ -411,6 +411,21 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
     {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
     {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
+    // zeqio-cli: a port that comes and goes, address changes, the line run
+    {"resCliAddressAfterRestart", "控制器已接受地址 %1；重启前仍在地址 %2 应答。"},
+    {"resCliNoAnswerAtEither", "新地址 %1 和地址 %2 在 %3 上都无应答。"},
+    {"resCliPortWaitBack", "串口 %1 已断开，正在等待它恢复……"},
+    {"resCliPortBack", "串口 %1 已恢复，继续。"},
+    {"resCliPortLostEnd", "串口 %1 已断开且未恢复。"},
+    {"resCliPortLost", "串口 %1 已断开。"},
+    {"resCliLineFinishing", "处理完当前控制器后停止（再按 Ctrl+C 立即结束）。"},
+    {"resCliLineSwapped", "地址 %1 上是另一台控制器（%2，原为 %3）：作为下一台处理。"},
+    {"resCliLinePortLostUnit", "串口已断开"},
+    {"resCliLineStopOnFail", "有控制器失败：停止运行（--stop-on-fail）。"},
+    {"resCliLineMaxUnits", "已处理 %1 台控制器：结束运行（--max-units）。"},
+    {"resCliUpgradeCancelled", "固件升级已取消：已通知引导程序停止。"},
+    {"resCliAnswerNotFitting", "（与请求不符）"},
+    {"resCliNetNeedsIpv4", "%1 不是点分 IPv4 地址（例如 192.168.1.7）。"},
 };
 
 }  // namespace

@@ -402,6 +402,21 @@ const TBuiltinResourceString kTable[] = {
     {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
     {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
     {"resCliWatchSummary", "%1 reads, %2 failed."},
+    // zeqio-cli: a port that comes and goes, address changes, the line run
+    {"resCliAddressAfterRestart", "The controller took address %1; it answers at %2 until it restarts."},
+    {"resCliNoAnswerAtEither", "No answer at the new address %1, nor at %2, on %3."},
+    {"resCliPortWaitBack", "Port %1 is gone; waiting for it to come back ..."},
+    {"resCliPortBack", "Port %1 is back; carrying on."},
+    {"resCliPortLostEnd", "Port %1 was lost and did not come back."},
+    {"resCliPortLost", "Port %1 was lost."},
+    {"resCliLineFinishing", "Stopping after this controller (Ctrl+C again ends at once)."},
+    {"resCliLineSwapped", "Another controller answers at address %1 (%2, was %3): taking it as the next one."},
+    {"resCliLinePortLostUnit", "the port was lost"},
+    {"resCliLineStopOnFail", "A controller failed: the run stops (--stop-on-fail)."},
+    {"resCliLineMaxUnits", "%1 controllers handled: the run ends (--max-units)."},
+    {"resCliUpgradeCancelled", "Firmware upgrade cancelled: the bootloader was told to stop."},
+    {"resCliAnswerNotFitting", "(does not fit the request)"},
+    {"resCliNetNeedsIpv4", "%1 is no dotted IPv4 address (e.g. 192.168.1.7)."},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <optional>
 
@@ -36,6 +37,11 @@ TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject
     const auto countAnswer = [this](const TrModbusRtuRcv &) { ++m_answers; };
     connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
+    connect(&m_comm, &TCommCtrl::blockReceived, this, [this] { ++m_blocks; });
+    connect(&m_comm, &TCommCtrl::portLost, this, [this] {
+        m_portLost = true;
+        m_road->clearQueue();
+    });
     connect(m_road.get(), &TDeviceRoad::requestSettled, this, [this](bool answered) { ++(answered ? m_answered : m_refused); });
     setAddress(options.address);
 }
@@ -79,19 +85,29 @@ int TCliSession::open() { return m_options.network() ? openNetwork() : openSeria
 
 int TCliSession::openSerial() {
     const QString &port = m_options.port;
-    if (const auto holder = serialPortHolder(port); holder && holder->pid != QCoreApplication::applicationPid()) {
-        m_lastWarning = resStr(QStringLiteral("resCliPortBusy"))
-                            .arg(port, holder->program.isEmpty() ? QStringLiteral("?") : holder->program)
-                            .arg(holder->pid);
-        cliSay(m_lastWarning);
-        return ExitUnavailable;
-    }
+    if (refuseHeldPort()) return ExitUnavailable;
+    m_portLost = false;
     const bool ok = m_comm.Open(port, m_options.baud, m_options.parity, m_options.byteSize, m_options.stopBits);
     drainLogs();
-    if (ok) return ExitDone;
+    if (ok) {
+        // Two programs that looked at the same moment both found the port
+        // free; the one that sees the other after opening lets it go.
+        if (!refuseHeldPort()) return ExitDone;
+        m_comm.Close();
+        drainLogs();
+        return ExitUnavailable;
+    }
     if (m_lastWarning.isEmpty()) m_lastWarning = resStr(QStringLiteral("resCliPortUnavailable")).arg(port);
     cliSay(resStr(QStringLiteral("resCliPortUnavailable")).arg(port));
     return ExitUnavailable;
+}
+
+bool TCliSession::refuseHeldPort() {
+    const auto holder = serialPortHolder(m_options.port);
+    if (!holder) return false;
+    m_lastWarning = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program).arg(holder->pid);
+    cliSay(m_lastWarning);
+    return true;
 }
 
 int TCliSession::openNetwork() {
@@ -133,7 +149,7 @@ bool TCliSession::waitFor(const std::function<bool()> &done, int ms) {
         if (done()) {
             held = true;
             loop.quit();
-        } else if (interrupted()) {
+        } else if (interrupted() || m_portLost) {
             loop.quit();
         }
     });
@@ -216,6 +232,81 @@ bool TCliSession::answers(quint16 key, int timeoutMs) {
     const bool ok = waitFor([&] { return m_answers > before; }, timeoutMs);
     m_road->clearQueue();
     return ok;
+}
+
+bool TCliSession::present(bool sure) {
+    // A probe that waits long for a controller not yet plugged in delays the
+    // one plugged in meanwhile; a slow controller still shows in its bytes.
+    constexpr int kShortProbeMs = 150;
+    const int blocks = m_blocks;
+    if (!sure && m_options.timeoutMs > kShortProbeMs) {
+        if (answers(TRegisterMap::KeySoftwareVersion, kShortProbeMs)) return true;
+        if (m_blocks == blocks || m_portLost) return false;
+    }
+    return answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs);
+}
+
+std::optional<QString> TCliSession::readRowText(const QString &rowName) {
+    TParamGridRow *row = m_grid.row(rowName);
+    if (!row || !row->exists() || !row->binding()) return std::nullopt;
+    m_road->clearQueue();
+    for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+    const int answered = m_answered;
+    m_road->enqueueRead(*row->binding(), true);
+    waitFor([&] { return m_answered > answered || m_road->queue().isEmpty(); }, m_options.timeoutMs);
+    m_road->clearQueue();
+    for (int e = 0; e < row->editorCount(); ++e)
+        if (!row->cellValue(e)) return std::nullopt;
+    return row->cellTexts().join(QStringLiteral(" / "));
+}
+
+bool TCliSession::followAddress(int newAddress) {
+    const int old = m_options.address;
+    if (newAddress == old) return true;
+    setAddress(newAddress);
+    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) return true;
+    setAddress(old);
+    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) {
+        cliSay(resStr(QStringLiteral("resCliAddressAfterRestart")).arg(newAddress).arg(old));
+        return true;
+    }
+    setAddress(newAddress);
+    m_lastWarning = resStr(QStringLiteral("resCliNoAnswerAtEither")).arg(newAddress).arg(old).arg(m_options.where());
+    cliSay(m_lastWarning);
+    return false;
+}
+
+bool TCliSession::reopenWhenBack() {
+    close();
+    cliSay(resStr(QStringLiteral("resCliPortWaitBack")).arg(m_options.port));
+    QString lastRefusal;
+    while (!interrupted()) {
+        if (QFileInfo::exists(m_options.port)) {
+            if (refuseHeldPortQuietly(&lastRefusal)) {
+                // Said once: another program took the path meanwhile.
+            } else if (m_comm.Open(m_options.port, m_options.baud, m_options.parity, m_options.byteSize, m_options.stopBits)) {
+                m_portLost = false;
+                m_serialPrinted = m_serialLog.lineCount();
+                cliSay(resStr(QStringLiteral("resCliPortBack")).arg(m_options.port));
+                return true;
+            }
+        }
+        // Open failures repeat every try: they are not news.
+        m_serialPrinted = m_serialLog.lineCount();
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
+}
+
+bool TCliSession::refuseHeldPortQuietly(QString *said) {
+    const auto holder = serialPortHolder(m_options.port);
+    if (!holder) return false;
+    const QString text = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program).arg(holder->pid);
+    if (text != *said) cliSay(text);
+    *said = text;
+    return true;
 }
 
 TProfileWriteSummary TCliSession::writeRows(const QList<TProfileWriter::TItem> &items) {

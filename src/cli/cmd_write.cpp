@@ -6,6 +6,7 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_session.h"
 #include "cli/cli_texts.h"
+#include "cli/profile_apply.h"
 #include "cli/row_assignments.h"
 #include "cli/write_outcome.h"
 #include "control/profile_diff.h"
@@ -53,9 +54,7 @@ int runWrite(const QStringList &args) {
     }
     const int rc = sayWriteSummary(session.writeRows(items), items);
     if (rc != ExitDone || p.isSet(QStringLiteral("no-verify"))) return rc;
-    // After a new address the controller answers there.
-    for (const TProfileDiffEntry &e : diff.entries)
-        if (e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr")) session.setAddress(e.file.value(0).toInt());
+    if (const int address = newAddressIn(items); address > 0 && !session.followAddress(address)) return ExitNoAnswer;
     const QStringList differ = session.verifyRows(items);
     for (const QString &m : differ) cliSay(m);
     return differ.isEmpty() ? ExitDone : ExitRefused;

@@ -52,7 +52,7 @@ private:
 }  // namespace
 
 int runFirmware(const TFirmwareRun &run, QString *reason) {
-    if (const auto holder = serialPortHolder(run.port); holder && holder->pid != QCoreApplication::applicationPid()) {
+    if (const auto holder = serialPortHolder(run.port)) {
         *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program).arg(holder->pid);
         cliSay(*reason);
         return ExitUnavailable;

@@ -42,6 +42,12 @@ QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApply
     return items;
 }
 
+int newAddressIn(const QList<TProfileWriter::TItem> &items) {
+    for (const TProfileWriter::TItem &item : items)
+        if (item.row && item.row->objectName() == QLatin1String("cxMultiEditorRowmodbusaddr")) return item.values.value(0).toInt();
+    return 0;
+}
+
 void printDiff(const TProfileDiff &diff, const TApplyRules &rules) {
     for (const TProfileDiffEntry &e : diff.entries) {
         QString note;
@@ -65,6 +71,8 @@ int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules 
     int rc = ExitDone;
     if (!items.isEmpty()) {
         rc = sayWriteSummary(session.writeRows(items), items);
+        if (const int address = newAddressIn(items); rc == ExitDone && address > 0 && !session.followAddress(address))
+            rc = ExitNoAnswer;
         if (rc == ExitDone) {
             const QStringList differ = session.verifyRows(items);
             for (const QString &m : differ) cliSay(m);
