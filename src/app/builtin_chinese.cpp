@@ -262,6 +262,8 @@ const TBuiltinTranslation kChinese[] = {
     {"resFwFileNoAccess", "无权读取该文件"},
     {"resFwFileEmpty", "固件文件 %1 是空文件，请选择固件镜像"},
     {"resFwCancelled", "设备取消了升级，升级失败"},
+    {"resFwRefusedTooOften", "第 %1 块已被拒收 %2 次，升级失败"},
+    {"resFwEotRefusedTooOften", "传输结束已被拒收 %1 次，升级失败"},
     {"resFwEotRefused", "传输结束信号已被拒收 %1 次，继续重发"},
     {"resFwBlockUnanswered", "第 %1 块重发 %2 次仍无应答，升级失败"},
     {"resFwEotUnanswered", "传输结束信号重发 %1 次仍无应答，升级失败"},

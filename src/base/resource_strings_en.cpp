@@ -252,6 +252,8 @@ const TBuiltinResourceString kTable[] = {
     {"resFwFileNoAccess", "no permission to read the file"},
     {"resFwFileEmpty", "The firmware file %1 is empty; choose the firmware image"},
     {"resFwCancelled", "The device cancelled the upgrade; update failed"},
+    {"resFwRefusedTooOften", "Block %1 refused %2 times; update failed"},
+    {"resFwEotRefusedTooOften", "The end of the transfer refused %1 times; update failed"},
     {"resFwEotRefused", "The end of transmission refused %1 times; sending it again"},
     {"resFwBlockUnanswered", "No answer to block %1 after %2 resends; update failed"},
     {"resFwEotUnanswered", "No answer to the end of transmission after %1 resends; update failed"},
