@@ -29,6 +29,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void busyPortNamesItsHolder();
+    void heldPortIsRefusedWhoeverHoldsIt_data();
+    void heldPortIsRefusedWhoeverHoldsIt();
     void writeIsEchoedAndStored();
     void setSwitchesAnOutput();
     void sendShowsTheAnswer();
@@ -172,6 +174,47 @@ void TstCliCommands::busyPortNamesItsHolder() {
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.text().contains(QStringLiteral("in use by")) && r.text().contains(QString::number(QCoreApplication::applicationPid())),
              qPrintable(r.text()));
+}
+
+// A holder found by the system's own record of open files: no lock file, a
+// path other than the one the holder opened (a link to it, or the device
+// behind the link), and the holder named with its PID.
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt_data() {
+    QTest::addColumn<bool>("holderIsCli");
+    QTest::addColumn<bool>("holderViaLink");
+    QTest::newRow("a program without a lock, asked by a link") << false << false;
+    QTest::newRow("another zeqio-cli on the link, asked by the device") << true << true;
+}
+
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt() {
+    QFETCH(bool, holderIsCli);
+    QFETCH(bool, holderViaLink);
+    const QString link = m_dir.filePath(QStringLiteral("jig"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_sim.serialPath(), link));
+    const QString held = holderViaLink ? link : m_sim.serialPath();
+    const QString asked = holderViaLink ? m_sim.serialPath() : link;
+    QProcess holder;
+    QByteArray name;
+    if (holderIsCli) {
+        startCli(holder, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--port"), held,
+                                     QStringLiteral("--kind"), QStringLiteral("13")});
+        QVERIFY(holder.waitForReadyRead(10000));  // its first line: the port is open
+        name = "zeqio-cli";
+    } else {
+        holder.setStandardInputFile(held);
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        name = "sleep";
+    }
+    QStringList where = line();
+    where[1] = asked;
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + where);
+    const qint64 pid = holder.processId();
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("in use by " + name + " (PID " + QByteArray::number(pid) + ")"), r.err.constData());
 }
 
 void TstCliCommands::writeIsEchoedAndStored() {
