@@ -160,7 +160,7 @@ void TstCliLine::runEndsByItself() {
                               QStringLiteral("100"), option} +
                       line);
     QByteArray err;
-    QVERIFY2(waitFor(cli, err, "ready for the next controller", 1, 60000), err.constData());
+    QVERIFY2(waitFor(cli, err, "Controller done: address 30.", 1, 60000), err.constData());
     sim.command(QStringLiteral("unplug 300 faulty"));
     QVERIFY2(cli.waitForFinished(60000), err.constData());
     err += cli.readAllStandardError();
