@@ -112,6 +112,12 @@ int runIo(const QStringList &args) {
             cliOut() << ioLine(r, format, watch) << '\n';
             cliOut().flush();
         }
+        if (session.portLost()) {
+            // Every read from here on would fail: say so once and stop.
+            cliSay(resStr(QStringLiteral("resCliPortLost")).arg(o.port));
+            cliSay(resStr(QStringLiteral("resCliWatchSummary")).arg(reads).arg(failed));
+            return ExitUnavailable;
+        }
         if (watch) {
             const qint64 left = interval - (QDateTime::currentMSecsSinceEpoch() - started);
             if (left > 0) session.waitFor([] { return false; }, int(left));

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void searchFindsTheAddressInRange();
     void ioWatchFollowsUntilInterrupted();
     void ioFailedReadIsNoSuccess();
+    void ioWatchEndsWhenItsPortGoes();
     void chineseCaptionsSameKeys();
 
 private:
@@ -352,6 +353,23 @@ void TstCliCommands::ioFailedReadIsNoSuccess() {
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
     const QByteArray err = proc.readAllStandardError();
     QVERIFY2(proc.exitCode() == 2 && err.contains("No answer from address 1") && !err.contains(" 0 failed"), err.constData());
+}
+
+// The port vanishes under a watch (its simulator ends): the watch says so
+// and ends by itself, port unavailable, instead of failing every read.
+void TstCliCommands::ioWatchEndsWhenItsPortGoes() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")}));
+    QStringList where = line();
+    where[1] = sim.serialPath();
+    QProcess watch;
+    startCli(watch, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100")} + where);
+    QVERIFY(watch.waitForReadyRead(10000));
+    sim.stop();
+    QVERIFY(watch.waitForFinished(30000));
+    const QByteArray err = watch.readAllStandardError();
+    QVERIFY2(watch.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("was lost"), err.constData());
 }
 
 void TstCliCommands::chineseCaptionsSameKeys() {
