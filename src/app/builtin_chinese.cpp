@@ -428,6 +428,17 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliUpgradeCancelled", "固件升级已取消：已通知引导程序停止。"},
     {"resCliAnswerNotFitting", "（与请求不符）"},
     {"resCliNetNeedsIpv4", "%1 不是点分 IPv4 地址（例如 192.168.1.7）。"},
+    {"resCliNetError", "网络错误：%1（套接字代码 %2）。"},
+    {"resCliNetRefused", "控制器拒绝连接（该 TCP 端口无人监听）"},
+    {"resCliNetTimedOut", "连接超时"},
+    {"resCliNetReset", "控制器关闭了连接"},
+    {"resCliNetUnreachable", "网络或主机不可达"},
+    {"resCliNetAddressInvalid", "此地址在此不可用（请给出控制器的点分 IPv4 地址）"},
+    {"resCliNetOther", "连接失败"},
+    {"resCliNetConnected", "已连接到 %1。"},
+    {"resCliRowWritten", "已写入 1 行。"},
+    {"resCliRowsNotWritten", "未写入（%1）：%2"},
+    {"resCliRowsLeftOut", "未包含（%1）：%2"},
 };
 
 }  // namespace

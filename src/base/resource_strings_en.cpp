@@ -419,6 +419,17 @@ const TBuiltinResourceString kTable[] = {
     {"resCliUpgradeCancelled", "Firmware upgrade cancelled: the bootloader was told to stop."},
     {"resCliAnswerNotFitting", "(does not fit the request)"},
     {"resCliNetNeedsIpv4", "%1 is no dotted IPv4 address (e.g. 192.168.1.7)."},
+    {"resCliNetError", "Network error: %1 (socket code %2)."},
+    {"resCliNetRefused", "the controller refused the connection (nothing listens at that TCP port)"},
+    {"resCliNetTimedOut", "the connection timed out"},
+    {"resCliNetReset", "the controller closed the connection"},
+    {"resCliNetUnreachable", "the network or host is unreachable"},
+    {"resCliNetAddressInvalid", "the address is not usable here (give the controller's dotted IPv4 address)"},
+    {"resCliNetOther", "the connection failed"},
+    {"resCliNetConnected", "Connected to %1."},
+    {"resCliRowWritten", "1 row written."},
+    {"resCliRowsNotWritten", "Not written (%1): %2"},
+    {"resCliRowsLeftOut", "Left out (%1): %2"},
 };
 
 }  // namespace

@@ -64,6 +64,12 @@ bool parseCommand(QCommandLineParser &p, const QString &name, const QString &des
     return true;
 }
 
+bool noPositionals(const QCommandLineParser &p, const QString &name, int *exit) {
+    if (p.positionalArguments().isEmpty()) return true;
+    *exit = usageError(name, QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().first()));
+    return false;
+}
+
 int usageError(const QString &command, const QString &text) {
     cliSay(QStringLiteral("zeqio-cli %1: %2 (see zeqio-cli %1 --help)").arg(command, text));
     return ExitUsage;

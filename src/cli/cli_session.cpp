@@ -12,6 +12,7 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
+#include "cli/link_texts.h"
 #include "cli/port_holder.h"
 #include "control/io_panel_wiring.h"
 #include "control/profile_diff.h"
@@ -374,9 +375,10 @@ void TCliSession::drain(TLogModel &log, int &printed) {
         const int kind = log.lineStyle(printed).kind;
         if (m_listener) m_listener(kind, log.entryText(printed));
         // Hints carry the reasons (why a port did not open, what to do).
-        const bool warning = kind == ltWarn || kind == ltRxErr || kind == ltHint;
+        const bool connected = isConnectedNote(log.entryText(printed));
+        const bool warning = (kind == ltWarn || kind == ltRxErr || kind == ltHint) && !connected;
         if (!warning && !m_options.verbose) continue;
-        const QString text = log.entryText(printed);
+        const QString text = terminalLinkText(log.entryText(printed));
         if (warning) m_lastWarning = text;
         cliSay(text);
     }

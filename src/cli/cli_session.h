@@ -96,6 +96,8 @@ public:
     bool waitFor(const std::function<bool()> &done, int ms);
     // Answers the links passed up since the session opened.
     int answerCount() const { return m_answers; }
+    // Requests the controller answered with an error, since the session opened.
+    int refusedCount() const { return m_refused; }
 
     // What a refused open said, and the warnings logged since, for reports.
     QString lastWarning() const { return m_lastWarning; }

@@ -79,6 +79,7 @@ int runIo(const QStringList &args) {
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("io"), QStringLiteral("The inputs (DI), outputs (DO) and analog values (AI), once or --watch."), args, &exit))
         return exit;
+    if (!noPositionals(p, QStringLiteral("io"), &exit)) return exit;
     TLineOptions o;
     if (!openFor(QStringLiteral("io"), p, o, &exit)) return exit;
     long long interval = 0;
@@ -163,12 +164,16 @@ int runSet(const QStringList &args) {
     TIoPanelState &io = session.io();
     for (const auto &[n, on] : wanted) {
         if (io.outputSwitch(n).on == on) continue;
+        const int refusedBefore = session.refusedCount();
         if (session.ioWiring().AbToggleSwitch1MouseDown(n) != TIoPanelState::PressQueued) return ExitUnavailable;
         // The switch shows its old state until the echo (or the time-out) settles it.
         session.waitFor([&session] { return session.road().queue().isEmpty(); }, 24 * 3600 * 1000);
         if (io.outputSwitch(n).on != on) {
-            cliSay(resStr(QStringLiteral("resCliSwitchNotSettled")).arg(io.outputSwitch(n).caption));
-            return ExitNoAnswer;
+            // The controller's error answer is a refusal, not silence.
+            const bool refused = session.refusedCount() > refusedBefore;
+            cliSay(resStr(QStringLiteral("resCliSwitchNotSettled")).arg(io.outputSwitch(n).caption) + QLatin1Char(' ') +
+                   resStr(refused ? QStringLiteral("resCliControllerRefused") : QStringLiteral("resCliWriteTimedOut")));
+            return refused ? ExitRefused : ExitNoAnswer;
         }
     }
     return ExitDone;

@@ -83,6 +83,7 @@ int runSearch(const QStringList &args) {
                                      "by UDP broadcast (--net). One line per controller found."),
                       args, &exit))
         return exit;
+    if (!noPositionals(p, QStringLiteral("search"), &exit)) return exit;
     QString error;
     long long n = 0;
     if (p.isSet(QStringLiteral("net"))) {

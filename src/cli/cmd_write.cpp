@@ -28,6 +28,8 @@ int runWrite(const QStringList &args) {
     if (!readLineOptions(p, o, &error)) return usageError(QStringLiteral("write"), error);
     if (o.kind == 0) return usageError(QStringLiteral("write"), QStringLiteral("--kind is needed (11 TR8-LW, 12 TR8-LC, 13 TR4-LW, 14 TR4-LC)"));
     if (p.positionalArguments().isEmpty()) return usageError(QStringLiteral("write"), QStringLiteral("nothing to write"));
+    for (const QString &word : p.positionalArguments())
+        if (word.indexOf(QLatin1Char('=')) <= 0) return usageError(QStringLiteral("write"), QStringLiteral("\"%1\" is no NAME=VALUE").arg(word));
 
     TCliSession session(o);
     session.buildMap(o.kind, o.analog);

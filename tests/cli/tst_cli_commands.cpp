@@ -12,6 +12,7 @@
 
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
+#include "support/pty_pair.h"
 #include "support/sim_process.h"
 
 // Each command of zeqio-cli against a simulated TR4-LW on a pseudo-terminal
@@ -29,6 +30,8 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void busyPortNamesItsHolder();
+    void oddAnswersOfAFakeController_data();
+    void oddAnswersOfAFakeController();
     void heldPortIsRefusedWhoeverHoldsIt_data();
     void heldPortIsRefusedWhoeverHoldsIt();
     void writeIsEchoedAndStored();
@@ -150,6 +153,16 @@ void TstCliCommands::failures_data() {
     QTest::newRow("no such profile") << QStringList{QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("/nonexistent.json"), port} << "" << 1 << "nonexistent";
     QTest::newRow("no such output") << QStringList{QStringLiteral("set"), port, QStringLiteral("DO-7=on")} << "" << 1 << "No output DO-7";
     QTest::newRow("bad hex") << QStringList{QStringLiteral("send"), port, QStringLiteral("01 0G")} << "" << 1 << "";
+    QTest::newRow("baud off the list") << QStringList{QStringLiteral("write"), port, QStringLiteral("485Param=96000,EVEN,8,1")}
+                                       << "" << 1 << "not one of 300, 600";
+    QTest::newRow("write without =") << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname")} << "" << 4 << "no NAME=VALUE";
+    QTest::newRow("extra word") << QStringList{QStringLiteral("io"), port, QStringLiteral("now")} << "" << 4 << "unexpected \"now\"";
+    QTest::newRow("host by name") << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("localhost"), QStringLiteral("--kind"), QStringLiteral("13")}
+                                  << "" << 4 << "dotted IPv4";
+    QTest::newRow("connection refused, in English")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"), QStringLiteral("1"),
+                       QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}
+        << "" << 3 << "refused the connection (nothing listens at that TCP port) (socket code 10061)";
 }
 
 void TstCliCommands::failures() {
@@ -164,8 +177,66 @@ void TstCliCommands::failures() {
     if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
     QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
     QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    // In the language asked for: no text of the link's own left untranslated.
+    QVERIFY2(!r.err.contains("错误"), r.err.constData());
     // Errors go to stderr only.
     if (args.value(0) != QLatin1String("send")) QVERIFY2(r.out.isEmpty(), r.out.constData());
+}
+
+namespace {
+
+QByteArray withCrc(QByteArray frame) {
+    quint16 crc = 0xFFFF;
+    for (char c : frame) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    return frame;
+}
+
+}  // namespace
+
+// A controller on a pseudo-terminal that answers each request by its
+// function code with a fixed frame: an error answer to a write is a
+// refusal, not silence; an answer that does not fit the typed request is
+// still shown by `send`, marked.
+void TstCliCommands::oddAnswersOfAFakeController_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("answers");  // function code, then the answer without CRC; ";" between
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("set refused") << QStringList{QStringLiteral("set"), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("DO-2=on")}
+                                 << QByteArray("01:01010100;05:018504") << 1 << QByteArray();
+    QTest::newRow("send, an answer of another function")
+        << QStringList{QStringLiteral("send"), QStringLiteral("--crc"), QStringLiteral("01 03 00 B4 00 01")}
+        << QByteArray("03:0104020007") << 2 << QByteArray("01 04 02 00 07");
+}
+
+void TstCliCommands::oddAnswersOfAFakeController() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, answers);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QMap<quint8, QByteArray> byFunction;
+    for (const QByteArray &a : answers.split(';'))
+        byFunction.insert(quint8(a.left(2).toUInt(nullptr, 16)), withCrc(QByteArray::fromHex(a.mid(3))));
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcess cli;
+    startCli(cli, args + QStringList{QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--lang"), QStringLiteral("en"),
+                                     QStringLiteral("--timeout"), QStringLiteral("300")});
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(1)) {
+        const QByteArray request = pty.readUntilQuiet(5, 50);
+        if (request.size() >= 2 && byFunction.contains(quint8(request.at(1)))) pty.write(byFunction.value(quint8(request.at(1))));
+    }
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == exitCode, err.constData());
+    const QByteArray stdOut = cli.readAllStandardOutput();
+    QVERIFY2(stdOut.contains(out), stdOut.constData());
+    if (!out.isEmpty()) QVERIFY2(stdOut.contains("does not fit"), stdOut.constData());
 }
 
 void TstCliCommands::busyPortNamesItsHolder() {
@@ -250,7 +321,7 @@ void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
     r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Changed")});
     QCOMPARE(r.exitCode, 0);
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("diff"), path} + line());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1);  // rows differ
     QVERIFY2(r.out.contains("cxMultiEditorRowDevname") && r.out.contains("Changed"), r.out.constData());
     // The name identifies the controller: the window leaves it unticked, and so does apply.
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path} + line());
