@@ -439,6 +439,8 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliRowWritten", "已写入 1 行。"},
     {"resCliRowsNotWritten", "未写入（%1）：%2"},
     {"resCliRowsLeftOut", "未包含（%1）：%2"},
+    {"resCliRegsRefused", "控制器拒绝了地址 %2 起的 %3 个（异常 %1）。"},
+    {"resCliRegsWritten", "已写入 %1 个值。"},
 };
 
 }  // namespace

@@ -430,6 +430,8 @@ const TBuiltinResourceString kTable[] = {
     {"resCliRowWritten", "1 row written."},
     {"resCliRowsNotWritten", "Not written (%1): %2"},
     {"resCliRowsLeftOut", "Left out (%1): %2"},
+    {"resCliRegsRefused", "The controller refused %3 at address %2 (exception %1)."},
+    {"resCliRegsWritten", "%1 values written."},
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ int runWrite(const QStringList &args);
 int runIo(const QStringList &args);
 int runSet(const QStringList &args);
 int runSend(const QStringList &args);
+int runRegs(const QStringList &args);
 int runProfile(const QStringList &args);
 int runUpgrade(const QStringList &args);
 int runLine(const QStringList &args);

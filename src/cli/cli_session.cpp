@@ -261,6 +261,29 @@ std::optional<QString> TCliSession::readRowText(const QString &rowName) {
     return row->cellTexts().join(QStringLiteral(" / "));
 }
 
+int TCliSession::exchange(const QByteArray &request, TrModbusRtuRcv *answer) {
+    TModbusLink &link = m_road->link();
+    if (link.makeReady(TModbusLink::TPurpose::Console) != TModbusLink::TReadiness::Ready) {
+        drainLogs();
+        return ExitUnavailable;
+    }
+    const auto address = quint8(request.at(0));
+    const auto function = quint8(request.at(1));
+    bool got = false;
+    const QMetaObject::Connection c = connect(&link, &TModbusLink::OnRcvModbus, this, [&](const TrModbusRtuRcv &r) {
+        if (got || r.DevId != address || (r.FunCode & 0x7F) != function) return;
+        *answer = r;
+        got = true;
+    });
+    const bool sent = link.sendRequest(request);
+    if (sent) waitFor([&] { return got; }, m_options.timeoutMs);
+    disconnect(c);
+    drainLogs();
+    if (!sent || m_portLost) return ExitUnavailable;
+    if (!got) return ExitNoAnswer;
+    return (answer->FunCode & 0x80) ? ExitRefused : ExitDone;
+}
+
 bool TCliSession::followAddress(int newAddress) {
     const int old = m_options.address;
     if (newAddress == old) return true;

@@ -76,6 +76,12 @@ public:
     // which is said, and the session stays. False when it answers at neither.
     bool followAddress(int newAddress);
 
+    // One request of the session's controller outside the named rows (the
+    // frame without its CRC) and its answer, paired by address and function.
+    // Done, refused (an error answer, its code in the answer), no answer, or
+    // unavailable when the link cannot send.
+    int exchange(const QByteArray &request, TrModbusRtuRcv *answer);
+
     // The serial port vanished (a USB adapter or a jig unplugged): the link
     // has closed itself, and every wait ends early.
     bool portLost() const { return m_portLost; }
