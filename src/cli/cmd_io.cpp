@@ -26,12 +26,18 @@ QList<quint16> ioKeys(const TRegisterMap &map) {
     return keys;
 }
 
+// What the operator reads on the meter, not the widget's name.
+QString analogLabel(const TReadReport::TAnalog &a) { return a.caption.isEmpty() ? a.name : a.caption; }
+
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 // One line of the IO state: text, a JSON object (with its time), or CSV fields.
 QString ioLine(const TReadReport &r, const QString &format, bool withTime) {
     if (format == QLatin1String("json")) {
         QJsonObject o = QJsonDocument::fromJson(reportJson(r)).object();
+        // The IO page reads no versions: keys without a value would only mislead.
+        for (const QString &key : o.keys())
+            if (o.value(key).isString() && o.value(key).toString().isEmpty()) o.remove(key);
         if (withTime) o.insert(QStringLiteral("time"), stamp());
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
@@ -41,7 +47,7 @@ QString ioLine(const TReadReport &r, const QString &format, bool withTime) {
     for (const TReadReport::TPoint &p : r.inputs) f << (csv ? QString::number(p.on) : p.name + (p.on ? QStringLiteral("=on") : QStringLiteral("=off")));
     for (const TReadReport::TPoint &p : r.outputs) f << (csv ? QString::number(p.on) : p.name + (p.on ? QStringLiteral("=on") : QStringLiteral("=off")));
     for (const TReadReport::TAnalog &a : r.analog)
-        f << (csv ? csvField(a.value) : QStringLiteral("%1=%2%3").arg(a.name, a.value, a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit));
+        f << (csv ? csvField(a.value) : QStringLiteral("%1=%2%3").arg(analogLabel(a), a.value, a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit));
     return f.join(csv ? QStringLiteral(",") : QStringLiteral("  "));
 }
 
@@ -50,7 +56,7 @@ QString csvHeader(const TReadReport &r, bool withTime) {
     if (withTime) f << QStringLiteral("time");
     for (const TReadReport::TPoint &p : r.inputs) f << p.name;
     for (const TReadReport::TPoint &p : r.outputs) f << p.name;
-    for (const TReadReport::TAnalog &a : r.analog) f << csvField(a.name + (a.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.unit)));
+    for (const TReadReport::TAnalog &a : r.analog) f << csvField(analogLabel(a) + (a.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.unit)));
     return f.join(QLatin1Char(','));
 }
 

@@ -43,6 +43,7 @@ private Q_SLOTS:
     void ioWatchFollowsUntilInterrupted();
     void ioFailedReadIsNoSuccess();
     void ioWatchEndsWhenItsPortGoes();
+    void ioSaysWhatTheMetersSay();
     void chineseCaptionsSameKeys();
 
 private:
@@ -365,6 +366,11 @@ void TstCliCommands::searchFindsTheAddressInRange() {
     CliResult r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{QStringLiteral("1  SP-9")});
+    r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QJsonObject found = QJsonDocument::fromJson(r.out.trimmed()).object();
+    QCOMPARE(found.value(QStringLiteral("address")).toString(), QStringLiteral("1"));
+    QCOMPARE(found.value(QStringLiteral("name")).toString(), QStringLiteral("SP-9"));
     // A range without it finds nothing, and says so.
     r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("2"), QStringLiteral("--to"), QStringLiteral("3")});
     QCOMPARE(r.exitCode, 2);
@@ -441,6 +447,18 @@ void TstCliCommands::ioWatchEndsWhenItsPortGoes() {
     const QByteArray err = watch.readAllStandardError();
     QVERIFY2(watch.exitCode() == 3, err.constData());
     QVERIFY2(err.contains("was lost"), err.constData());
+}
+
+// The IO page's values under the meters' captions, not their widgets'
+// names; no version keys the IO page never reads.
+void TstCliCommands::ioSaysWhatTheMetersSay() {
+    CliResult r = runCli(QStringList{QStringLiteral("io")} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QVERIFY2(!r.out.contains("Ab120Meter") && !r.out.contains("AbThermometer") && r.out.contains(" V"), r.out.constData());
+    r = runCli(QStringList{QStringLiteral("io"), QStringLiteral("--json")} + line());
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    for (const QString &key : o.keys())
+        QVERIFY2(!(o.value(key).isString() && o.value(key).toString().isEmpty()), qPrintable(key));
 }
 
 void TstCliCommands::chineseCaptionsSameKeys() {
