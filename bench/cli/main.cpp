@@ -116,6 +116,13 @@ qint64 trafficBytes(const QByteArray &log) {
     return n;
 }
 
+// The simulator's log up to now: whatever its pipe holds is taken in first.
+QByteArray simLogNow(SimProcess &sim) {
+    while (sim.process().waitForReadyRead(0)) {
+    }
+    return sim.stderrText();
+}
+
 void cliLine(int baud, int timeoutMs) {
     QTemporaryDir dir;
     SimProcess sim;
@@ -156,7 +163,7 @@ void cliLine(int baud, int timeoutMs) {
             err += cli.readAllStandardError();
             if (found < 0 && err.count("A controller answers") >= n) {
                 found = clock.elapsed();
-                bytesAtFound = trafficBytes(sim.stderrText());
+                bytesAtFound = trafficBytes(simLogNow(sim));
             }
             if (cli.state() != QProcess::Running || waited.elapsed() > 60000) {
                 fail(QStringLiteral("controller %1 was not done: ").arg(n) + QString::fromUtf8(err));
@@ -168,9 +175,8 @@ void cliLine(int baud, int timeoutMs) {
         work += ready - found;
         look += found - present;
         if (n > 1) plugToReady += ready - present;
-        // The simulator logs each answer as it sends it: by "ready" the last is in.
-        sim.process().waitForReadyRead(50);
-        unitBytes += trafficBytes(sim.stderrText()) - qMax<qint64>(0, bytesAtFound);
+        // The simulator logs each answer as it starts sending it: by "ready" the last is in.
+        unitBytes += trafficBytes(simLogNow(sim)) - qMax<qint64>(0, bytesAtFound);
         if (n < kControllers) {
             sim.command(QStringLiteral("unplug %1").arg(kUnplugMs));
             present = clock.elapsed() + kUnplugMs;

@@ -242,6 +242,8 @@ bool TCliSession::present(bool sure) {
     const int blocks = m_blocks;
     if (!sure && m_options.timeoutMs > kShortProbeMs) {
         if (answers(TRegisterMap::KeySoftwareVersion, kShortProbeMs)) return true;
+        // A late answer still shows a controller is there.
+        waitFor([&] { return m_blocks != blocks || m_portLost; }, kShortProbeMs);
         if (m_blocks == blocks || m_portLost) return false;
     }
     return answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs);

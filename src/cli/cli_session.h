@@ -64,7 +64,8 @@ public:
     bool answers(quint16 key, int timeoutMs);
     // Whether a controller answers at the session's address: first with a
     // short time-out, and with the full one when the line showed a sign of
-    // life (a late or broken answer) or `sure` asks for it.
+    // life soon after (a late or broken answer), or when `sure` asks for it
+    // (a controller slower than the short looks is found by those).
     bool present(bool sure);
     // Reads one grid row and gives its text (cells joined by " / "); nothing
     // when it went unanswered.

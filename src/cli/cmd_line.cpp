@@ -186,12 +186,15 @@ TWaitEnd regain(TCliSession &s) { return s.reopenWhenBack() ? TWaitEnd::Held : T
 
 // Waits, polling, until a controller answers at the session's address.
 TWaitEnd waitPlugged(TCliSession &s, int pollMs) {
+    int looks = 0;
     while (!interrupted()) {
         if (s.portLost()) {
             if (regain(s) == TWaitEnd::PortGone) return TWaitEnd::PortGone;
             continue;
         }
-        if (s.present(false)) return TWaitEnd::Held;
+        // Short looks find a controller soon after it is plugged in; every
+        // fourth waits the full time-out, for one that answers slowly.
+        if (s.present(++looks % 4 == 0)) return TWaitEnd::Held;
         if (!s.portLost()) pause(s, pollMs);
     }
     return TWaitEnd::Interrupted;
@@ -215,7 +218,8 @@ TWaitEnd waitUnplugged(TCliSession &s, int pollMs, const std::optional<QString> 
                 cliSay(resStr(QStringLiteral("resCliLineSwapped")).arg(s.options().address).arg(*now, *name));
                 return TWaitEnd::Swapped;
             }
-        } else if (!s.present(true)) {
+        } else if (!s.present(false)) {
+            // Silence on the line, not even a late answer: it is gone.
             if (!s.portLost()) return TWaitEnd::Held;
             continue;
         }
