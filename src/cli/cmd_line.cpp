@@ -193,8 +193,8 @@ TWaitEnd waitPlugged(TCliSession &s, int pollMs) {
             continue;
         }
         // Short looks find a controller soon after it is plugged in; every
-        // fourth waits the full time-out, for one that answers slowly.
-        if (s.present(++looks % 4 == 0)) return TWaitEnd::Held;
+        // eighth waits the full time-out, for one that answers slowly.
+        if (s.present(++looks % 8 == 0)) return TWaitEnd::Held;
         if (!s.portLost()) pause(s, pollMs);
     }
     return TWaitEnd::Interrupted;
