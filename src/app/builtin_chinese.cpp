@@ -420,7 +420,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliPortBack", "串口 %1 已恢复，继续。"},
     {"resCliPortLostEnd", "串口 %1 已断开且未恢复。"},
     {"resCliPortLost", "串口 %1 已断开。"},
-    {"resCliLineFinishing", "处理完当前控制器后停止（再按 Ctrl+C 立即结束）。"},
     {"resCliLineSwapped", "地址 %1 上是另一台控制器（%2，原为 %3）：作为下一台处理。"},
     {"resCliLinePortLostUnit", "串口已断开"},
     {"resCliLineStopOnFail", "有控制器失败：停止运行（--stop-on-fail）。"},

@@ -411,7 +411,6 @@ const TBuiltinResourceString kTable[] = {
     {"resCliPortBack", "Port %1 is back; carrying on."},
     {"resCliPortLostEnd", "Port %1 was lost and did not come back."},
     {"resCliPortLost", "Port %1 was lost."},
-    {"resCliLineFinishing", "Stopping after this controller (Ctrl+C again ends at once)."},
     {"resCliLineSwapped", "Another controller answers at address %1 (%2, was %3): taking it as the next one."},
     {"resCliLinePortLostUnit", "the port was lost"},
     {"resCliLineStopOnFail", "A controller failed: the run stops (--stop-on-fail)."},

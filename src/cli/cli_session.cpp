@@ -39,10 +39,9 @@ TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject
     connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_comm, &TCommCtrl::blockReceived, this, [this] { ++m_blocks; });
-    connect(&m_comm, &TCommCtrl::portLost, this, [this] {
-        m_portLost = true;
-        m_road->clearQueue();
-    });
+    // Every wait ends at the next look; whoever waited empties the queue
+    // (not here: the road may be in the middle of its send step).
+    connect(&m_comm, &TCommCtrl::portLost, this, [this] { m_portLost = true; });
     connect(m_road.get(), &TDeviceRoad::requestSettled, this, [this](bool answered) { ++(answered ? m_answered : m_refused); });
     setAddress(options.address);
 }
@@ -371,6 +370,7 @@ QStringList TCliSession::verifyRows(const QList<TProfileWriter::TItem> &items) {
     if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
         m_road->clearQueue();
     else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    m_road->clearQueue();
     for (const TProfileWriter::TItem &item : items) {
         if (!item.row || !item.row->binding()) continue;
         const QString caption = profileRowCaption(item.row);

@@ -288,6 +288,10 @@ void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt() {
     holder.waitForFinished();
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.err.contains("in use by " + name + " (PID " + QByteArray::number(pid) + ")"), r.err.constData());
+    // Free again, the link is a port like the device, by a relative path too.
+    where[1] = QStringLiteral("jig");
+    const CliResult free = runCliIn(m_dir.path(), QStringList{QStringLiteral("read"), QStringLiteral("--json")} + where);
+    QVERIFY2(free.exitCode == 0, qPrintable(free.text()));
 }
 
 void TstCliCommands::writeIsEchoedAndStored() {
