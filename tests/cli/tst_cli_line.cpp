@@ -23,6 +23,7 @@ class TstCliLine : public QObject {
 private Q_SLOTS:
     void threeControllersAndOneFailure();
     void portComesBackAndASwapIsNoticed();
+    void ctrlCWhileThePortIsGoneSaysSo();
     void runEndsByItself_data();
     void runEndsByItself();
 };
@@ -129,6 +130,32 @@ void TstCliLine::portComesBackAndASwapIsNoticed() {
     QCOMPARE(run.value(QStringLiteral("operator")).toString(), QStringLiteral("Li Wei"));
     QCOMPARE(run.value(QStringLiteral("station")).toString(), QStringLiteral("S-3"));
     QVERIFY(run.value(QStringLiteral("msPerUnit")).toDouble() > 0);
+}
+
+// Ctrl+C while the run waits for its port: the summary says the port was
+// lost, and the exit code is the port's, not "done".
+void TstCliLine::ctrlCWhileThePortIsGoneSaysSo() {
+    QTemporaryDir dir;
+    const QString jig = dir.filePath(QStringLiteral("jig"));
+    auto sim = std::make_unique<SimProcess>();
+    QVERIFY(sim->start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--link"), jig}));
+    const QStringList line{QStringLiteral("--port"), jig, QStringLiteral("--kind"), QStringLiteral("13"),
+                           QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--timeout"), QStringLiteral("300")};
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    const CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QProcess cli;
+    startCli(cli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
+                              QStringLiteral("40"), QStringLiteral("--poll-ms"), QStringLiteral("100")} + line);
+    QByteArray err;
+    QVERIFY2(waitFor(cli, err, "ready for the next controller", 1, 60000), err.constData());
+    sim.reset();
+    QVERIFY2(waitFor(cli, err, "is gone; waiting for it to come back", 1, 20000), err.constData());
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(20000));
+    err += cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("1 done, 0 failed.") && err.contains("was lost and did not come back"), err.constData());
 }
 
 // --max-units and --stop-on-fail end the run without Ctrl+C, each with its
