@@ -42,6 +42,24 @@ QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApply
     return items;
 }
 
+void sayLeftOut(const TProfileDiff &diff, const TApplyRules &rules) {
+    QStringList identity, reach;
+    for (const TProfileDiffEntry &e : diff.entries) {
+        if (e.refused || ticks(e, rules)) continue;
+        (ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity ? identity : reach) << profileRowCaption(e.row);
+    }
+    if (!identity.isEmpty())
+        cliSay(resStr(QStringLiteral("resCliRowsLeftOut")).arg(QStringLiteral("--include-identity"), identity.join(QStringLiteral(", "))));
+    if (!reach.isEmpty())
+        cliSay(resStr(QStringLiteral("resCliRowsLeftOut")).arg(QStringLiteral("--include-address"), reach.join(QStringLiteral(", "))));
+}
+
+int newAddressIn(const QList<TProfileWriter::TItem> &items) {
+    for (const TProfileWriter::TItem &item : items)
+        if (item.row && item.row->objectName() == QLatin1String("cxMultiEditorRowmodbusaddr")) return item.values.value(0).toInt();
+    return 0;
+}
+
 void printDiff(const TProfileDiff &diff, const TApplyRules &rules) {
     for (const TProfileDiffEntry &e : diff.entries) {
         QString note;
@@ -65,6 +83,8 @@ int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules 
     int rc = ExitDone;
     if (!items.isEmpty()) {
         rc = sayWriteSummary(session.writeRows(items), items);
+        if (const int address = newAddressIn(items); rc == ExitDone && address > 0 && !session.followAddress(address))
+            rc = ExitNoAnswer;
         if (rc == ExitDone) {
             const QStringList differ = session.verifyRows(items);
             for (const QString &m : differ) cliSay(m);
@@ -73,6 +93,7 @@ int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules 
     } else {
         cliSay(resStr(QStringLiteral("resCliWritten")).arg(0));
     }
+    sayLeftOut(diff, rules);
     bool refused = false;
     for (const TProfileDiffEntry &e : diff.entries) refused = refused || e.refused;
     return worseExit(rc, refused || !diff.messages.isEmpty() ? ExitRefused : ExitDone);

@@ -129,12 +129,20 @@ void TFwUpgrade::stop() {
 
 bool TFwUpgrade::abandon() {
     if (!isBusy()) return false;
+    // Left alone, the bootloader would wait for the next block for ever.
+    if (m_state == TState::Transferring) cancelReceiver();
     stop();
     const QString text = resStr(QStringLiteral("resFwAbandoned"));
     warn(text);
     SetStatus(text);
     Q_EMIT abandoned(text);
     return true;
+}
+
+void TFwUpgrade::cancelReceiver() {
+    if (!FComm->OpenStatus()) return;
+    static const QByteArray cancel(3, char(xmodem::CAN));
+    FComm->SendBuf(cancel);
 }
 
 void TFwUpgrade::releaseLine() {
@@ -214,6 +222,15 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
         finish(TState::Done, resStr(QStringLiteral("resSuccess")));
         break;
     case TXModemTransfer::TReply::Refused:
+        if (m_transfer.headRefusals() >= MaxRefusals) {
+            const QString text = m_transfer.headIsEndOfTransmission()
+                                     ? resStr(QStringLiteral("resFwEotRefusedTooOften")).arg(m_transfer.headRefusals())
+                                     : resStr(QStringLiteral("resFwRefusedTooOften")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals());
+            cancelReceiver();
+            warn(text);
+            finish(TState::Failed, text);
+            break;
+        }
         if (m_transfer.headRefusals() % RefusalsToWarn == 0) {
             warn(m_transfer.headIsEndOfTransmission()
                      ? resStr(QStringLiteral("resFwEotRefused")).arg(m_transfer.headRefusals())

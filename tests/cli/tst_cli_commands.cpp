@@ -13,6 +13,7 @@
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
 #include "support/free_port.h"
+#include "support/pty_pair.h"
 #include "support/sim_process.h"
 
 using TStateMap = QMap<QString, QString>;
@@ -34,6 +35,10 @@ private Q_SLOTS:
     void busyPortNamesItsHolder();
     void verboseJsonKeepsStdoutJson();
     void rangeRefusalIsSaidOnce();
+    void oddAnswersOfAFakeController_data();
+    void oddAnswersOfAFakeController();
+    void heldPortIsRefusedWhoeverHoldsIt_data();
+    void heldPortIsRefusedWhoeverHoldsIt();
     void writeIsEchoedAndStored();
     void setSwitchesAnOutput();
     void sendShowsTheAnswer();
@@ -42,6 +47,8 @@ private Q_SLOTS:
     void searchFindsTheAddressInRange();
     void ioWatchFollowsUntilInterrupted();
     void ioFailedReadIsNoSuccess();
+    void ioWatchEndsWhenItsPortGoes();
+    void ioSaysWhatTheMetersSay();
     void chineseCaptionsSameKeys();
     void readRefusedOrUnanswered_data();
     void readRefusedOrUnanswered();
@@ -165,6 +172,16 @@ void TstCliCommands::failures_data() {
     QTest::newRow("no such profile") << QStringList{QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("/nonexistent.json"), port} << "" << 1 << "nonexistent";
     QTest::newRow("no such output") << QStringList{QStringLiteral("set"), port, QStringLiteral("DO-7=on")} << "" << 1 << "No output DO-7";
     QTest::newRow("bad hex") << QStringList{QStringLiteral("send"), port, QStringLiteral("01 0G")} << "" << 1 << "";
+    QTest::newRow("baud off the list") << QStringList{QStringLiteral("write"), port, QStringLiteral("485Param=96000,EVEN,8,1")}
+                                       << "" << 1 << "not one of 300, 600";
+    QTest::newRow("write without =") << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname")} << "" << 4 << "no NAME=VALUE";
+    QTest::newRow("extra word") << QStringList{QStringLiteral("io"), port, QStringLiteral("now")} << "" << 4 << "unexpected \"now\"";
+    QTest::newRow("host by name") << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("localhost"), QStringLiteral("--kind"), QStringLiteral("13")}
+                                  << "" << 4 << "dotted IPv4";
+    QTest::newRow("connection refused, in English")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"), QStringLiteral("1"),
+                       QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}
+        << "" << 3 << "refused the connection (nothing listens at that TCP port) (socket code 10061)";
 }
 
 void TstCliCommands::failures() {
@@ -183,8 +200,66 @@ void TstCliCommands::failures() {
                               QStringLiteral("wait 1")}));
     QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
     QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    // In the language asked for: no text of the link's own left untranslated.
+    QVERIFY2(!r.err.contains("错误"), r.err.constData());
     // Errors go to stderr only.
     if (args.value(0) != QLatin1String("send")) QVERIFY2(r.out.isEmpty(), r.out.constData());
+}
+
+namespace {
+
+QByteArray withCrc(QByteArray frame) {
+    quint16 crc = 0xFFFF;
+    for (char c : frame) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    return frame;
+}
+
+}  // namespace
+
+// A controller on a pseudo-terminal that answers each request by its
+// function code with a fixed frame: an error answer to a write is a
+// refusal, not silence; an answer that does not fit the typed request is
+// still shown by `send`, marked.
+void TstCliCommands::oddAnswersOfAFakeController_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("answers");  // function code, then the answer without CRC; ";" between
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("set refused") << QStringList{QStringLiteral("set"), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("DO-2=on")}
+                                 << QByteArray("01:01010100;05:018504") << 1 << QByteArray();
+    QTest::newRow("send, an answer of another function")
+        << QStringList{QStringLiteral("send"), QStringLiteral("--crc"), QStringLiteral("01 03 00 B4 00 01")}
+        << QByteArray("03:0104020007") << 2 << QByteArray("01 04 02 00 07");
+}
+
+void TstCliCommands::oddAnswersOfAFakeController() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, answers);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QMap<quint8, QByteArray> byFunction;
+    for (const QByteArray &a : answers.split(';'))
+        byFunction.insert(quint8(a.left(2).toUInt(nullptr, 16)), withCrc(QByteArray::fromHex(a.mid(3))));
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcess cli;
+    startCli(cli, args + QStringList{QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--lang"), QStringLiteral("en"),
+                                     QStringLiteral("--timeout"), QStringLiteral("300")});
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(1)) {
+        const QByteArray request = pty.readUntilQuiet(5, 50);
+        if (request.size() >= 2 && byFunction.contains(quint8(request.at(1)))) pty.write(byFunction.value(quint8(request.at(1))));
+    }
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == exitCode, err.constData());
+    const QByteArray stdOut = cli.readAllStandardOutput();
+    QVERIFY2(stdOut.contains(out), stdOut.constData());
+    if (!out.isEmpty()) QVERIFY2(stdOut.contains("does not fit"), stdOut.constData());
 }
 
 void TstCliCommands::busyPortNamesItsHolder() {
@@ -222,6 +297,51 @@ void TstCliCommands::rangeRefusalIsSaidOnce() {
     QCOMPARE(m_sim.request(QStringLiteral("get hr 177 1")), before);
 }
 
+// A holder found by the system's own record of open files: no lock file, a
+// path other than the one the holder opened (a link to it, or the device
+// behind the link), and the holder named with its PID.
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt_data() {
+    QTest::addColumn<bool>("holderIsCli");
+    QTest::addColumn<bool>("holderViaLink");
+    QTest::newRow("a program without a lock, asked by a link") << false << false;
+    QTest::newRow("another zeqio-cli on the link, asked by the device") << true << true;
+}
+
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt() {
+    QFETCH(bool, holderIsCli);
+    QFETCH(bool, holderViaLink);
+    const QString link = m_dir.filePath(QStringLiteral("jig"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_sim.serialPath(), link));
+    const QString held = holderViaLink ? link : m_sim.serialPath();
+    const QString asked = holderViaLink ? m_sim.serialPath() : link;
+    QProcess holder;
+    QByteArray name;
+    if (holderIsCli) {
+        startCli(holder, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--port"), held,
+                                     QStringLiteral("--kind"), QStringLiteral("13")});
+        QVERIFY(holder.waitForReadyRead(10000));  // its first line: the port is open
+        name = "zeqio-cli";
+    } else {
+        holder.setStandardInputFile(held);
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        name = "sleep";
+    }
+    QStringList where = line();
+    where[1] = asked;
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + where);
+    const qint64 pid = holder.processId();
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("in use by " + name + " (PID " + QByteArray::number(pid) + ")"), r.err.constData());
+    // Free again, the link is a port like the device, by a relative path too.
+    where[1] = QStringLiteral("jig");
+    const CliResult free = runCliIn(m_dir.path(), QStringList{QStringLiteral("read"), QStringLiteral("--json")} + where);
+    QVERIFY2(free.exitCode == 0, qPrintable(free.text()));
+}
+
 void TstCliCommands::writeIsEchoedAndStored() {
     const CliResult r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Bench-7")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
@@ -254,7 +374,7 @@ void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
     r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Changed")});
     QCOMPARE(r.exitCode, 0);
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("diff"), path} + line());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1);  // rows differ
     QVERIFY2(r.out.contains("cxMultiEditorRowDevname") && r.out.contains("Changed"), r.out.constData());
     // The name identifies the controller: the window leaves it unticked, and so does apply.
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path} + line());
@@ -298,6 +418,11 @@ void TstCliCommands::searchFindsTheAddressInRange() {
     CliResult r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{QStringLiteral("1  SP-9")});
+    r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QJsonObject found = QJsonDocument::fromJson(r.out.trimmed()).object();
+    QCOMPARE(found.value(QStringLiteral("address")).toString(), QStringLiteral("1"));
+    QCOMPARE(found.value(QStringLiteral("name")).toString(), QStringLiteral("SP-9"));
     // A range without it finds nothing, and says so.
     r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("2"), QStringLiteral("--to"), QStringLiteral("3")});
     QCOMPARE(r.exitCode, 2);
@@ -359,6 +484,35 @@ void TstCliCommands::ioFailedReadIsNoSuccess() {
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
     err += proc.readAllStandardError();
     QVERIFY2(proc.exitCode() == 2 && err.contains("No answer from address 1") && !err.contains(" 0 failed"), err.constData());
+}
+
+// The port vanishes under a watch (its simulator ends): the watch says so
+// and ends by itself, port unavailable, instead of failing every read.
+void TstCliCommands::ioWatchEndsWhenItsPortGoes() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")}));
+    QStringList where = line();
+    where[1] = sim.serialPath();
+    QProcess watch;
+    startCli(watch, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100")} + where);
+    QVERIFY(watch.waitForReadyRead(10000));
+    sim.stop();
+    QVERIFY(watch.waitForFinished(30000));
+    const QByteArray err = watch.readAllStandardError();
+    QVERIFY2(watch.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("was lost"), err.constData());
+}
+
+// The IO page's values under the meters' captions, not their widgets'
+// names; no version keys the IO page never reads.
+void TstCliCommands::ioSaysWhatTheMetersSay() {
+    CliResult r = runCli(QStringList{QStringLiteral("io")} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QVERIFY2(!r.out.contains("Ab120Meter") && !r.out.contains("AbThermometer") && r.out.contains(" V"), r.out.constData());
+    r = runCli(QStringList{QStringLiteral("io"), QStringLiteral("--json")} + line());
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    for (const QString &key : o.keys())
+        QVERIFY2(!(o.value(key).isString() && o.value(key).toString().isEmpty()), qPrintable(key));
 }
 
 void TstCliCommands::chineseCaptionsSameKeys() {
