@@ -411,6 +411,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
     {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
     {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
+    // One settings folder, several running tools
+    {"resSettingsFolderShared", "另一个 ZeqIO 正在使用设置文件夹 %1：本程序不保存 Language.ini 及记住的窗口值（串口设置、日志宽度、定时器）。"},
+    {"resSettingsSaveSkipped", "未保存 Language.ini 及记住的窗口值：另一个 ZeqIO 正在使用设置文件夹 %1。"},
 };
 
 }  // namespace

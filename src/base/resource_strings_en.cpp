@@ -402,6 +402,9 @@ const TBuiltinResourceString kTable[] = {
     {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
     {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
     {"resCliWatchSummary", "%1 reads, %2 failed."},
+    // One settings folder, several running tools
+    {"resSettingsFolderShared", "Another ZeqIO uses the settings folder %1: this one will not save Language.ini or the remembered window values (serial settings, log width, timers)."},
+    {"resSettingsSaveSkipped", "Language.ini and the remembered window values were not saved: another ZeqIO uses the settings folder %1."},
 };
 
 }  // namespace
