@@ -53,6 +53,7 @@ package: deps $(RUN_BUILD)/CMakeCache.txt
 # build runs on, used there by an ordinary user, then purged (as root; slow,
 # it fetches that root's packages from Debian's archive). Not part of `test`.
 package-test: package
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target zeqio-package-probes
 	sudo_=$$( [ "$$(id -u)" = 0 ] || echo sudo ); $$sudo_ sh tests/package/package-test-root.sh $(RUN_BUILD)
 
 screenshots: release
