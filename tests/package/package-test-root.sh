@@ -41,6 +41,8 @@ mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# What Debian's installer writes and debootstrap does not: localhost is ::1 as well.
+printf '127.0.0.1\tlocalhost\n::1\t\tlocalhost ip6-localhost ip6-loopback\n' >"$root/etc/hosts"
 mkdir -p "$root/tmp/debs" "$root/tmp/probes"
 for p in zeqio libzeqcloud1 zeqio-tools; do
   f="$build/${p}_${version}_${arch}.deb"
