@@ -24,7 +24,7 @@ root=$(mktemp -d /var/tmp/zeqio-package-root-XXXXXX)
 unmount() {
   for m in dev/pts dev proc; do umount "$root/$m" 2>/dev/null || true; done
 }
-trap 'unmount; rm -rf "$root"' EXIT INT TERM
+trap 'unmount; rm -rf "$root" "$root.files-before" "$root.files-after"' EXIT INT TERM
 fail() { echo "package-test: FAIL: $*" >&2; exit 1; }
 step() { echo "package-test: $*"; }
 
