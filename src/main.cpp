@@ -19,6 +19,14 @@ int main(int argc, char **argv) {
         std::printf("zeqio %s\n", ZEQIO_VERSION);
         return 0;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: zeqio [--help] [--version]\n"
+                    "Configures and controls TR8-LW, TR8-LC, TR4-LW and TR4-LC I/O controllers over a\n"
+                    "serial port, the LAN or the cloud; opens its window and takes no other arguments.\n"
+                    "Settings: ~/.config/ZeqIO (or ZEQIO_CONFIG_DIR). See zeqio(1) and zeqio-cli(1).\n");
+        return 0;
+    }
+
     // Started by a new product selection: the previous run must be gone first.
     waitForPreviousInstance();
     QApplication app(argc, argv);

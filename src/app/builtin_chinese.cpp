@@ -492,6 +492,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliRowsLeftOut", "未包含（%1）：%2"},
     {"resCliRegsRefused", "控制器拒绝了地址 %2 起的 %3 个（异常 %1）。"},
     {"resCliRegsWritten", "已写入 %1 个值。"},
+    // One settings folder, several running tools
+    {"resSettingsFolderShared", "另一个 ZeqIO 正在使用设置文件夹 %1：本程序不保存 Language.ini 及记住的窗口值（串口设置、日志宽度、定时器）。"},
+    {"resSettingsSaveSkipped", "未保存 Language.ini 及记住的窗口值：另一个 ZeqIO 正在使用设置文件夹 %1。"},
 };
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "app/main_controller.h"
 
+#include <QDir>
+
+#include "app/app_paths.h"
 #include "app/found_devices_model.h"
 #include "app/ini_settings.h"
 #include "app/instance_count.h"
@@ -153,7 +156,20 @@ void TMainController::FormCreate() {
     FLocalizer->buildMenu();
     FLocalizer->selectByLocale(iniSys().SystemLocale());
 
-    FInstanceCount = FInstanceCounter ? FInstanceCounter() : countOwnInstances();
+    if (FInstanceCounter) {
+        FInstanceCount = FInstanceCounter();
+    } else {
+        m_folderLock = std::make_unique<TSettingsFolderLock>(TAppPaths::configDir());
+        FInstanceCount = m_folderLock->instanceCount();
+    }
+    if (FInstanceCount != 1) reportSharedFolder(QStringLiteral("resSettingsFolderShared"));
+}
+
+void TMainController::reportSharedFolder(const QString &key) {
+    const QString text = resStr(key).arg(QDir::toNativeSeparators(TAppPaths::configDir()));
+    if (FLogCtrl) FLogCtrl->AddHint(text);
+    // Also where a terminal sees it: at close the window is going away.
+    qInfo("ZeqIO: %s", qPrintable(text));
 }
 
 bool TMainController::FormShow(const std::function<int()> &askProductKind) {
@@ -190,6 +206,8 @@ void TMainController::FormClose() {
     if (only) {
         QString error;
         if (!FLocalizer->saveFile(&error) && FLogCtrl) FLogCtrl->AddWarn(error);
+    } else {
+        reportSharedFolder(QStringLiteral("resSettingsSaveSkipped"));
     }
     FStore->setActive(only);
 }

@@ -483,6 +483,9 @@ const TBuiltinResourceString kTable[] = {
     {"resCliRowsLeftOut", "Left out (%1): %2"},
     {"resCliRegsRefused", "The controller refused %3 at address %2 (exception %1)."},
     {"resCliRegsWritten", "%1 values written."},
+    // One settings folder, several running tools
+    {"resSettingsFolderShared", "Another ZeqIO uses the settings folder %1: this one will not save Language.ini or the remembered window values (serial settings, log width, timers)."},
+    {"resSettingsSaveSkipped", "Language.ini and the remembered window values were not saved: another ZeqIO uses the settings folder %1."},
 };
 
 }  // namespace

@@ -55,9 +55,17 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     // read put into the labels.
     for (QWidget *w : std::initializer_list<QWidget *>{devIdCaption, m_devId, refreshCaption, m_autoRefresh})
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(m_name, 2);
-    header->addWidget(m_softwareVersion, 1);
-    header->addWidget(m_hardwareVersion, 1);
+    // The versions are what an engineer checks before and after an upgrade:
+    // they keep their whole width, and a long device name gives way first.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_softwareVersion, m_hardwareVersion})
+        w->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    header->addWidget(m_name, 1);
+    // One above the other: side by side they do not fit in English.
+    auto *versions = new QVBoxLayout;
+    versions->setSpacing(0);
+    versions->addWidget(m_softwareVersion);
+    versions->addWidget(m_hardwareVersion);
+    header->addLayout(versions);
     header->addWidget(devIdCaption);
     header->addWidget(m_devId);
     header->addSpacing(12);

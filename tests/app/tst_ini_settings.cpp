@@ -48,6 +48,10 @@ private Q_SLOTS:
         QCOMPARE(TAppPaths::chooseDir(m_dir.path(), QStringLiteral("/fallback")), m_dir.path());
         QCOMPARE(TAppPaths::chooseDir(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("/fallback")),
                  QStringLiteral("/fallback"));
+        // An installed copy writes into no folder of the package, even as root (the tests' user in CI).
+        for (const char *system : {"/usr/bin", "/usr/local/bin", "/bin"})
+            QCOMPARE(TAppPaths::chooseDir(QLatin1String(system), QStringLiteral("/fallback")), QStringLiteral("/fallback"));
+        QVERIFY(!TAppPaths::isSystemFolder(QStringLiteral("/usrx")));
     }
 
     void startWithoutCfgIni() {
