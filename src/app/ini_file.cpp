@@ -1,17 +1,19 @@
 #include "app/ini_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <functional>
 #include <optional>
 
 #include "app/locale_ids.h"
+#include "base/bounded_file.h"
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly)) setText(file.readAll());
+    const TBoundedRead read = readBoundedFile(fileName, MaxFileBytes);
+    if (read.ok()) setText(read.bytes);
+    // A file that is there but cannot be read is never written over: what it
+    // holds would be lost for the few keys this run knows.
+    else if (read.failure != TBoundedRead::TFailure::Missing) m_unreadable = boundedReadReason(read);
 }
 
 namespace {
@@ -180,15 +182,9 @@ QStringList TIniFile::keys(const QString &section) const {
 }
 
 bool TIniFile::updateFile(QString *error) const {
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
+    if (!m_unreadable.isEmpty()) {
+        if (error) *error = m_unreadable;
         return false;
     }
-    file.write(text());
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(m_fileName, text(), error);
 }

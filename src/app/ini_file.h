@@ -12,8 +12,13 @@
 class TIniFile {
 public:
     TIniFile() = default;
+    // A settings file is a few kilobytes; one far larger is not ours.
+    static constexpr qint64 MaxFileBytes = 16 << 20;
     // Reads `fileName` when it exists; a missing or unreadable file is empty.
     explicit TIniFile(const QString &fileName);
+    // Why the file that is there could not be read (not a regular file, too
+    // large, no access); empty when it was read or is missing.
+    QString unreadable() const { return m_unreadable; }
 
     QString fileName() const { return m_fileName; }
 
@@ -39,7 +44,8 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
-    // Writes the whole text to the file, or nothing at all (the old file stays).
+    // Writes the whole text to the file, or nothing at all (the old file stays);
+    // never over a file that was there but could not be read.
     bool updateFile(QString *error = nullptr) const;
 
 private:
@@ -58,5 +64,6 @@ private:
     const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_fileName;
+    QString m_unreadable;
     QList<Section> m_sections;
 };

@@ -62,6 +62,8 @@ TCommCtrl::~TCommCtrl() {
     delete FLogCtrl.data();
 }
 
+QString TCommCtrl::portNotOpenText() { return resStr(QStringLiteral("resPortNotOpen")); }
+
 TRichEditCtrl *TCommCtrl::CreatLogCtrl(TLogModel *view) {
     delete FLogCtrl.data();
     auto *ctrl = new TRichEditCtrl(view, QString(), this);

@@ -110,7 +110,7 @@ void TstDeviceRoad::readinessCheck() {
     QVERIFY(!f.road->CheckSendReady());
     processState().setCurrentDevId(1);
     QVERIFY(f.road->CheckSendReady());
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "Please select device ID first."}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "Please select device ID first."}));
 }
 
 void TstDeviceRoad::readinessCheckOnTheNetwork() {
