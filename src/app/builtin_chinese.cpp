@@ -426,7 +426,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resCloudAnswerNotObject", "\"%1\" 不是对象"},
     {"resCloudAnswerNotArray", "\"%1\" 不是数组"},
     {"resCloudAnswerSkipped", "云端对 %3 的应答中 %2 项有 %1 项被略过：缺少字段或字段类型不对。"},
-    {"resLogLineCut", " …（行已截断：共 %1 字节）"},
+    {"resLogLineCut", " …（行已截断：共 %1 个字符）"},
 };
 
 }  // namespace

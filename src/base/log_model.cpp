@@ -1,4 +1,6 @@
 #include "base/log_model.h"
+#include "base/plain_tool_tip.h"
+#include "base/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,12 +78,24 @@ quint16 TLogModel::styleIndex(const TLineStyle &style) {
     return 0;  // no room for a new style: show it like the first one
 }
 
+QString TLogModel::cutEntry(const QString &text) {
+    if (text.size() <= MaxEntryChars) return text;
+    // Cut where no surrogate pair is split; the note tells how long it was.
+    qsizetype keep = MaxEntryChars - 64;
+    if (text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.first(keep) + resStr(QStringLiteral("resLogLineCut")).arg(text.size());
+}
+
 void TLogModel::appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb) {
     appendLine(text, TLineStyle{kind, pointSize, bold, rgb});
 }
 
 void TLogModel::appendLine(const QString &text, const TLineStyle &style) {
     if (m_count == std::numeric_limits<int>::max()) return;
+    if (text.size() > MaxEntryChars) {
+        appendLine(cutEntry(text), style);
+        return;
+    }
 
     const qsizetype len = text.size();
     quint32 chunk = 0;
@@ -207,7 +221,7 @@ QVariant TLogModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return lineText(row);
     // The whole entry, so a long or multi-line message can be read in one piece.
-    case Qt::ToolTipRole: return entryText(row);
+    case Qt::ToolTipRole: return plainToolTip(entryText(row));
     case LineKindRole: return lineStyle(row).kind;
     case PointSizeRole: return lineStyle(row).pointSize;
     case BoldRole: return lineStyle(row).bold;

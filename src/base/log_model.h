@@ -55,6 +55,11 @@ public:
     void appendLines(QString &out, int first, int last) const;
     qsizetype linesLength(int first, int last) const;
 
+    // An entry longer than this is cut there, with its length noted after it:
+    // one line from a peer must not fill the memory of a log.
+    static constexpr qsizetype MaxEntryChars = 8192;
+    // The text as it is kept: at most MaxEntryChars, the note included.
+    static QString cutEntry(const QString &text);
     void appendLine(const QString &text, const TLineStyle &style);
     void appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb);
     void clear();

@@ -417,7 +417,7 @@ const TBuiltinResourceString kTable[] = {
     {"resCloudAnswerNotObject", "\"%1\" is not an object"},
     {"resCloudAnswerNotArray", "\"%1\" is not an array"},
     {"resCloudAnswerSkipped", "%1 of the %2 entries of the cloud's answer to %3 were left out: a field is missing or of the wrong type."},
-    {"resLogLineCut", " … (line cut: %1 bytes in all)"},
+    {"resLogLineCut", " … (line cut: %1 characters in all)"},
 };
 
 }  // namespace

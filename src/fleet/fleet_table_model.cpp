@@ -6,6 +6,7 @@
 #include "base/resource_strings.h"
 #include "control/analog_scale.h"
 #include "fleet/fleet.h"
+#include "base/plain_tool_tip.h"
 
 TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTableModel(parent), m_fleet(fleet) {
     connect(&fleet, &TFleet::aboutToChangeControllers, this, [this] {
@@ -110,7 +111,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
         default: return data(index, Qt::DisplayRole);
         }
     }
-    if (role == Qt::ToolTipRole && col == ColState) return s.lastError;
+    if (role == Qt::ToolTipRole && col == ColState) return plainToolTip(s.lastError);
     if (role != Qt::DisplayRole) return {};
     switch (col) {
     case ColName: return s.name;

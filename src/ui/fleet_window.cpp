@@ -20,6 +20,7 @@
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
 #include "ui/fleet_points_delegate.h"
+#include "ui/plain_text.h"
 
 namespace {
 QToolButton *toolButton(const char *name, QWidget *parent) {
@@ -91,6 +92,7 @@ TFleetWindow::TFleetWindow(TFleetSession &session, QWidget *parent) : QWidget(pa
     m_count->setObjectName(QStringLiteral("lblFleetCount"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblFleetStatus"));
+    plainLabel(m_status);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *foot = new QHBoxLayout;
     foot->addWidget(m_count);
@@ -212,6 +214,7 @@ void TFleetWindow::addController() {
     form->addRow(resStr(QStringLiteral("resCptFleetAddAddress")), addr);
     auto *error = new QLabel(&dlg);
     error->setObjectName(QStringLiteral("lblFleetAddError"));
+    plainLabel(error);
     error->setWordWrap(true);
     form->addRow(error);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);

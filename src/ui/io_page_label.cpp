@@ -1,10 +1,13 @@
 #include "ui/io_page_label.h"
+#include "ui/plain_text.h"
 
 #include <QPainter>
 #include <QStyle>
 
 TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // It shows what a controller sent: never as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void TElidedLabel::setWholeText(const QString &text) {
@@ -33,5 +36,5 @@ void TElidedLabel::resizeEvent(QResizeEvent *event) {
 
 void TElidedLabel::updateToolTip() {
     const bool cut = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
-    setToolTip(cut ? text() : QString());
+    setToolTip(cut ? plainToolTip(text()) : QString());
 }

@@ -5,6 +5,7 @@
 
 #include "control/grid_cell_rules.h"
 #include "registers/param_grid.h"
+#include "base/plain_tool_tip.h"
 
 struct TParamGridItemModel::Node {
     enum Kind { Category, Row, Cell };
@@ -248,9 +249,10 @@ QVariant TParamGridItemModel::data(const QModelIndex &index, int role) const {
 
     const TParamGridRow *row = n->row;
     const bool secret = GridCellRules::isSecretRow(row->objectName());
+    // The tip shows literally what the controller sent.
+    if (role == Qt::ToolTipRole) return plainToolTip(data(index, Qt::DisplayRole).toString());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (n->editor < 0) {
             // The summary line of a multi-editor row.
             if (caption) return row->captions().join(QStringLiteral(" / "));
