@@ -81,8 +81,8 @@ int TCliSession::openSerial() {
     const QString &port = m_options.port;
     if (const auto holder = serialPortHolder(port); holder && holder->pid != QCoreApplication::applicationPid()) {
         m_lastWarning = resStr(QStringLiteral("resCliPortBusy"))
-                            .arg(port, holder->program.isEmpty() ? QStringLiteral("?") : holder->program)
-                            .arg(holder->pid);
+                            .arg(port, holder->program.isEmpty() ? QStringLiteral("?") : holder->program,
+                                 QString::number(holder->pid));
         cliSay(m_lastWarning);
         return ExitUnavailable;
     }

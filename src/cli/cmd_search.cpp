@@ -110,7 +110,7 @@ int runSearch(const QStringList &args) {
     const auto show = [&] {
         for (; printed < results.rows().size(); ++printed) {
             const TSearchResultsModel::TRow &row = results.rows().at(printed);
-            cliOut() << QStringLiteral("%1  %2\n").arg(row.DevID).arg(row.DevName);
+            cliOut() << QStringLiteral("%1  %2\n").arg(QString::number(row.DevID), row.DevName);
             cliOut().flush();
         }
     };

@@ -53,7 +53,7 @@ private:
 
 int runFirmware(const TFirmwareRun &run, QString *reason) {
     if (const auto holder = serialPortHolder(run.port); holder && holder->pid != QCoreApplication::applicationPid()) {
-        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program).arg(holder->pid);
+        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program, QString::number(holder->pid));
         cliSay(*reason);
         return ExitUnavailable;
     }

@@ -142,10 +142,8 @@ bool TCommCtrl::openPort() {
             FLogCtrl->AddHint(interval ? openFailureHint(error, reason) : reason);
         } else {
             FLogCtrl->AddOk(QStringLiteral("%1 (%2,%3,%4,%5,%6) Opend ")
-                                .arg(FCommName)
-                                .arg(FBaudRate)
-                                .arg(parityName(FParity), byteSizeName(FByteSize), stopBitsName(FStopBits))
-                                .arg(FReadInterval));
+                                .arg(FCommName, QString::number(FBaudRate), parityName(FParity),
+                                     byteSizeName(FByteSize), stopBitsName(FStopBits), QString::number(FReadInterval)));
         }
     }
     return ok;
