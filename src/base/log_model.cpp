@@ -92,10 +92,6 @@ void TLogModel::appendLine(const QString &text, int kind, int pointSize, bool bo
 
 void TLogModel::appendLine(const QString &text, const TLineStyle &style) {
     if (m_count == std::numeric_limits<int>::max()) return;
-    if (text.size() > MaxEntryChars) {
-        appendLine(cutEntry(text), style);
-        return;
-    }
 
     const qsizetype len = text.size();
     quint32 chunk = 0;

@@ -151,7 +151,8 @@ void TRichEditCtrl::AddLine(const QString &asMsg, TeLineType aLineType, const QS
             if (head.size() > 1) view->appendLine(head, TLogModel::HeadKind, HeadFontSize, false, std::nullopt);
         }
 
-        view->appendLine(asMd.isEmpty() ? asMsg : asMd + asMsg, aLineType, MsgFontSize, look.bold, look.rgb);
+        view->appendLine(TLogModel::cutEntry(asMd.isEmpty() ? asMsg : asMd + asMsg), aLineType, MsgFontSize, look.bold,
+                         look.rgb);
         view->requestScrollToEnd();
     } catch (...) {
         // The line is lost; the caller is not told.

@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "app/builtin_language.h"
 #include "app/ini_file.h"
 #include "app/ini_settings.h"
 #include "app/language_file.h"
@@ -127,9 +128,13 @@ private Q_SLOTS:
         QVERIFY(line.contains(QDir::toNativeSeparators(path)) && line.contains(error));
         const QString message = TSettingsSaveReport::instance().exitMessage();
         QVERIFY2(message.contains(QDir::toNativeSeparators(m_dir)) && message.contains(error), qPrintable(message));
-        TResourceStrings::instance().setActiveLocale(2052);
+        TResourceStrings &r = TResourceStrings::instance();
+        r.setActiveLocale(2052);
+        for (const TBuiltinTranslation &e : builtinChineseTranslations())
+            r.setText(QString::fromLatin1(e.name), QString::fromUtf8(e.text));
         QVERIFY(TSettingsSaveReport::instance().exitMessage().contains(QStringLiteral("保持原有内容")));
-        TResourceStrings::instance().setActiveLocale(0);
+        r.resetAll();
+        r.setActiveLocale(0);
 
         // With room again the same save goes through.
         QVERIFY(QFile::remove(d.filePath(QStringLiteral("filler"))));

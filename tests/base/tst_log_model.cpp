@@ -198,10 +198,14 @@ void TstLogModel::overlongEntriesAreCut_data() {
 void TstLogModel::overlongEntriesAreCut() {
     QFETCH(QString, text);
     QFETCH(bool, cut);
+    // As a console writes it.
     TLogModel model;
-    model.appendLine(text, ltRxOther, 12, true, std::nullopt);
+    TRichEditCtrl console(&model, QString());
+    console.HeadFilter = headSet({htNull});
+    console.AddRxOther(text);
     QCOMPARE(model.lineCount(), 1);
     const QString kept = model.lineText(0);
+    QCOMPARE(kept, TLogModel::cutEntry(text));
     QVERIFY(kept.size() <= TLogModel::MaxEntryChars);
     QCOMPARE(kept == text, !cut);
     if (!cut) return;
@@ -209,7 +213,6 @@ void TstLogModel::overlongEntriesAreCut() {
     QVERIFY2(kept.endsWith(note), qPrintable(kept.right(80)));
     QVERIFY(text.startsWith(kept.chopped(note.size())));
     QVERIFY(!kept.chopped(note.size()).back().isHighSurrogate());
-    QVERIFY(model.textBytes() <= TLogModel::MaxEntryChars * 2);
 }
 
 // A received text that looks like markup: its tip shows it as it came.
@@ -217,6 +220,7 @@ void TstLogModel::markupInTipsShowsLiterally() {
     TLogModel model;
     const QString text = QStringLiteral("<font size=7 color=red>66</font> & <img src=x>");
     model.appendLine(text, ltRxOther, 12, true, std::nullopt);
+    model.flush();
     const QString tip = model.index(0, 0).data(Qt::ToolTipRole).toString();
     QVERIFY(!tip.contains(QStringLiteral("<font")) && !tip.contains(QStringLiteral("<img")));
     QVERIFY(tip.contains(text.toHtmlEscaped()));

@@ -252,8 +252,10 @@ void TstRichEditCtrl::clearsAViewOfTooMuchText() {
     // The limit the tool runs with.
     TRichEditCtrl::setClearThresholdBytes(TRichEditCtrl::MaxViewTextBytes);
     const QString longLine(TLogModel::MaxEntryChars, u'E');
-    const int lines = int(TRichEditCtrl::MaxViewTextBytes / (longLine.size() * 2)) + 1;
+    const int lines = int(TRichEditCtrl::MaxViewTextBytes / (longLine.size() * 2));
     for (int i = 0; i < lines; ++i) m_log->AddRxOther(longLine);
+    // "newest" and the long lines: just over 64 MB, still all there.
+    QCOMPARE(m_model->lineCount(), lines + 1);
     QVERIFY(m_model->textBytes() > TRichEditCtrl::MaxViewTextBytes);
     m_log->AddRxOther(QStringLiteral("after"));
     QCOMPARE(m_model->lineCount(), 1);

@@ -132,7 +132,7 @@ void TstControlWriterSim::refusedEditsWriteNothing_data() {
                                              << QStringList{"输入的字符不合理！"};
     QTest::newRow("port above 65535") << "cxMultiEditorRowtcpcPort" << "70000" << true << QStringList{};
     QTest::newRow("fraction") << "cxMultiEditorRowtcpcPort" << "502.5" << true << QStringList{"输入的字符不合理！"};
-    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"串口未打开"};
+    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"The serial port is not open"};
 }
 
 void TstControlWriterSim::refusedEditsWriteNothing() {
@@ -314,7 +314,7 @@ void TstControlWriterSim::autoRefreshShowsTheController() {
     bench->comm.Close();
     QTRY_VERIFY_WITH_TIMEOUT(!io.autoRefresh(), 5000);
     QVERIFY(!bench->road->refreshTimer().isActive());
-    QCOMPARE(bench->serialWarnings(), QStringList{"串口未打开"});
+    QCOMPARE(bench->serialWarnings(), QStringList{"The serial port is not open"});
 
     io.setAutoRefresh(true);
     QVERIFY(bench->road->refreshTimer().isActive());
