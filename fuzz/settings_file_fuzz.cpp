@@ -92,7 +92,8 @@ void languageMenu(const Harness &h, const QByteArray &bytes) {
     localizer.setFileName(path);
     localizer.setSystemDefault([] { return 1033; });
     if (!localizer.loadFile()) return;
-    const int count = int(qMin<qsizetype>(localizer.languages().size(), 4));
+    // Two languages and English: applying one loads Qt's own translations too.
+    const int count = int(qMin<qsizetype>(localizer.languages().size(), 2));
     for (int i = -1; i < count; ++i) {
         localizer.selectByIndex(i);
         for (const TCaptionEntry &e : mainCaptionEntries(TProcessState::KindTR4LW))
@@ -183,7 +184,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     languageFile(QByteArray("\xEF\xBB\xBF") + bytes);
     cfgFile(h, bytes);
     propertyStore(h, bytes);
-    languageMenu(h, bytes);
-    languageMenu(h, asUtf16(bytes));
+    languageMenu(h, size % 2 ? asUtf16(bytes) : bytes);
     return 0;
 }

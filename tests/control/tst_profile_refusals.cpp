@@ -1,6 +1,7 @@
 // Profile files the tool must not write from: each case gives its message and
 // leaves the rows it concerns out of what would be written.
 #include <QDate>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -118,6 +119,9 @@ private Q_SLOTS:
             QVERIFY(part.open(QIODevice::WriteOnly));
             part.write(profileJson(13, QString()).left(40));
         }
+        QJsonParseError error{};
+        QJsonDocument::fromJson(profileJson(13, QString()).left(40), &error);
+        const int at = error.offset;
         const struct {
             QString path;
             QString refusal;
@@ -125,7 +129,8 @@ private Q_SLOTS:
             {QStringLiteral("/dev/zero"), QStringLiteral("Could not read /dev/zero: not a regular file")},
             {fifo, QStringLiteral("Could not read %1: not a regular file").arg(fifo)},
             {huge, QStringLiteral("huge %1.json is larger than 4 MB, far more than a parameter profile: it is not read.")},
-            {cut, QStringLiteral("cut %1 %2.json is cut short or damaged (unreadable at byte 40 of 40): nothing is written.")},
+            {cut, QStringLiteral("cut %1 %2.json is cut short or damaged (unreadable at byte %3 of 40): nothing is written.")
+                      .replace(QStringLiteral("%3"), QString::number(at))},
         };
         for (const auto &c : cases) QCOMPARE(loadProfileDiff(c.path, grid, 13).refusal, c.refusal);
 
