@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -58,12 +59,17 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
+        // Case-folded key -> position: a file of many keys reads in linear time.
+        QHash<QString, qsizetype> index;
     };
     qsizetype sectionIndex(const QString &name) const;
     static qsizetype entryIndex(const Section &sec, const QString &key);
+    qsizetype addSection(const QString &name);
+    static void addEntry(Section &sec, const QString &key, const QString &value);
     const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_fileName;
     QString m_unreadable;
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;  // case-folded name -> position
 };
