@@ -74,7 +74,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     QEventLoop loop;
     QByteArray answer;
     QObject::connect(&socket, &QSslSocket::encrypted, &loop, [&] { socket.write(request); });
-    QObject::connect(&socket, &QSslSocket::readyRead, &loop, [&] { answer += socket.readAll(); });
+    QObject::connect(&socket, &QSslSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        // One whole answer is enough: a kept connection would only idle on.
+        const qsizetype head = answer.indexOf("\r\n\r\n");
+        if (head < 0) return;
+        const qsizetype at = answer.toLower().indexOf("content-length:");
+        if (at < 0 || at > head) return;
+        const qint64 length = answer.mid(at + 15, head - at - 15).split('\r').first().trimmed().toLongLong();
+        if (answer.size() >= head + 4 + length) loop.quit();
+    });
     QObject::connect(&socket, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
     // A request the server waits on (a body still to come) ends here.
