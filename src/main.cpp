@@ -1,14 +1,18 @@
 #include <QApplication>
 
+#include "app/app_paths.h"
 #include "app/cloud_settings.h"
 #include "app/ini_settings.h"
 #include "app/main_controller.h"
 #include "app/quit_signals.h"
 #include "app/restart.h"
+#include "app/settings_save_report.h"
+#include "app/stale_save_files.h"
 #include "base/resource_strings.h"
 #include "ui/cloud_window.h"
 #include "ui/frm_cloud.h"
 #include "ui/frm_main.h"
+#include "ui/plain_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,6 +38,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(ZEQIO_VERSION));
 
     // The settings come before any window, then the resource strings.
+    removeStaleSaveFiles(TAppPaths::configDir());
     loadStartupSettings();
     TResourceStrings::instance();
 
@@ -57,7 +62,14 @@ int main(int argc, char **argv) {
         restart = controller.restartRequested();
     }
     QString error;
-    if (!saveExitSettings(&error)) qWarning("ZeqIO: the settings were not saved: %s", qPrintable(error));
+    if (!saveExitSettings(&error)) {
+        const QString line = TSettingsSaveReport::instance().add(TAppPaths::cfgIniPath(), error);
+        qWarning("ZeqIO: %s", qPrintable(line));
+    }
+    // The window and its log are gone: what was not saved is said once more here.
+    if (!TSettingsSaveReport::instance().isEmpty())
+        showPlainMessage(nullptr, QMessageBox::Warning, TSettingsSaveReport::title(),
+                         TSettingsSaveReport::instance().exitMessage());
 
     // A new selection of the product type starts the tool again, only now that
     // the settings with kind 0 are on disk.

@@ -495,6 +495,22 @@ const TBuiltinTranslation kChinese[] = {
     // One settings folder, several running tools
     {"resSettingsFolderShared", "另一个 ZeqIO 正在使用设置文件夹 %1：本程序不保存 Language.ini 及记住的窗口值（串口设置、日志宽度、定时器）。"},
     {"resSettingsSaveSkipped", "未保存 Language.ini 及记住的窗口值：另一个 ZeqIO 正在使用设置文件夹 %1。"},
+    // Bounded reads, whole saves and outside answers
+    {"resFileTooLarge", "文件有 %1 字节，超过此类文件最多的 %2 字节"},
+    {"resFwFileTooLarge", "文件有 %1 字节，超过最大控制器闪存的 %2 字节：不是固件镜像"},
+    {"resPortNotOpen", "串口未打开"},
+    {"resSettingsNotSaved", "%1 未保存：%2。文件保持原有内容。"},
+    {"resSettingsNotSavedTitle", "设置未保存"},
+    {"resSettingsNotSavedExit", "部分设置无法保存到文件夹 %1：\n%2\n该文件夹中的文件保持原有内容。请腾出空间或使该文件夹可写；下次退出时会再次保存设置。"},
+    {"resCloudAnswerTooLarge", "云端对 %1 的应答超过 %2 MB，已放弃。"},
+    {"resCloudAnswerMalformed", "云端对 %1 的应答格式不对（%2），不再继续请求。"},
+    {"resCloudAnswerRefused", "云端拒绝了 %1（状态 %2），不再继续请求。"},
+    {"resCloudAnswerNotJson", "不是 JSON 对象：%1"},
+    {"resCloudAnswerNoStatus", "没有整数 \"status\""},
+    {"resCloudAnswerNotObject", "\"%1\" 不是对象"},
+    {"resCloudAnswerNotArray", "\"%1\" 不是数组"},
+    {"resCloudAnswerSkipped", "云端对 %3 的应答中 %2 项有 %1 项被略过：缺少字段或字段类型不对。"},
+    {"resLogLineCut", " …（行已截断：共 %1 个字符）"},
 };
 
 }  // namespace

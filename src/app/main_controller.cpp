@@ -9,6 +9,7 @@
 #include "app/main_captions.h"
 #include "app/network_mode.h"
 #include "app/serial_fields.h"
+#include "app/settings_save_report.h"
 #include "base/log_model.h"
 #include "base/process_state.h"
 #include "base/resource_strings.h"
@@ -205,7 +206,10 @@ void TMainController::FormClose() {
     const bool only = FInstanceCount == 1;
     if (only) {
         QString error;
-        if (!FLocalizer->saveFile(&error) && FLogCtrl) FLogCtrl->AddWarn(error);
+        if (!FLocalizer->saveFile(&error)) {
+            const QString line = TSettingsSaveReport::instance().add(FLocalizer->fileName(), error);
+            if (FLogCtrl) FLogCtrl->AddWarn(line);
+        }
     } else {
         reportSharedFolder(QStringLiteral("resSettingsSaveSkipped"));
     }
@@ -218,7 +222,11 @@ void TMainController::FormDestroy() {
     FRoad->shutDown();
     if (MyComm->OpenStatus()) MyComm->Close();
     storeProperties();
-    FStore->store();
+    QString error;
+    if (!FStore->store(&error)) {
+        const QString line = TSettingsSaveReport::instance().add(FStore->fileName(), error);
+        if (FLogCtrl) FLogCtrl->AddWarn(line);
+    }
 }
 
 void TMainController::stopAutoRefresh() {

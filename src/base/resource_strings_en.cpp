@@ -486,6 +486,22 @@ const TBuiltinResourceString kTable[] = {
     // One settings folder, several running tools
     {"resSettingsFolderShared", "Another ZeqIO uses the settings folder %1: this one will not save Language.ini or the remembered window values (serial settings, log width, timers)."},
     {"resSettingsSaveSkipped", "Language.ini and the remembered window values were not saved: another ZeqIO uses the settings folder %1."},
+    // Bounded reads, whole saves and outside answers
+    {"resFileTooLarge", "the file holds %1 bytes, more than the %2 bytes a file of its kind can have"},
+    {"resFwFileTooLarge", "the file holds %1 bytes, more than the %2 bytes of flash of the largest controller: it is no firmware image"},
+    {"resPortNotOpen", "The serial port is not open"},
+    {"resSettingsNotSaved", "%1 was not saved: %2. The file keeps what it held before."},
+    {"resSettingsNotSavedTitle", "Settings not saved"},
+    {"resSettingsNotSavedExit", "Some settings could not be saved in the folder %1:\n%2\nThe files there keep what they held before. Free some space or make the folder writable; the settings are saved again at the next exit."},
+    {"resCloudAnswerTooLarge", "The cloud's answer to %1 is larger than %2 MB; it was abandoned."},
+    {"resCloudAnswerMalformed", "The cloud's answer to %1 is not in the expected form (%2); nothing more is asked."},
+    {"resCloudAnswerRefused", "The cloud refused %1 (status %2); nothing more is asked."},
+    {"resCloudAnswerNotJson", "not a JSON object: %1"},
+    {"resCloudAnswerNoStatus", "no integer \"status\""},
+    {"resCloudAnswerNotObject", "\"%1\" is not an object"},
+    {"resCloudAnswerNotArray", "\"%1\" is not an array"},
+    {"resCloudAnswerSkipped", "%1 of the %2 entries of the cloud's answer to %3 were left out: a field is missing or of the wrong type."},
+    {"resLogLineCut", " … (line cut: %1 characters in all)"},
 };
 
 }  // namespace

@@ -105,7 +105,7 @@ int TCliSession::openSerial() {
 bool TCliSession::refuseHeldPort() {
     const auto holder = serialPortHolder(m_options.port);
     if (!holder) return false;
-    m_lastWarning = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program).arg(holder->pid);
+    m_lastWarning = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program, QString::number(holder->pid));
     cliSay(m_lastWarning);
     return true;
 }
@@ -328,7 +328,7 @@ bool TCliSession::reopenWhenBack() {
 bool TCliSession::refuseHeldPortQuietly(QString *said) {
     const auto holder = serialPortHolder(m_options.port);
     if (!holder) return false;
-    const QString text = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program).arg(holder->pid);
+    const QString text = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program, QString::number(holder->pid));
     if (text != *said) cliSay(text);
     *said = text;
     return true;

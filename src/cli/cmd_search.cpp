@@ -149,7 +149,7 @@ int runSearch(const QStringList &args) {
     const auto show = [&] {
         for (; printed < results.rows().size(); ++printed) {
             const TSearchResultsModel::TRow &row = results.rows().at(printed);
-            printer.print({QString::number(row.DevID), row.DevName}, QStringLiteral("%1  %2").arg(row.DevID).arg(row.DevName));
+            printer.print({QString::number(row.DevID), row.DevName}, QStringLiteral("%1  %2").arg(QString::number(row.DevID), row.DevName));
         }
     };
     road.ActionUartSearch(quint16(from), quint16(to));

@@ -52,8 +52,8 @@ private:
 }  // namespace
 
 int runFirmware(const TFirmwareRun &run, QString *reason) {
-    if (const auto holder = serialPortHolder(run.port)) {
-        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program).arg(holder->pid);
+    if (const auto holder = serialPortHolder(run.port); holder && holder->pid != QCoreApplication::applicationPid()) {
+        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program, QString::number(holder->pid));
         cliSay(*reason);
         return ExitUnavailable;
     }

@@ -10,7 +10,7 @@
 #include "base/process_state.h"
 
 QString TLineOptions::where() const {
-    return network() ? QStringLiteral("%1:%2").arg(host).arg(tcpPort) : port;
+    return network() ? QStringLiteral("%1:%2").arg(host, QString::number(tcpPort)) : port;
 }
 
 void addLineOptions(QCommandLineParser &p, bool withAddress, bool withNetwork) {

@@ -12,14 +12,12 @@
 #include "registers/param_grid.h"
 
 int profileFileKind(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = resStr(QStringLiteral("resProfileOpenFailed")).arg(path, file.errorString());
+    const TProfileFileBytes file = readProfileFile(path);
+    if (!file.bytes) {
+        *error = file.refusal;
         return 0;
     }
-    // As the window reads one: a profile is a few kilobytes.
-    constexpr qint64 kMaxProfileBytes = 4 << 20;
-    const TProfileReadResult read = file.size() > kMaxProfileBytes ? TProfileReadResult{} : profileFromJson(file.readAll());
+    const TProfileReadResult read = profileFromJson(*file.bytes);
     if (!read.profile) {
         *error = resStr(QStringLiteral("resProfileNotProfile")).arg(QFileInfo(path).fileName());
         return 0;

@@ -26,7 +26,7 @@ QString TGridOrigin::textOf(const TDeviceRoad &road) {
     const TProcessState &ps = processState();
     const TCommCtrl *comm = serialOf(road);
     const QString where = ps.serialMode() ? (comm ? comm->CommName() : QString()) : ps.currentDevIp();
-    return resStr(QStringLiteral("resProfileWhere")).arg(where).arg(ps.currentDevId());
+    return resStr(QStringLiteral("resProfileWhere")).arg(where, QString::number(ps.currentDevId()));
 }
 
 void TGridOrigin::watch(const TDeviceRoad &road, QObject *context, const std::function<void()> &changed) {

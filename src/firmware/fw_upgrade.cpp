@@ -91,7 +91,10 @@ bool TFwUpgrade::loadImage(const QString &path) {
     }
     const TFirmwareImage image = readFirmwareImage(path);
     if (!image.bytes) {
-        warn(image.empty ? image.error : resStr(QStringLiteral("resFwFileError")).arg(path, image.error));
+        const QString text = image.empty ? image.error : resStr(QStringLiteral("resFwFileError")).arg(path, image.error);
+        warn(text);
+        // The status bar says it too: the log may be scrolled away or hidden.
+        SetStatus(text);
         return false;
     }
     m_transfer.setQueue(xmodemQueue(*image.bytes));

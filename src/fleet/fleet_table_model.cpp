@@ -7,6 +7,7 @@
 #include "control/analog_scale.h"
 #include "fleet/fleet.h"
 #include "fleet/fleet_alarms.h"
+#include "base/plain_tool_tip.h"
 
 TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTableModel(parent), m_fleet(fleet) {
     // Rows come and go one by one: selection, sort and the other rows stay.
@@ -165,7 +166,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
         default: return data(index, Qt::DisplayRole);
         }
     }
-    if (role == Qt::ToolTipRole && col == ColState) return s.lastError;
+    if (role == Qt::ToolTipRole && col == ColState) return plainToolTip(s.lastError);
     if (role != Qt::DisplayRole) return {};
     switch (col) {
     case ColName: return s.name;

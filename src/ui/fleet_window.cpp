@@ -29,6 +29,7 @@
 #include "ui/fleet_row_delegate.h"
 #include "ui/fleet_tile_delegate.h"
 #include "fleet/fleet_tile_geometry.h"
+#include "ui/plain_text.h"
 
 namespace {
 QToolButton *toolButton(const char *name, QWidget *parent) {
@@ -161,6 +162,7 @@ TFleetWindow::TFleetWindow(TFleetSession &session, QWidget *parent) : QWidget(pa
     m_alarmCount->setObjectName(QStringLiteral("lblFleetAlarms"));
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("lblFleetStatus"));
+    plainLabel(m_status);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto *foot = new QHBoxLayout;
     foot->addWidget(m_count);
@@ -428,6 +430,7 @@ void TFleetWindow::addController() {
     form->addRow(resStr(QStringLiteral("resCptFleetAddAddress")), addr);
     auto *error = new QLabel(&dlg);
     error->setObjectName(QStringLiteral("lblFleetAddError"));
+    plainLabel(error);
     error->setWordWrap(true);
     form->addRow(error);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);

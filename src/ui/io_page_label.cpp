@@ -1,10 +1,13 @@
 #include "ui/io_page_label.h"
+#include "ui/plain_text.h"
 
 #include <QPainter>
 #include <QStyle>
 
 TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // It shows what a controller sent: never as markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void TElidedLabel::setReadNote(const QString &note, bool stale) {
@@ -50,5 +53,5 @@ void TElidedLabel::updateToolTip() {
     QStringList tip;
     if (cut) tip << text();
     if (!m_note.isEmpty()) tip << m_note;
-    setToolTip(tip.join(QLatin1Char('\n')));
+    setToolTip(plainToolTip(tip.join(QLatin1Char('\n'))));
 }

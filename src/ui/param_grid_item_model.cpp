@@ -9,6 +9,7 @@
 
 #include "control/grid_cell_rules.h"
 #include "registers/param_grid.h"
+#include "base/plain_tool_tip.h"
 
 struct TParamGridItemModel::Node {
     enum Kind { Category, Row, Cell };
@@ -303,9 +304,10 @@ QVariant TParamGridItemModel::data(const QModelIndex &index, int role) const {
             if (role == Qt::DisplayRole && empty) return note;
         }
     }
+    // The tip shows literally what the controller sent.
+    if (role == Qt::ToolTipRole) return plainToolTip(data(index, Qt::DisplayRole).toString());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (n->editor < 0) {
             // The summary line of a multi-editor row.
             if (caption) return row->captions().join(QStringLiteral(" / "));

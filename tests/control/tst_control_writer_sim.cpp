@@ -146,7 +146,7 @@ void TstControlWriterSim::refusedEditsWriteNothing_data() {
     QTest::newRow("calibration above 65535") << "cxMultiEditorRowCalibrationV1" << "70000" << true
                                              << QStringList{"电压1自校准  斜率: \"70000 / \" cannot be written (电压1自校准  斜率: not a whole number from 0 to 65535)."};
     QTest::newRow("fraction") << "cxMultiEditorRowtcpcPort" << "502.5" << true << QStringList{"输入的字符不合理！"};
-    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"串口未打开"};
+    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"The serial port is not open"};
 }
 
 void TstControlWriterSim::refusedEditsWriteNothing() {
@@ -328,7 +328,7 @@ void TstControlWriterSim::autoRefreshShowsTheController() {
     bench->comm.Close();
     QTRY_VERIFY_WITH_TIMEOUT(!io.autoRefresh(), 5000);
     QVERIFY(!bench->road->refreshTimer().isActive());
-    QCOMPARE(bench->serialWarnings(), QStringList{"串口未打开"});
+    QCOMPARE(bench->serialWarnings(), QStringList{"The serial port is not open"});
 
     io.setAutoRefresh(true);
     QVERIFY(bench->road->refreshTimer().isActive());

@@ -89,11 +89,11 @@ void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
 void TstDeviceRoad::readCommandRefusals() {
     RoadFixture f(TProcessState::KindTR4LW);
     f.road->dxBarLargeButtonQueryClick();
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"The serial port is not open"});
     PtyPair pty;
     QVERIFY(f.comm.Open(pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
     f.road->dxBarLargeButtonQueryClick();
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请先选择设备ID"}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "请先选择设备ID"}));
     QVERIFY(f.queue().isEmpty());
     processState().setCurrentDevId(3);
     f.road->dxBarLargeButtonQueryClick();
@@ -111,7 +111,7 @@ void TstDeviceRoad::readinessCheck() {
     QVERIFY(!f.road->CheckSendReady());
     processState().setCurrentDevId(1);
     QVERIFY(f.road->CheckSendReady());
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "Please select device ID first."}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "Please select device ID first."}));
 }
 
 void TstDeviceRoad::readinessCheckOnTheNetwork() {
@@ -171,7 +171,7 @@ void TstDeviceRoad::refreshTickRefusals() {
     f.road->tmrRefreshTimer();
     QVERIFY(!f.road->autoRefresh());
     QCOMPARE(off.count(), 2);
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请选择设备ID"}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "请选择设备ID"}));
     QVERIFY(f.queue().isEmpty());
 }
 
@@ -366,7 +366,7 @@ void TstDeviceRoad::serialSearchNeedsThePort() {
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
     QSignalSpy listShown(f.road.get(), &TDeviceRoad::addressListShown);
     f.road->ActionUartSearch();
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"The serial port is not open"});
     // The typed address and the count stay as they were.
     QCOMPARE(count.count(), 0);
     QCOMPARE(listShown.count(), 0);

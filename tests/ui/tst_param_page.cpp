@@ -467,7 +467,7 @@ void TstParamPage::commandStripFollowsItsState() {
     // readiness warning and queues nothing.
     for (const char *name : {"cxButtonRestart", "cxButtonRestore", "cxButtonTiming"})
         QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
-    QCOMPARE(bench.serialWarnings(), (QStringList{"串口未打开", "串口未打开", "串口未打开"}));
+    QCOMPARE(bench.serialWarnings(), (QStringList{"The serial port is not open", "The serial port is not open", "The serial port is not open"}));
     QVERIFY(bench.road->queue().isEmpty());
 
     // The web page of a device IP is handed to the window to open; nothing is
