@@ -411,6 +411,12 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
     {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
     {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
+    // the line's silences between frames
+    {"resLineRepeats", "线路约 %1 毫秒后重复发送应答；每个应答后等待 %2 毫秒"},
+    {"resLineLate", "线路在请求超时 %1 毫秒后才送来应答；每次超时后等待 %2 毫秒"},
+    {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
+    {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
+    {"resBytesInAll", "……（共 %1 字节）"},
 };
 
 }  // namespace

@@ -402,6 +402,12 @@ const TBuiltinResourceString kTable[] = {
     {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
     {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
     {"resCliWatchSummary", "%1 reads, %2 failed."},
+    // the line's silences between frames
+    {"resLineRepeats", "The line repeats answers about %1 ms later; waiting %2 ms after each answer"},
+    {"resLineLate", "The line delivered an answer %1 ms after its request timed out; waiting %2 ms after each time-out"},
+    {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
+    {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
+    {"resBytesInAll", "... (%1 bytes in all)"},
 };
 
 }  // namespace

@@ -102,6 +102,7 @@ Q_SIGNALS:
 
 private:
     bool openPort();
+    bool writeOut(const QByteArray &bytes, bool request) override;
     // Modbus answers (and the search's) are what the line carries now.
     static bool carriesModbus();
     void setState(TState s);

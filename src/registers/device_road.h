@@ -165,6 +165,9 @@ private:
     void queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow);
     void push(std::unique_ptr<TDataBind> request);
     void listenTo(TModbusLink &link);
+    // The link saw its line repeat or delay answers: the reads answered
+    // before may show another request's answer, so they are read again.
+    void readSuspectAgain();
 
     TModbusLink &FSerial;
     TModbusLink &FNetwork;
@@ -182,6 +185,9 @@ private:
     int FReadTotal = 0;
     // Grid rows of the full read that have not been answered yet.
     QList<TParamGridRow *> m_unread;
+    // The reads answered since the queue last started from empty, as sent:
+    // what a suspect line makes the road read again.
+    QList<TDataBind> m_answeredReads;
     // Refresh ticks in a row that queued nothing: the link pending, or the
     // queue's head (m_refreshStuckHead) not moving.
     int m_refreshIdleTicks = 0;

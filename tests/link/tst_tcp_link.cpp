@@ -148,8 +148,13 @@ void TstTcpLink::receive() {
     if (warning.isEmpty()) QVERIFY2(warnings.isEmpty(), qPrintable(dump(b.log)));
     else QVERIFY2(warnings.size() == 1 && warnings[0].startsWith(resStr(warning).section('%', 0, 0)),
                   qPrintable(dump(b.log)));
-    // The link goes on receiving the answers that follow.
+    // The link goes on receiving the answers that follow. The request goes
+    // out once the line has been silent after what came last; the peer
+    // answers what it got.
     QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0x20, 1)));
+    const QByteArray next = appendCrc(readFrame(1, FcReadHoldingRegisters, 0x20, 1));
+    QByteArray got;
+    QTRY_VERIFY((got += b.peer.last()->readAll()).endsWith(next));
     b.peer.last()->write(appendCrc(hex("0103020001")));
     QTRY_COMPARE(int(b.records.size()), values.size() + 1);
     QCOMPARE(b.records.last().Value, hex("0001"));

@@ -1,0 +1,190 @@
+#include "link/line_discipline.h"
+
+#include <algorithm>
+
+namespace {
+
+// A repeat further off than the longest silence cannot be covered; older answers are not compared.
+constexpr qint64 kCopyWindowUs = TLineDiscipline::MaxGuardUs;
+constexpr size_t kTakenKept = 32;
+
+}  // namespace
+
+TLineDiscipline::TLineDiscipline() { m_answers.setSettleBySilence(true); }
+
+qint64 TLineDiscipline::silenceUs(quint32 baud) {
+    // Above 19200 baud the silence is fixed, so a fast line does not depend
+    // on timers finer than a millisecond or two.
+    if (baud == 0 || baud > 19200) return FloorUs;
+    return (qint64(35) * BitsPerCharacter * 100000 + baud - 1) / baud;
+}
+
+qint64 TLineDiscipline::wireUs(qint64 bytes, quint32 baud) {
+    if (baud == 0) return 0;
+    return (bytes * BitsPerCharacter * 1000000 + baud - 1) / baud;
+}
+
+void TLineDiscipline::setBaud(quint32 baud) {
+    m_baud = baud;
+    m_shortUs = silenceUs(baud);
+    m_answerGuardUs = m_shortUs;
+    m_timeoutGuardUs = m_shortUs;
+}
+
+void TLineDiscipline::forgetLine() {
+    m_answers.forgetLine();
+    m_inFlight.reset();
+    m_taken.clear();
+    m_growths.clear();
+    m_answerGuardUs = m_shortUs;
+    m_timeoutGuardUs = m_shortUs;
+    m_lastRxUs = -1;
+    m_timedOutAtUs = -1;
+    m_misbehaved = false;
+}
+
+TAnswerAssembler::TEvents TLineDiscipline::dropPending() {
+    TAnswerAssembler::TEvents out;
+    if (m_answers.hasPending()) {
+        m_answers.expectNothing();
+        out = m_answers.lineSilent();
+    }
+    m_answers.reset();
+    m_inFlight.reset();
+    return out;
+}
+
+TAnswerAssembler::TEvents TLineDiscipline::sent(const QByteArray &bytes, qint64 nowUs, bool search) {
+    m_timedOutAtUs = -1;
+    m_searching = search;
+    m_inFlight = TExpectedAnswer::forRequest(bytes);
+    if (!m_inFlight) {
+        // The console may send anything: nothing is asked then, and whatever
+        // comes back is logged as it is.
+        m_answers.expectNothing();
+        return {};
+    }
+    // The search asks one address after the other without waiting: any
+    // address answers, and an answer still arriving is not cut off.
+    m_inFlight->anyAddress = m_inFlight->anyAddress || search;
+    TAnswerAssembler::TEvents out = m_answers.expect(*m_inFlight, !search);
+    // The echo is complete when the request is; no controller can have
+    // answered before the request was in and the line silent after it.
+    if (m_baud > 0) m_answers.setEchoDeadline(nowUs + wireUs(bytes.size(), m_baud) + m_shortUs / 2);
+    watch(out, nowUs);
+    return out;
+}
+
+TAnswerAssembler::TEvents TLineDiscipline::received(const QByteArray &bytes, qint64 nowUs) {
+    m_lastRxUs = nowUs;
+    TAnswerAssembler::TEvents out = m_answers.feed(bytes, nowUs);
+    watch(out, nowUs);
+    return out;
+}
+
+TAnswerAssembler::TEvents TLineDiscipline::tick(qint64 nowUs) {
+    const std::optional<qint64> at = settleAtUs();
+    if (!at || nowUs < *at) return {};
+    TAnswerAssembler::TEvents out = m_answers.settle();
+    watch(out, nowUs);
+    return out;
+}
+
+TAnswerAssembler::TEvents TLineDiscipline::lineSilent() { return m_answers.lineSilent(); }
+
+void TLineDiscipline::timedOut(qint64 nowUs) {
+    m_answers.expectNothing();
+    m_inFlight.reset();
+    m_timedOutAtUs = nowUs;
+}
+
+std::optional<qint64> TLineDiscipline::settleAtUs() const {
+    if (!m_answers.holdsAnswer()) return std::nullopt;
+    return m_lastRxUs + m_answerGuardUs;
+}
+
+qint64 TLineDiscipline::sendAtUs() const {
+    qint64 at = m_lastRxUs >= 0 ? m_lastRxUs + m_answerGuardUs : 0;
+    if (m_timedOutAtUs >= 0) at = std::max(at, m_timedOutAtUs + m_timeoutGuardUs);
+    return at;
+}
+
+QList<TLineDiscipline::TGrowth> TLineDiscipline::takeGrowths() {
+    QList<TGrowth> out;
+    out.swap(m_growths);
+    return out;
+}
+
+const TLineDiscipline::TTaken *TLineDiscipline::copyOf(const QByteArray &frame, qint64 nowUs,
+                                                     const QByteArray &notFor) const {
+    for (auto it = m_taken.rbegin(); it != m_taken.rend(); ++it) {
+        if (nowUs - it->atUs > kCopyWindowUs) break;
+        if (it->bytes == frame && (notFor.isEmpty() || it->request != notFor)) return &*it;
+    }
+    return nullptr;
+}
+
+void TLineDiscipline::watch(const TAnswerAssembler::TEvents &events, qint64 nowUs) {
+    using TKind = TAnswerAssembler::TKind;
+    using TWhy = TAnswerAssembler::TWhy;
+    // The serial search hears many controllers at once; its answers are no sign.
+    if (m_searching) return;
+    QByteArray won = m_answers.heldBytes();
+    for (const TAnswerAssembler::TEvent &e : events)
+        if (e.kind == TKind::Answer || e.kind == TKind::Exception) won = e.bytes;
+    for (const TAnswerAssembler::TEvent &e : events) {
+        switch (e.kind) {
+        case TKind::Answer: {
+            const QByteArray request = m_inFlight ? m_inFlight->request : QByteArray();
+            // Neighbouring registers often hold the same values: a copy of
+            // another request's answer is a sign only on a line that has
+            // shown others, and then it tells how far the copies come.
+            if (m_misbehaved)
+                if (const TTaken *t = copyOf(e.bytes, nowUs, request))
+                    grow(TSign::Repeat, nowUs - t->atUs, 2 * (nowUs - t->atUs));
+            m_taken.push_back({e.bytes, request, nowUs});
+            while (m_taken.size() > kTakenKept) m_taken.pop_front();
+            break;
+        }
+        case TKind::Noise:
+            // A frame from another address cannot take this controller's
+            // answers' places; one of its own that fits no request can.
+            switch (e.why) {
+            case TWhy::NoRequest:
+            case TWhy::WrongLength:
+            case TWhy::OtherFunction: frameSeen(e.bytes, nowUs); break;
+            case TWhy::Superseded:
+                // A second copy of the answer inside the silence is what the silence is for.
+                if (e.bytes != won) frameSeen(e.bytes, nowUs);
+                break;
+            default: break;
+            }
+            break;
+        default: break;
+        }
+    }
+}
+
+void TLineDiscipline::frameSeen(const QByteArray &frame, qint64 nowUs) {
+    m_misbehaved = true;
+    if (const TTaken *t = copyOf(frame, nowUs, QByteArray())) {
+        grow(TSign::Repeat, nowUs - t->atUs, 2 * (nowUs - t->atUs));
+        return;
+    }
+    if (m_timedOutAtUs >= 0) {
+        grow(TSign::Late, nowUs - m_timedOutAtUs, 2 * (nowUs - m_timedOutAtUs));
+        return;
+    }
+    // Whose frame it was cannot be told: the silence doubles, and the next
+    // sign tells more.
+    const qint64 seen = m_taken.empty() ? 0 : nowUs - m_taken.back().atUs;
+    grow(TSign::Unasked, seen, 2 * m_answerGuardUs);
+}
+
+void TLineDiscipline::grow(TSign sign, qint64 seenUs, qint64 wantUs) {
+    qint64 &guard = sign == TSign::Late ? m_timeoutGuardUs : m_answerGuardUs;
+    wantUs = std::clamp(wantUs, m_shortUs, MaxGuardUs);
+    if (wantUs <= guard) return;
+    guard = wantUs;
+    m_growths.append({sign, seenUs, wantUs});
+}
