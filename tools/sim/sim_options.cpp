@@ -91,6 +91,10 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     // fleet of controllers
     opt(QStringLiteral("fleet"), QStringLiteral("Simulate N controllers (1-1000), each on a TCP port of its own: --tcp-port, +1, ... (0: free ones); no serial line, no search."), QStringLiteral("N"));
     opt(QStringLiteral("fleet-kinds"), QStringLiteral("Kinds of the fleet's controllers, taken in turn (e.g. 11,13)."), QStringLiteral("K,..."));
+    // contents that tell rows apart, and lines that repeat or delay answers
+    opt(QStringLiteral("distinct"), QStringLiteral("Every parameter register, the versions and the name hold a value of their own (two printable characters made from the address); the address, the command register and the TCP port keep theirs."));
+    opt(QStringLiteral("twice-ms"), QStringLiteral("Send every answer again N ms after it (a repeater that sends its buffer twice)."), QStringLiteral("N"));
+    opt(QStringLiteral("late-answer"), QStringLiteral("Hold the N-th answer (1 the first) back and send it right before the next one."), QStringLiteral("N"), QStringLiteral("0"));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -174,6 +178,10 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
         else o.boot.cancelAtBlock = int(in.number(p, QStringLiteral("cancel-at"), 1, 1000000000));
     }
     o.boot.dropAckEvery = int(in.number(p, QStringLiteral("drop-ack-every"), 0, 1000000000));
+
+    o.distinct = p.isSet(QStringLiteral("distinct"));
+    if (p.isSet(QStringLiteral("twice-ms"))) o.faults.twiceMs = int(in.number(p, QStringLiteral("twice-ms"), 0, 600000));
+    o.faults.lateAnswer = int(in.number(p, QStringLiteral("late-answer"), 0, 1000000000));
 
     o.statePath = p.value(QStringLiteral("state"));
     o.scriptPath = p.value(QStringLiteral("script"));

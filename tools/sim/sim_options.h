@@ -32,6 +32,7 @@ struct SimOptions {
     QString name;  // empty for the derived one
 
     FaultOptions faults;
+    bool distinct = false;  // every register a value of its own
     std::optional<quint32> seed;
     int dropAfter = 0;
 
