@@ -71,14 +71,18 @@ TAnswerAssembler::TEvents TLineDiscipline::sent(const QByteArray &bytes, qint64 
     // The echo is complete when the request is; no controller can have
     // answered before the request was in and the line silent after it.
     if (m_baud > 0) m_answers.setEchoDeadline(nowUs + wireUs(bytes.size(), m_baud) + m_shortUs / 2);
-    watch(out, nowUs);
+    m_heldAtUs = -1;
+    watch(out, nowUs, nowUs);
     return out;
 }
 
 TAnswerAssembler::TEvents TLineDiscipline::received(const QByteArray &bytes, qint64 nowUs) {
     m_lastRxUs = nowUs;
+    const QByteArray heldBefore = m_answers.heldBytes();
     TAnswerAssembler::TEvents out = m_answers.feed(bytes, nowUs);
-    watch(out, nowUs);
+    // A copy of the same answer does not move its time: the first one came then.
+    if (m_answers.holdsAnswer() && (m_heldAtUs < 0 || m_answers.heldBytes() != heldBefore)) m_heldAtUs = nowUs;
+    watch(out, nowUs, nowUs);
     return out;
 }
 
@@ -86,7 +90,9 @@ TAnswerAssembler::TEvents TLineDiscipline::tick(qint64 nowUs) {
     const std::optional<qint64> at = settleAtUs();
     if (!at || nowUs < *at) return {};
     TAnswerAssembler::TEvents out = m_answers.settle();
-    watch(out, nowUs);
+    const qint64 arrived = m_heldAtUs >= 0 ? m_heldAtUs : nowUs;
+    m_heldAtUs = -1;
+    watch(out, nowUs, arrived);
     return out;
 }
 
@@ -124,7 +130,19 @@ const TLineDiscipline::TTaken *TLineDiscipline::copyOf(const QByteArray &frame, 
     return nullptr;
 }
 
-void TLineDiscipline::watch(const TAnswerAssembler::TEvents &events, qint64 nowUs) {
+std::optional<qint64> TLineDiscipline::copyDelayAmongTaken(qint64 nowUs) const {
+    for (auto later = m_taken.rbegin(); later != m_taken.rend(); ++later) {
+        if (nowUs - later->atUs > kCopyWindowUs) break;
+        for (auto earlier = std::next(later); earlier != m_taken.rend(); ++earlier) {
+            if (later->atUs - earlier->atUs > kCopyWindowUs) break;
+            if (earlier->bytes == later->bytes && earlier->request != later->request)
+                return later->atUs - earlier->atUs;
+        }
+    }
+    return std::nullopt;
+}
+
+void TLineDiscipline::watch(const TAnswerAssembler::TEvents &events, qint64 nowUs, qint64 answerAtUs) {
     using TKind = TAnswerAssembler::TKind;
     using TWhy = TAnswerAssembler::TWhy;
     // The serial search hears many controllers at once; its answers are no sign.
@@ -140,9 +158,9 @@ void TLineDiscipline::watch(const TAnswerAssembler::TEvents &events, qint64 nowU
             // another request's answer is a sign only on a line that has
             // shown others, and then it tells how far the copies come.
             if (m_misbehaved)
-                if (const TTaken *t = copyOf(e.bytes, nowUs, request))
-                    grow(TSign::Repeat, nowUs - t->atUs, 2 * (nowUs - t->atUs));
-            m_taken.push_back({e.bytes, request, nowUs});
+                if (const TTaken *t = copyOf(e.bytes, answerAtUs, request))
+                    grow(TSign::Repeat, answerAtUs - t->atUs, 2 * (answerAtUs - t->atUs));
+            m_taken.push_back({e.bytes, request, answerAtUs});
             while (m_taken.size() > kTakenKept) m_taken.pop_front();
             break;
         }
@@ -173,6 +191,11 @@ void TLineDiscipline::frameSeen(const QByteArray &frame, qint64 nowUs) {
     }
     if (m_timedOutAtUs >= 0) {
         grow(TSign::Late, nowUs - m_timedOutAtUs, 2 * (nowUs - m_timedOutAtUs));
+        return;
+    }
+    // A frame left over after a copy was taken for another request's answer.
+    if (const std::optional<qint64> delay = copyDelayAmongTaken(nowUs)) {
+        grow(TSign::Repeat, *delay, 2 * *delay);
         return;
     }
     // Whose frame it was cannot be told: the silence doubles, and the next

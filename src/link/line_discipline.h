@@ -88,7 +88,10 @@ private:
         QByteArray request;
         qint64 atUs = 0;
     };
-    void watch(const TAnswerAssembler::TEvents &events, qint64 nowUs);
+    // `answerAtUs`: when an answer among `events` arrived (it settles later).
+    void watch(const TAnswerAssembler::TEvents &events, qint64 nowUs, qint64 answerAtUs);
+    // Of the answers taken lately, the newest copy of another request's answer.
+    std::optional<qint64> copyDelayAmongTaken(qint64 nowUs) const;
     void frameSeen(const QByteArray &frame, qint64 nowUs);
     const TTaken *copyOf(const QByteArray &frame, qint64 nowUs, const QByteArray &notFor) const;
     void grow(TSign sign, qint64 seenUs, qint64 wantUs);
@@ -102,6 +105,7 @@ private:
     qint64 m_answerGuardUs = FloorUs;
     qint64 m_timeoutGuardUs = FloorUs;
     qint64 m_lastRxUs = -1;
+    qint64 m_heldAtUs = -1;      // when the held answer arrived
     qint64 m_timedOutAtUs = -1;  // a time-out with nothing sent since
     bool m_searching = false;
     bool m_misbehaved = false;
