@@ -224,12 +224,13 @@ bool serialCase(int baud) {
 // its request timed out, right before the next answer): the figure is the
 // read time, the rows must be the clean read's.
 bool lineCase(int baud, const char *name, const QStringList &simFaults) {
-    SimProcess sim;
-    if (!startSim(sim, QStringList{"--no-tcp", "--baud", QString::number(baud)} + simFaults)) return false;
     std::vector<qint64> zeqio;
     std::vector<TRead> reads;
     int wrong = 0;
     for (int run = 0; run < kLineRuns; ++run) {
+        // A controller of its own for each read: a late answer is one of the read's first.
+        SimProcess sim;
+        if (!startSim(sim, QStringList{"--no-tcp", "--baud", QString::number(baud)} + simFaults)) return false;
         TCommCtrl comm;
         TTcpLink tcp;
         if (!comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1)) {

@@ -38,6 +38,7 @@ void TLineDiscipline::forgetLine() {
     m_growths.clear();
     m_answerGuardUs = m_shortUs;
     m_timeoutGuardUs = m_shortUs;
+    m_reportedAnswerGuardUs = m_reportedTimeoutGuardUs = -1;
     m_lastRxUs = -1;
     m_timedOutAtUs = -1;
     m_misbehaved = false;
@@ -207,7 +208,16 @@ void TLineDiscipline::frameSeen(const QByteArray &frame, qint64 nowUs) {
 void TLineDiscipline::grow(TSign sign, qint64 seenUs, qint64 wantUs) {
     qint64 &guard = sign == TSign::Late ? m_timeoutGuardUs : m_answerGuardUs;
     wantUs = std::clamp(wantUs, m_shortUs, MaxGuardUs);
-    if (wantUs <= guard) return;
+    if (wantUs <= guard) {
+        // The silence covers what was seen, or can grow no more; what was
+        // taken may still be a stale copy, so it is reported once at this
+        // silence: reading again cannot go on for ever.
+        qint64 &reported = sign == TSign::Late ? m_reportedTimeoutGuardUs : m_reportedAnswerGuardUs;
+        if (reported == guard) return;
+        reported = guard;
+        m_growths.append({sign, seenUs, guard});
+        return;
+    }
     guard = wantUs;
     m_growths.append({sign, seenUs, wantUs});
 }

@@ -38,6 +38,8 @@ public:
         qint64 seenUs = 0;
         qint64 guardUs = 0;  // the silence now kept after each answer (Late: after each time-out)
     };
+    // A sign that finds the silence already covering what it saw, or at its
+    // bound, is reported once at that silence, with the silence unchanged.
 
     TLineDiscipline();
 
@@ -75,7 +77,7 @@ public:
     qint64 shortGuardUs() const { return m_shortUs; }
     // Some sign has been seen on this line.
     bool misbehaved() const { return m_misbehaved; }
-    // The silences grown since the last call, in the order they grew.
+    // The silences grown (or signs reported) since the last call, in order.
     QList<TGrowth> takeGrowths();
 
     const TAnswerAssembler &answers() const { return m_answers; }
@@ -104,6 +106,9 @@ private:
     qint64 m_shortUs = FloorUs;
     qint64 m_answerGuardUs = FloorUs;
     qint64 m_timeoutGuardUs = FloorUs;
+    // The silences at which a sign that grew nothing was reported.
+    qint64 m_reportedAnswerGuardUs = -1;
+    qint64 m_reportedTimeoutGuardUs = -1;
     qint64 m_lastRxUs = -1;
     qint64 m_heldAtUs = -1;      // when the held answer arrived
     qint64 m_timedOutAtUs = -1;  // a time-out with nothing sent since

@@ -179,6 +179,12 @@ void TstLineDiscipline::lines_data() {
         << QStringList{at(0, ">", read), at(10000, "<", reply), at(10000 + s, "~"), at(90000, "<", reply),
                        sendAt(190000)}
         << QStringList{answer(reply), noise("unasked", reply), grew("repeat", 80, 100), sendAt(190000)};
+    QTest::newRow("at the bound a sign is reported once more, then no more")
+        << k9600
+        << QStringList{at(0, ">", read), at(10000, "<", reply), at(10000 + s, "~"), at(90000, "<", reply),
+                       at(300000, "<", other), at(500000, "<", other)}
+        << QStringList{answer(reply), noise("unasked", reply), grew("repeat", 80, 100), noise("unasked", other),
+                       grew("unasked", 290, 100), noise("unasked", other)};
     // The echo is complete with the request (9.2 ms at 9600 baud); no
     // controller can answer before the request is in and the line silent.
     QTest::newRow("a first write: its echo, then the controller's answer")
