@@ -105,7 +105,8 @@ TAnswerAssembler::TFit TAnswerAssembler::fitEcho(qsizetype at) const {
     // on an adapter known to echo; otherwise it is the answer.
     // Before that is known, a copy that is complete before any controller
     // could have answered is the echo.
-    const bool byTime = !m_echoKnown && m_echoDeadlineUs >= 0 && m_feedAtUs >= 0 && m_feedAtUs <= m_echoDeadlineUs;
+    const bool byTime = !m_echoKnown && m_echoDeadlineUs >= 0 && m_feedAtUs >= 0 && m_feedAtUs >= m_echoFromUs &&
+                        m_feedAtUs <= m_echoDeadlineUs;
     if (m_expected->head == m_expected->request.left(m_expected->head.size()) &&
         m_expected->length == m_expected->request.size() && !m_adapterEchoes && !byTime)
         return TFit::No;
@@ -277,6 +278,7 @@ TAnswerAssembler::TEvents TAnswerAssembler::expect(const TExpectedAnswer &answer
     m_expected = answer;
     m_echoSeen = false;
     m_echoDeadlineUs = -1;
+    m_echoFromUs = -1;
     step(out);
     flushNoise(out);
     return out;

@@ -77,7 +77,14 @@ public:
     // complete by `atUs`, came while the request was still on the wire or
     // right after it, before any controller could answer: while it is not
     // known whether the adapter echoes, that copy is its echo. -1: no deadline.
-    void setEchoDeadline(qint64 atUs) { m_echoDeadlineUs = atUs; }
+    void setEchoDeadline(qint64 atUs) { setEchoWindow(-1, atUs); }
+    // The same, for a copy complete no sooner than `fromUs` either: one that
+    // comes sooner than the request can have gone out came over no wire (a
+    // virtual line), and its time tells nothing.
+    void setEchoWindow(qint64 fromUs, qint64 untilUs) {
+        m_echoFromUs = fromUs;
+        m_echoDeadlineUs = untilUs;
+    }
 
     // With `on`, a whole answer is not taken at once: it is held until the
     // owner says the line has been silent long enough (settle). A second
@@ -132,6 +139,7 @@ private:
     std::optional<TEvent> m_held;  // a whole answer waiting for the line's silence
     qint64 m_feedAtUs = -1;
     qint64 m_echoDeadlineUs = -1;
+    qint64 m_echoFromUs = -1;
     bool m_settleBySilence = false;
     bool m_echoSeen = false;
     bool m_adapterEchoes = false;

@@ -126,6 +126,8 @@ bool TCommCtrl::openPort() {
             FPort.clearError();
             FReadInterval = *interval;
             setLineBaud(FBaudRate);
+            setLineWireTimed(FWireTiming == TWireTiming::On ||
+                             (FWireTiming == TWireTiming::Auto && !isPseudoTerminal(FCommName)));
             FAssembler.setSilenceMs(FReadInterval);
             FQuiet.setInterval(FReadInterval);
         } else {
@@ -149,6 +151,12 @@ bool TCommCtrl::openPort() {
         }
     }
     return ok;
+}
+
+bool TCommCtrl::isPseudoTerminal(const QString &portName) {
+    const QString node = portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const QString real = QFileInfo(node).canonicalFilePath();
+    return real.startsWith(QLatin1String("/dev/pts/")) || real == QLatin1String("/dev/ptmx");
 }
 
 QString TCommCtrl::openFailureHint(QSerialPort::SerialPortError error, const QString &systemText) {

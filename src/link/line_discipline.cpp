@@ -71,7 +71,10 @@ TAnswerAssembler::TEvents TLineDiscipline::sent(const QByteArray &bytes, qint64 
     TAnswerAssembler::TEvents out = m_answers.expect(*m_inFlight, !search);
     // The echo is complete when the request is; no controller can have
     // answered before the request was in and the line silent after it.
-    if (m_baud > 0) m_answers.setEchoDeadline(nowUs + wireUs(bytes.size(), m_baud) + m_shortUs / 2);
+    if (m_baud > 0 && m_wireTimed) {
+        const qint64 wire = wireUs(bytes.size(), m_baud);
+        m_answers.setEchoWindow(nowUs + wire / 2, nowUs + wire + m_shortUs / 2);
+    }
     m_heldAtUs = -1;
     watch(out, nowUs, nowUs);
     return out;

@@ -50,6 +50,12 @@ public:
 
     // The line's speed (0 for the network). The short silence is kept anew.
     void setBaud(quint32 baud);
+    // Whether the line's times are a wire's: then the copy of a write that
+    // comes while the request is still on the wire or right after it, before
+    // any controller could answer, is the adapter's echo. On by default; a
+    // line without a wire (a pseudo-terminal) says off.
+    void setWireTimed(bool on) { m_wireTimed = on; }
+    bool wireTimed() const { return m_wireTimed; }
     // A new line: short silences, nothing learnt about the adapter, nothing pending.
     void forgetLine();
     // Pending bytes dropped (the link went away); what was learnt stays.
@@ -113,5 +119,6 @@ private:
     qint64 m_heldAtUs = -1;      // when the held answer arrived
     qint64 m_timedOutAtUs = -1;  // a time-out with nothing sent since
     bool m_searching = false;
+    bool m_wireTimed = true;
     bool m_misbehaved = false;
 };

@@ -88,6 +88,8 @@ protected:
     // The line's speed, for the silence between frames; 0 for a link without
     // one (the network), which keeps the floor of 1.75 ms.
     void setLineBaud(quint32 baud) { m_line.setBaud(baud); }
+    // Whether the line's times are a wire's (see TLineDiscipline::setWireTimed).
+    void setLineWireTimed(bool on) { m_line.setWireTimed(on); }
     // Modbus frames go out through here: at once when the line has been
     // silent long enough since the last byte received (or since a time-out),
     // otherwise from a single-shot timer, in the order given. The link's

@@ -197,6 +197,9 @@ void TstLineDiscipline::lines_data() {
     QTest::newRow("a first write without echo: the controller's copy is the answer")
         << k9600 << QStringList{at(0, ">", write), at(21000, "<", write), at(21000 + s, "~")}
         << QStringList{answer(write)};
+    QTest::newRow("a copy sooner than the wire can carry the request came over no wire: the answer")
+        << k9600 << QStringList{at(0, ">", write), at(500, "<", write), at(500 + s, "~")}
+        << QStringList{answer(write)};
     QTest::newRow("an adapter learnt from a read's echo: a write needs echo and answer")
         << k9600
         << QStringList{at(0, ">", read), at(9000, "<", read), at(20000, "<", reply), at(20000 + s, "~"),

@@ -302,18 +302,25 @@ void TstRoadFaultyLine::echoOnAFirstWrite_data() {
 void TstRoadFaultyLine::echoOnAFirstWrite() {
     QFETCH(bool, echo);
     QFETCH(bool, controllerAnswers);
-    constexpr int kSlowBaud = 9600;
+    // Slow enough that the echo's time on the wire and a controller's answer
+    // lie far apart, whatever else the machine does.
+    constexpr int kSlowBaud = 2400;
     QStringList args{"--kind", QString::number(kKind), "--no-tcp", "--no-udp", "--baud", QString::number(kSlowBaud)};
     if (!controllerAnswers) args << "--no-answer-rate" << "1";
     SimProcess sim;
     QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
     TFaultyLine line;
     line.faults.echo = echo;
+    // The echo is complete when the request has gone over the wire (8 bytes).
+    line.faults.echoDelayMs = int(TLineDiscipline::wireUs(8, kSlowBaud) * 3 / 4 / 1000);
     QVERIFY(line.toSerial(sim.serialPath()));
     QVERIFY(line.listenSerial());
     RoadFixture f(kKind);
     processState().setCurrentDevId(1);
     f.road->setBaudText(QString::number(kSlowBaud));
+    // The pseudo-terminal stands for a wire here: the line and the controller
+    // keep a wire's times.
+    f.comm.setWireTiming(TCommCtrl::TWireTiming::On);
     QVERIFY(f.comm.Open(line.toolPath(), kSlowBaud, TParity::None, TByteSize::_8, TStopBits::_1));
 
     QSignalSpy settled(f.road.get(), &TDeviceRoad::requestSettled);
