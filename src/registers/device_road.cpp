@@ -62,7 +62,16 @@ TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap
     listenTo(network);
     // Another controller, or another line to it: nothing read before is its.
     TProcessState &ps = processState();
-    const auto forget = [this] { m_points.forgetAll(); };
+    const auto forget = [this] {
+        m_points.forgetAll();
+        // What the previous controller left unanswered is no news of this one:
+        // a read cut short by the change is not reported as unanswered.
+        for (TParamGridRow *row : std::as_const(m_unread))
+            for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+        m_unread.clear();
+        m_unreadBlocks.clear();
+        m_forgotten = true;
+    };
     connect(&ps, &TProcessState::currentDevIdChanged, this, forget);
     connect(&ps, &TProcessState::currentDevIpChanged, this, forget);
     connect(&ps, &TProcessState::serialModeChanged, this, forget);
@@ -122,6 +131,8 @@ bool TDeviceRoad::tracksPoint(const TDataBind &request) {
 }
 
 void TDeviceRoad::abandonQueuedReads() {
+    // Requests queued for what was forgotten answer for nobody now.
+    if (m_forgotten) return;
     for (int i = 0; i < FQueue.count(); ++i)
         if (const TDataBind *r = FQueue.at(i); r && tracksPoint(*r)) unanswered(*r);
 }
@@ -383,6 +394,7 @@ void TDeviceRoad::queueRead(const TDataBind &binding, int devId, quint8 requestD
 }
 
 void TDeviceRoad::push(std::unique_ptr<TDataBind> request) {
+    m_forgotten = false;
     if (FQueue.isEmpty()) {
         FReadTotal = 0;
         m_answeredReads.clear();

@@ -221,6 +221,9 @@ private:
     TPointStates m_points;
     // Points answered since the queue last ran empty.
     QStringList m_answeredThisRead;
+    // Everything known was forgotten (another controller or line) and
+    // nothing has been queued since.
+    bool m_forgotten = false;
     bool FSearchRunning = false;
     bool FProgressVisible = false;
 };

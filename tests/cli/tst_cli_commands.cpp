@@ -154,7 +154,7 @@ void TstCliCommands::failures_data() {
     // The controller at the other end refuses every write.
     QTest::newRow("controller refuses the write")
         << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname=x")} << "unplug 0 faulty; wait 1" << 1
-        << "1: not written (the controller refused it).";
+        << "Not written (the controller refused it): Device Name";
     // Nothing listens there: the network is not to be had, no controller was asked.
     QTest::newRow("unreachable host")
         << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"),

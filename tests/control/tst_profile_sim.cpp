@@ -56,7 +56,7 @@ private:
         QDeadlineTimer deadline(60000);
         while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
         QVERIFY(bench->road->queue().isEmpty());
-        QCOMPARE(bench->serialWarnings(), QStringList());
+        QVERIFY2(bench->serialWarnings().isEmpty(), qPrintable(bench->serialWarnings().join(QLatin1Char('\n'))));
     }
     TProfileWriteSummary writeAndWait(TProfileSession &session, const QList<TProfileDiffEntry> &entries) {
         QSignalSpy done(&session.writer(), &TProfileWriter::finished);
