@@ -447,7 +447,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resMonTitle", "总线监听"},
     {"resMonStart", "开始"},
     {"resMonStop", "停止"},
-    {"resMonPortHeld", "%1 正被 %2（进程 %3）占用：请先在那里关闭。"},
+    {"resMonNothingHeard", "在 %1 上未收到任何数据。"},
     {"resMonPortHeldHere", "%1 已在主窗口中打开：请先在主窗口关闭。"},
     {"resMonPortFailed", "无法监听 %1：%2"},
     {"resMonListening", "正在监听 %1（%2 波特），不发送任何数据。"},

@@ -438,7 +438,7 @@ const TBuiltinResourceString kTable[] = {
     {"resMonTitle", "Bus Monitor"},
     {"resMonStart", "Start"},
     {"resMonStop", "Stop"},
-    {"resMonPortHeld", "%1 is held by %2 (process %3): close it there first."},
+    {"resMonNothingHeard", "Nothing was heard on %1."},
     {"resMonPortHeldHere", "%1 is open in the main window: close it there first."},
     {"resMonPortFailed", "Cannot listen on %1: %2"},
     {"resMonListening", "Listening on %1 (%2 baud), never sending."},
