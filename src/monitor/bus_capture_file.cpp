@@ -1,5 +1,6 @@
 #include "monitor/bus_capture_file.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include "base/resource_strings.h"
@@ -47,9 +48,9 @@ bool TBusCapture::fromText(const QString &text, TBusCapture *out, QString *error
         const qsizetype blank = line.indexOf(QLatin1Char(' '));
         const qint64 us = parseIsoTimeUs(blank < 0 ? line : line.left(blank));
         const QString hex = blank < 0 ? QString() : line.mid(blank + 1);
+        static const QRegularExpression pairs(QStringLiteral("^[0-9A-Fa-f]{2}( [0-9A-Fa-f]{2})*$"));
+        const bool hexGood = pairs.match(hex).hasMatch();
         const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
-        const bool hexGood = !hex.isEmpty() && bytes.size() == hex.count(QLatin1Char(' ')) + 1 &&
-                             hex.size() == bytes.size() * 3 - 1;
         if (us < 0 || !hexGood) {
             if (error) *error = resStr(QStringLiteral("resMonRawBadLine")).arg(i + 1).arg(fileName);
             return false;
