@@ -447,6 +447,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resMonTitle", "总线监听"},
     {"resMonStart", "开始"},
     {"resMonStop", "停止"},
+    {"resMonKindsBad", "“%1”不是 地址=型号（1-247 = 11..14）。"},
     {"resMonNothingHeard", "在 %1 上未收到任何数据。"},
     {"resMonPortHeldHere", "%1 已在主窗口中打开：请先在主窗口关闭。"},
     {"resMonPortFailed", "无法监听 %1：%2"},

@@ -438,6 +438,7 @@ const TBuiltinResourceString kTable[] = {
     {"resMonTitle", "Bus Monitor"},
     {"resMonStart", "Start"},
     {"resMonStop", "Stop"},
+    {"resMonKindsBad", "\"%1\" is no ADDRESS=KIND (1-247 = 11..14)."},
     {"resMonNothingHeard", "Nothing was heard on %1."},
     {"resMonPortHeldHere", "%1 is open in the main window: close it there first."},
     {"resMonPortFailed", "Cannot listen on %1: %2"},

@@ -22,3 +22,16 @@ QByteArray exchangesCsv(const TExchangeModel &model, const QList<int> &rows) {
     }
     return out;
 }
+
+QString exchangesTabText(const TExchangeModel &model, const QList<int> &rows) {
+    QStringList lines;
+    QStringList head;
+    for (int c = 0; c < TExchangeModel::ColumnCount; ++c) head << TExchangeModel::columnTitle(c);
+    lines << head.join(QLatin1Char('\t'));
+    for (int r : rows) {
+        QStringList cells;
+        for (int c = 0; c < TExchangeModel::ColumnCount; ++c) cells << model.cellText(r, c);
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
