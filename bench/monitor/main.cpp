@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -22,6 +23,7 @@
 
 #include "monitor/bus_clock.h"
 #include "monitor/bus_join.h"
+#include "monitor/exchange_filter.h"
 #include "monitor/monitor_session.h"
 #include "support/sim_process.h"
 #include "ui/bus_monitor_window.h"
@@ -93,13 +95,28 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zeqio-sim: %s\n", qPrintable(sim.errorString()));
         return 1;
     }
-    TBusJoin bus;
-    if (!bus.toController(sim.serialPath())) return 1;
+    // The bus runs on a thread of its own, as a real bus runs beside the
+    // tool: the window's work must not slow the master down.
+    QThread busThread;
+    QObject anchor;  // where calls into the bus thread run
+    anchor.moveToThread(&busThread);
+    busThread.start();
+    TBusJoin *joined = nullptr;
+    bool joinedOk = false;
+    QMetaObject::invokeMethod(
+        &anchor,
+        [&] {
+            joined = new TBusJoin;
+            joinedOk = joined->toController(sim.serialPath());
+        },
+        Qt::BlockingQueuedConnection);
+    if (!joinedOk) return 1;
+    TBusJoin &bus = *joined;
 
     TMonitorSession session;
     session.kinds().setDefaultKind(11);
     TBusMonitorWindow window(session);
-    window.show();
+    if (!args.contains(QStringLiteral("--no-window"))) window.show();
     TrOpenCom line;
     line.sComName = bus.listenerPath().toLocal8Bit();
     line.BaudRate = 115200;
@@ -150,6 +167,9 @@ int main(int argc, char **argv) {
     app.exec();
     thread.join();
     session.stop();
+    QMetaObject::invokeMethod(&anchor, [&] { delete joined; }, Qt::BlockingQueuedConnection);
+    busThread.quit();
+    busThread.wait();
     QCoreApplication::processEvents();
 
     const long total = counts.done + counts.failed;
@@ -164,5 +184,33 @@ int main(int argc, char **argv) {
     std::printf("  table rows stored     %d of %llu\n", session.model().storedRows(),
                 static_cast<unsigned long long>(session.model().totalRows()));
     std::printf("  memory                RSS %ld -> %ld kB, peak %ld kB\n", rssStart, statusKb("VmRSS:"), statusKb("VmHWM:"));
+
+    // A million rows: taking them in, a filter over all of them, the view at the end.
+    const int million = 1000000;
+    TBusExchange row;
+    row.request = QByteArray::fromHex("0703108800 10c08a");
+    row.answer = QByteArray::fromHex("0703204142");
+    row.address = 7;
+    row.function = 3;
+    row.start = 4232;
+    row.count = 16;
+    QElapsedTimer t;
+    t.start();
+    for (int i = session.model().storedRows(); i < million; ++i) {
+        row.seq = quint64(i);
+        row.requestUs = busNowUs();
+        session.model().append(row);
+    }
+    session.model().flush();
+    const qint64 appendMs = t.restart();
+    window.filter()->setFlag(TBusExchange::FlagException);
+    const qint64 filterMs = t.restart();
+    window.filter()->setFlag(0);
+    const qint64 unfilterMs = t.restart();
+    QCoreApplication::processEvents();
+    const qint64 paintMs = t.elapsed();
+    std::printf("  a million rows        in %lld ms; filter %lld ms, back %lld ms, one turn of the view %lld ms; RSS %ld kB\n",
+                static_cast<long long>(appendMs), static_cast<long long>(filterMs), static_cast<long long>(unfilterMs),
+                static_cast<long long>(paintMs), statusKb("VmRSS:"));
     return 0;
 }

@@ -229,9 +229,6 @@ void TBusFrameFinder::step(bool lineQuiet, TRows &out) {
 
 TBusFrameFinder::TRows TBusFrameFinder::feed(const QByteArray &bytes, qint64 us) {
     TRows out;
-    if (!m_times.empty() && us - m_times.back() >= m_timing.silenceUs) step(true, out);
-    if (m_inFlight && m_buf.isEmpty() && us - m_inFlight->row.requestEndUs >= m_timing.answerTimeoutUs)
-        closeInFlight(out);
     m_buf += bytes;
     m_times.insert(m_times.end(), size_t(bytes.size()), us);
     step(false, out);

@@ -31,7 +31,10 @@ public:
 
     // Bytes as the port handed them over, at `us`.
     TRows feed(const QByteArray &bytes, qint64 us);
-    // The line is quiet at `nowUs`: unfinished bytes and requests whose time is up are closed.
+    // Nothing more has come by `nowUs`: unfinished bytes older than the
+    // silence and requests whose time is up are closed. Only the owner knows
+    // the line was quiet (the times of the bytes are when they were read, and
+    // a busy loop reads late), so feed() never decides it.
     TRows idle(qint64 nowUs);
     // Listening ends: everything pending becomes a row.
     TRows finish();

@@ -6,7 +6,9 @@
 
 TExchangeModel::TExchangeModel(TBusKinds *kinds, QObject *parent) : QAbstractTableModel(parent), m_kinds(kinds) {
     m_flushTimer.setSingleShot(true);
-    m_flushTimer.setInterval(0);
+    // A busy bus brings hundreds of rows a second: the views take them in
+    // batches a few times a frame, not a layout per turn of the loop.
+    m_flushTimer.setInterval(kBatchMs);
     connect(&m_flushTimer, &QTimer::timeout, this, &TExchangeModel::flush);
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, [this] {
         if (m_published > 0) Q_EMIT dataChanged(index(0, 0), index(m_published - 1, ColumnCount - 1));

@@ -9,14 +9,16 @@
 
 // The exchanges seen, as a table the window shows. Bounded: past maxRows()
 // the oldest tenth goes at once, so a long listening neither grows without
-// end nor pays a removal per row. Appended rows reach the views once per turn
-// of the event loop; the texts are made only for the rows a view asks about.
+// end nor pays a removal per row. Appended rows reach the views in batches
+// (kBatchMs); the texts are made only for the rows a view asks about.
 class TExchangeModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum TColumn { ColTime, ColAddress, ColFunction, ColRange, ColRequest, ColAnswer, ColRows, ColTurnaround,
                    ColFlags, ColumnCount };
     enum Roles { FlagsRole = Qt::UserRole + 1, AddressRole, FunctionRole };
+    // Appended rows reach the views at most this long after they came.
+    static constexpr int kBatchMs = 15;
 
     explicit TExchangeModel(TBusKinds *kinds, QObject *parent = nullptr);
 

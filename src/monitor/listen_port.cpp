@@ -70,6 +70,10 @@ void TListenPort::close() {
     m_state = TState::Closed;
 }
 
+void TListenPort::pull() {
+    if (m_state == TState::Open) m_port.waitForReadyRead(0);
+}
+
 void TListenPort::readAll() {
     const qint64 us = busNowUs();
     const QByteArray bytes = m_port.readAll();

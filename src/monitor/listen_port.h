@@ -26,6 +26,9 @@ public:
     bool open(const TrOpenCom &settings);
     void close();
     TState state() const { return m_state; }
+    // Reads at once what the system holds for the port: before the line is
+    // judged quiet, bytes that came while the loop was busy are counted in.
+    void pull();
     QString portName() const { return m_port.portName(); }
     QString errorText() const { return m_error; }
     // The bits of one character on the line: start, data, parity, stop.

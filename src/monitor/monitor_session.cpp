@@ -11,7 +11,10 @@ TMonitorSession::TMonitorSession(QObject *parent) : QObject(parent), m_model(&m_
     // Quiet-line checks: an unfinished frame or an unanswered request is
     // closed a little after its time is up, not only when the next bytes come.
     m_idle.setInterval(10);
-    connect(&m_idle, &QTimer::timeout, this, [this] { take(m_finder.idle(busNowUs())); });
+    connect(&m_idle, &QTimer::timeout, this, [this] {
+        m_port.pull();
+        if (m_state == TState::Listening) take(m_finder.idle(busNowUs()));
+    });
 }
 
 bool TMonitorSession::start(const TrOpenCom &settings) {
@@ -54,7 +57,11 @@ void TMonitorSession::replay(const TBusCapture &capture) {
     m_capture = capture;
     TBusFrameFinder finder;
     finder.setTiming(TBusFrameFinder::TTiming::forLine(capture.baud, capture.bitsPerChar, m_answerTimeoutMs));
-    for (const TBusCapture::TPiece &p : capture.pieces) take(finder.feed(p.bytes, p.us));
+    // The line was quiet before a piece when the listening found it so.
+    for (const TBusCapture::TPiece &p : capture.pieces) {
+        take(finder.idle(p.us));
+        take(finder.feed(p.bytes, p.us));
+    }
     take(finder.finish());
     m_model.flush();
 }

@@ -106,8 +106,11 @@ void TstBusFrameFinder::rows() {
     TBusFrameFinder finder;
     finder.setTiming(TBusFrameFinder::TTiming::forLine(9600, 10, 1000));
     QStringList got;
-    for (const TPiece &p : pieces)
+    // The owner looks at the quiet line before each piece, as a listening's timer does.
+    for (const TPiece &p : pieces) {
+        for (const F &r : finder.idle(p.us)) got << rowText(r);
         for (const F &r : finder.feed(p.bytes, p.us)) got << rowText(r);
+    }
     for (const F &r : finder.finish()) got << rowText(r);
     QCOMPARE(got, expected);
 }
