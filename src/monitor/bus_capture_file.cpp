@@ -13,8 +13,10 @@ const QString kHead = QStringLiteral("# ZeqIO bus capture 1");
 void TBusCapture::append(const QByteArray &piece, qint64 us) {
     pieces.push_back({us, piece});
     bytes += piece.size();
-    while (bytes > kMaxBytes && !pieces.empty()) {
+    m_cost += piece.size() + kPieceCost;
+    while (m_cost > kMaxBytes && !pieces.empty()) {
         bytes -= pieces.front().bytes.size();
+        m_cost -= pieces.front().bytes.size() + kPieceCost;
         pieces.pop_front();
     }
 }
@@ -22,6 +24,7 @@ void TBusCapture::append(const QByteArray &piece, qint64 us) {
 void TBusCapture::clear() {
     pieces.clear();
     bytes = 0;
+    m_cost = 0;
 }
 
 QString TBusCapture::toText() const {
@@ -55,8 +58,7 @@ bool TBusCapture::fromText(const QString &text, TBusCapture *out, QString *error
             if (error) *error = resStr(QStringLiteral("resMonRawBadLine")).arg(i + 1).arg(fileName);
             return false;
         }
-        c.pieces.push_back({us, bytes});
-        c.bytes += bytes.size();
+        c.append(bytes, us);
     }
     *out = std::move(c);
     return true;

@@ -18,12 +18,17 @@ struct TBusCapture {
     std::deque<TPiece> pieces;
     qint64 bytes = 0;
 
-    // Kept to this many bytes: the oldest pieces go first.
+    // Kept to this much memory, counting what each piece costs beside its
+    // bytes: the oldest pieces go first.
     static constexpr qint64 kMaxBytes = 64 << 20;
+    static constexpr qint64 kPieceCost = 64;
     void append(const QByteArray &piece, qint64 us);
     void clear();
 
     QString toText() const;
     // Nothing kept and `error` set (resource text) for a line that is not a time and bytes.
     static bool fromText(const QString &text, TBusCapture *out, QString *error, const QString &fileName = QString());
+
+private:
+    qint64 m_cost = 0;
 };

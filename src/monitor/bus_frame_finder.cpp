@@ -33,10 +33,12 @@ TBusFrameFinder::TTiming TBusFrameFinder::TTiming::forLine(quint32 baud, int bit
     TTiming t;
     if (baud == 0) baud = 9600;
     t.charUs = std::max<qint64>(1, qint64(bitsPerChar) * 1000000 / baud);
-    // The link's own block silence, and never less than 50 ms: pieces of one
-    // frame from a USB adapter come that far apart.
+    // A frame still unfinished is waited for a quarter of a second: pieces of
+    // one frame from a USB adapter, or from a master's own busy system, come
+    // tens of milliseconds apart, and waiting longer only keeps noise a little
+    // longer (a whole frame after a frame gap ends it at once).
     const qint64 block = baud < 57601 ? 2000 / std::max<quint32>(1, baud / 300) : 20;
-    t.silenceUs = std::max<qint64>({block * 1000, 50000, t.frameGapUs()});
+    t.silenceUs = std::max<qint64>({block * 1000, 250000, t.frameGapUs()});
     t.answerTimeoutUs = qint64(answerTimeoutMs) * 1000;
     return t;
 }

@@ -18,7 +18,7 @@ class TBusFrameFinder {
 public:
     struct TTiming {
         qint64 charUs = 1042;           // one character on the line (10 bits at 9600)
-        qint64 silenceUs = 62000;       // a frame still unfinished after this is given up
+        qint64 silenceUs = 250000;      // a frame still unfinished after this is given up
         qint64 answerTimeoutUs = 1000000;  // a request unanswered after this counts as such
         // 3.5 characters, and no less than 1750 us above 19200 baud.
         qint64 frameGapUs() const;

@@ -76,6 +76,9 @@ void TListenPort::pull() {
 
 void TListenPort::readAll() {
     const qint64 us = busNowUs();
-    const QByteArray bytes = m_port.readAll();
-    if (!bytes.isEmpty()) Q_EMIT received(bytes, us);
+    const QByteArray read = m_port.readAll();
+    if (read.isEmpty()) return;
+    // What readAll() gives may share the port's whole read buffer; a piece
+    // kept for the capture must hold its own bytes only.
+    Q_EMIT received(QByteArray(read.constData(), read.size()), us);
 }

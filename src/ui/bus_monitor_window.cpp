@@ -220,25 +220,26 @@ void TBusMonitorWindow::showStats() {
     m_stats->setText(lines.join(QLatin1Char('\n')));
 }
 
-void TBusMonitorWindow::applyKinds() {
+bool TBusMonitorWindow::applyKinds() {
     QString error;
     auto kinds = TBusKinds::fromList(m_kinds->text(), &error);
     if (!kinds) {
         say(res("resMonKindsBad").arg(error));
-        return;
+        return false;
     }
     kinds->setDefaultKind(m_kind->currentData().toInt());
     m_session.kinds() = *kinds;
     TExchangeModel &model = m_session.model();
     if (model.rowCount() > 0)
         Q_EMIT model.dataChanged(model.index(0, TExchangeModel::ColRows), model.index(model.rowCount() - 1, TExchangeModel::ColRows));
+    return true;
 }
 
 void TBusMonitorWindow::say(const QString &text) { m_status->setText(text); }
 QString TBusMonitorWindow::statusText() const { return m_status->text(); }
 
 void TBusMonitorWindow::startListening() {
-    applyKinds();
+    if (!applyKinds()) return;
     TrOpenCom line;
     line.sComName = m_port->currentText().trimmed().toLocal8Bit();
     line.BaudRate = baudFromText(m_baud->currentText());

@@ -36,7 +36,8 @@ private:
     void retranslate();
     void showState();
     void showStats();
-    void applyKinds();
+    // False (and said) when the per-address kinds are no list.
+    bool applyKinds();
     void say(const QString &text);
 
     TMonitorSession &m_session;

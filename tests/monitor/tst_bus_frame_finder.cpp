@@ -57,7 +57,7 @@ void TstBusFrameFinder::rows_data() {
     const QByteArray ex = withCrc("01 83 02");
     QTest::newRow("read answered") << TPieces{{0, readReq}, {5000, readAns}} << QStringList{row('X', readReq, readAns)};
     QTest::newRow("answer in pieces with pauses")
-        << TPieces{{0, readReq}, {5000, readAns.left(2)}, {25000, readAns.mid(2, 2)}, {45000, readAns.mid(4)}}
+        << TPieces{{0, readReq}, {5000, readAns.left(2)}, {105000, readAns.mid(2, 2)}, {205000, readAns.mid(4)}}
         << QStringList{row('X', readReq, readAns)};
     QTest::newRow("request and answer in one piece, the next glued on")
         << TPieces{{0, readReq + readAns + read2Req}, {90000, read2Ans}}
@@ -88,7 +88,7 @@ void TstBusFrameFinder::rows_data() {
         << TPieces{{0, withCrc("00 06 00 B3 00 01")}, {100000, readReq}, {105000, readAns}}
         << QStringList{row('X', withCrc("00 06 00 B3 00 01"), {}, F::FlagBroadcast), row('X', readReq, readAns)};
     QTest::newRow("a torn frame, silence, then a request")
-        << TPieces{{0, QByteArray::fromHex("0110")}, {200000, readReq}, {205000, readAns}}
+        << TPieces{{0, QByteArray::fromHex("0110")}, {400000, readReq}, {405000, readAns}}
         << QStringList{row('N', {}, QByteArray::fromHex("0110"), F::FlagNoise), row('X', readReq, readAns)};
     QTest::newRow("a torn frame, then a request after a frame gap")
         << TPieces{{0, QByteArray::fromHex("0103FF")}, {6000, readReq}, {11000, readAns}}

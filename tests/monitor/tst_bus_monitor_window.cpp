@@ -49,6 +49,12 @@ void TstBusMonitorWindow::listensFiltersFindsAndSaves() {
     child<QComboBox>(&w, "TMonitorPort")->setCurrentText(bus.slavePath());
     child<QComboBox>(&w, "TMonitorBaud")->setCurrentText(QStringLiteral("115200"));
     child<QComboBox>(&w, "TMonitorKind")->setCurrentIndex(1);  // TR8-LW
+    // Kinds per address that are no list keep it from starting.
+    child<QLineEdit>(&w, "TMonitorKinds")->setText(QStringLiteral("7=99"));
+    QTest::mouseClick(child<QPushButton>(&w, "TMonitorStart"), Qt::LeftButton);
+    QCOMPARE(w.statusText(), QStringLiteral("\"7=99\" is no ADDRESS=KIND (1-247 = 11..14)."));
+    QCOMPARE(session.state(), TMonitorSession::TState::Idle);
+    child<QLineEdit>(&w, "TMonitorKinds")->clear();
     QTest::mouseClick(child<QPushButton>(&w, "TMonitorStart"), Qt::LeftButton);
     QVERIFY2(w.statusText().contains(QStringLiteral("Listening on")), qPrintable(w.statusText()));
     QVERIFY(!child<QPushButton>(&w, "TMonitorStart")->isEnabled());
