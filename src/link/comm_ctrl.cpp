@@ -62,6 +62,8 @@ TCommCtrl::~TCommCtrl() {
     delete FLogCtrl.data();
 }
 
+QString TCommCtrl::portNotOpenText() { return resStr(QStringLiteral("resPortNotOpen")); }
+
 TRichEditCtrl *TCommCtrl::CreatLogCtrl(TLogModel *view) {
     delete FLogCtrl.data();
     auto *ctrl = new TRichEditCtrl(view, QString(), this);
@@ -140,10 +142,8 @@ bool TCommCtrl::openPort() {
             FLogCtrl->AddHint(interval ? openFailureHint(error, reason) : reason);
         } else {
             FLogCtrl->AddOk(QStringLiteral("%1 (%2,%3,%4,%5,%6) Opend ")
-                                .arg(FCommName)
-                                .arg(FBaudRate)
-                                .arg(parityName(FParity), byteSizeName(FByteSize), stopBitsName(FStopBits))
-                                .arg(FReadInterval));
+                                .arg(FCommName, QString::number(FBaudRate), parityName(FParity),
+                                     byteSizeName(FByteSize), stopBitsName(FStopBits), QString::number(FReadInterval)));
         }
     }
     return ok;

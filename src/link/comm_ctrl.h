@@ -33,12 +33,12 @@ public:
     TRichEditCtrl *CreatLogCtrl(TLogModel *view);
     TRichEditCtrl *LogCtrl() const override { return FLogCtrl; }
 
-    // Ready when the port is open; otherwise "串口未打开". The console needs
+    // Ready when the port is open; otherwise "串口未打开" (in the active language). The console needs
     // no check: a send on a closed port says "Send failure !" itself.
     TReadiness makeReady(TPurpose purpose) override;
     bool sendRequest(const QByteArray &frame) override { return SendUartParam(frame); }
     bool sendFrame(const QByteArray &bytes) override { return SendBuf(bytes); }
-    static QString portNotOpenText() { return QStringLiteral("串口未打开"); }
+    static QString portNotOpenText();
 
     // The present settings; they take effect at the next open.
     QString CommName() const { return FCommName; }

@@ -79,9 +79,11 @@ void TModbusLink::handle(const TAnswerAssembler::TEvents &events) {
             log->AddRxOther(hexOf(e.bytes), haUnknow);
             break;
         case TKind::CrcError:
+            Q_EMIT frameDropped(e);
             if (log) log->AddWarn(resStr(QStringLiteral("resCrcError")).arg(hexOf(e.bytes)));
             break;
         case TKind::Noise:
+            Q_EMIT frameDropped(e);
             if (!log) break;
             // Stray bytes are the line's; a whole frame that fits nothing is worth a warning.
             if (e.why == TAnswerAssembler::TWhy::NotAFrame || e.why == TAnswerAssembler::TWhy::Unfinished)

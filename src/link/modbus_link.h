@@ -61,6 +61,10 @@ Q_SIGNALS:
     // The link found the device it talks to by its address: the device's own
     // web page can be offered.
     void deviceLookedUp(const QString &ip);
+    // Bytes that answered nothing (a frame from another address, a bad CRC,
+    // noise), with what they were: a caller without a console can still tell
+    // the operator what it saw.
+    void frameDropped(const TAnswerAssembler::TEvent &event);
 
 protected:
     // A frame went out: from now on its answer is looked for in what arrives.

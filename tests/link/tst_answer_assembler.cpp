@@ -78,6 +78,8 @@ void TstAnswerAssembler::expectations_data() {
     QTest::newRow("write coil") << crc("01050000FF00") << 8 << QByteArray::fromHex("01050000FF00");
     QTest::newRow("write register") << crc("010600410001") << 8 << QByteArray::fromHex("010600410001");
     QTest::newRow("write registers") << crc("01101088000204414243FF") << 8 << QByteArray::fromHex("011010880002");
+    QTest::newRow("read of 125 registers, the most an answer holds") << crc("01030000007D") << 255
+                                                                     << QByteArray::fromHex("0103FA");
     QTest::newRow("read of 126 registers: exception only") << crc("01030000007E") << 0 << QByteArray();
     QTest::newRow("read of nothing: exception only") << crc("010300000000") << 0 << QByteArray();
 }

@@ -86,7 +86,7 @@ void TstRoadFaultyLine::fullRead_data() {
         QTest::addRow("%s, late answer", link) << serial << faults(TFault::Late) << QStringList{"resRowsNotRead"} << true;
     }
     QTest::newRow("serial, exception")
-        << true << faults(TFault::Exception) << QStringList{"resExceptionAnswer", "resRowsNotRead"} << true;
+        << true << faults(TFault::Exception) << QStringList{"resBlockRefused"} << true;
     QTest::newRow("serial, wrong byte count")
         << true << faults(TFault::WrongCount) << QStringList{"resAnswerWrongLength", "resRowsNotRead"} << true;
 }
@@ -141,7 +141,13 @@ void TstRoadFaultyLine::fullRead() {
         QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
     }
     QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
-    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost ? 1 : 0);
+    // A refused row is said as refused, not as "not read (no answer)", and its
+    // point says so.
+    const bool refused = faults.fault == TFault::Exception;
+    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost && !refused ? 1 : 0);
+    if (rowLost)
+        QCOMPARE(f.road->points().readState(rows[kFaultAt]->objectName()),
+                 refused ? TReadState::Refused : TReadState::Unanswered);
 }
 
 // Over the network, auto refresh switched on after a full read reads at its

@@ -69,6 +69,7 @@ int main(int argc, char *argv[]) {
 
     FaultInjector faults(o.faults, o.seed);
     ControllerBus bus;
+    bus.setBlockFaults(o.blockFaults);
 
     // --fleet: each controller on a TCP port of its own; nothing else runs.
     std::unique_ptr<FleetSim> fleet;

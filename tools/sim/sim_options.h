@@ -1,4 +1,5 @@
 #pragma once
+#include "block_faults.h"
 #include "bootloader.h"
 #include "fault_injector.h"
 
@@ -32,6 +33,7 @@ struct SimOptions {
     QString name;  // empty for the derived one
 
     FaultOptions faults;
+    BlockFaults blockFaults;
     std::optional<quint32> seed;
     int dropAfter = 0;
 
@@ -44,6 +46,7 @@ struct SimOptions {
     // (no serial line, no search): --fleet N, kinds taken in turn from --fleet-kinds.
     int fleet = 0;
     QList<int> fleetKinds;
+    QString fleetFaults;  // --fleet-faults, read by the fleet
 
     QString statePath;
     QString scriptPath;
