@@ -577,6 +577,12 @@ const TBuiltinTranslation kChinese[] = {
     {"resCloudAnswerNotArray", "\"%1\" 不是数组"},
     {"resCloudAnswerSkipped", "云端对 %3 的应答中 %2 项有 %1 项被略过：缺少字段或字段类型不对。"},
     {"resLogLineCut", " …（行已截断：共 %1 个字符）"},
+    // the line's silences between frames
+    {"resLineRepeats", "线路约 %1 毫秒后重复发送应答；每个应答后等待 %2 毫秒"},
+    {"resLineLate", "线路在请求超时 %1 毫秒后才送来应答；每次超时后等待 %2 毫秒"},
+    {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
+    {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
+    {"resBytesInAll", "……（共 %1 字节）"},
 };
 
 }  // namespace

@@ -568,6 +568,12 @@ const TBuiltinResourceString kTable[] = {
     {"resCloudAnswerNotArray", "\"%1\" is not an array"},
     {"resCloudAnswerSkipped", "%1 of the %2 entries of the cloud's answer to %3 were left out: a field is missing or of the wrong type."},
     {"resLogLineCut", " … (line cut: %1 characters in all)"},
+    // the line's silences between frames
+    {"resLineRepeats", "The line repeats answers about %1 ms later; waiting %2 ms after each answer"},
+    {"resLineLate", "The line delivered an answer %1 ms after its request timed out; waiting %2 ms after each time-out"},
+    {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
+    {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
+    {"resBytesInAll", "... (%1 bytes in all)"},
 };
 
 }  // namespace

@@ -16,11 +16,6 @@ qint64 steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-QString exceptionName(quint8 code) {
-    return code >= 1 && code <= 6 ? resStr(QStringLiteral("resExceptionCode%1").arg(code))
-                                  : resStr(QStringLiteral("resExceptionCodeOther"));
-}
-
 }  // namespace
 
 TFleetPoller::TFleetPoller(const TFleetTarget &target, QObject *parent) : QObject(parent), m_target(target) {

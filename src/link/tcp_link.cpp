@@ -95,21 +95,26 @@ TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
 }
 
 bool TTcpLink::sendRequest(const QByteArray &frame) {
-    const QByteArray bytes = appendCrc(frame);
-    expectAnswerTo(bytes);
-    const bool sent = Send(bytes);
-    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
-    return sent;
+    // RTU over TCP keeps the line's silences too: a gateway hands the frames
+    // on to a serial line, and a repeat comes back the same way.
+    sendWhenQuiet(appendCrc(frame), true);
+    return FSocket.state() == QAbstractSocket::ConnectedState;
 }
 
 bool TTcpLink::sendFrame(const QByteArray &bytes) {
     // A socket that is still not connected takes nothing; logging the frame as
     // transmitted then would tell the operator it went out.
     if (FSocket.state() != QAbstractSocket::ConnectedState) return false;
-    expectAnswerTo(bytes);
-    if (!Send(bytes)) return false;
-    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    sendWhenQuiet(bytes, false);
     return true;
+}
+
+bool TTcpLink::writeOut(const QByteArray &bytes, bool request) {
+    const bool sent = Send(bytes);
+    // A request's frame is logged in every case: one the socket did not take
+    // runs into its request's time-out. The console's only when it went.
+    if (FLogCtrl && (sent || request)) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    return sent;
 }
 
 bool TTcpLink::Send(const QByteArray &bytes) {
@@ -118,6 +123,7 @@ bool TTcpLink::Send(const QByteArray &bytes) {
 }
 
 void TTcpLink::ClientSocket1Connect() {
+    forgetLine();
     setState(TState::Connected);
     if (FLogCtrl) FLogCtrl->AddHint(QStringLiteral("已连接:%1").arg(FAddress));
 }

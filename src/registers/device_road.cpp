@@ -1,5 +1,7 @@
 #include "registers/device_road.h"
 
+#include <utility>
+
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
@@ -83,6 +85,30 @@ void TDeviceRoad::listenTo(TModbusLink &link) {
         endRead();
     });
     connect(&link, &TModbusLink::deviceLookedUp, this, &TDeviceRoad::deviceLookedUp);
+    connect(&link, &TModbusLink::answersSuspect, this, [this, &link] {
+        if (&link != &this->link()) return;
+        // Shown greyed until the second read brings them back fresh.
+        answersSuspect();
+        readSuspectAgain();
+    });
+}
+
+void TDeviceRoad::readSuspectAgain() {
+    if (m_answeredReads.isEmpty()) return;
+    const QList<TDataBind> again = std::exchange(m_answeredReads, {});
+    hint(modeLogCtrl(), resStr(QStringLiteral("resReadingAgain")).arg(again.size()));
+    const bool wasEmpty = FQueue.isEmpty();
+    for (const TDataBind &read : again) {
+        auto req = std::make_unique<TDataBind>(read);
+        req->Status = TOrderStatus::osUnExecuted;
+        req->FailCount = 0;
+        // A row whose second read gets no answer shows nothing rather than the suspect value.
+        if (req->Row && !m_unread.contains(req->Row)) m_unread.append(req->Row);
+        push(std::move(req));
+        ++FReadTotal;
+    }
+    if (wasEmpty) setProgressVisible(true);
+    sendIfIdle();
 }
 
 TModbusLink &TDeviceRoad::link() const { return processState().serialMode() ? FSerial : FNetwork; }
@@ -119,6 +145,7 @@ int TDeviceRoad::refreshStuckAfterMs() const {
 void TDeviceRoad::clearQueue() {
     abandonQueuedReads();
     FQueue.clear();
+    m_answeredReads.clear();
     FSerial.abandonRequest();
     FNetwork.abandonRequest();
     // The read is over now, not at the next tick: a read started before that
@@ -300,7 +327,8 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     // the answered request is done with, also when showing fails.
     const std::unique_ptr<TDataBind> done = FQueue.takeHead();
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
-    else if (done->Row) m_unread.removeOne(done->Row);
+    else m_answeredReads.append(*done);
+    if (done->Opera != TOpera::TWrite && done->Row) m_unread.removeOne(done->Row);
     FDecoder->show(*done, AData);
     if (tracksPoint(*done)) {
         const QString id = TPointStates::pointId(*done);
@@ -355,7 +383,10 @@ void TDeviceRoad::queueRead(const TDataBind &binding, int devId, quint8 requestD
 }
 
 void TDeviceRoad::push(std::unique_ptr<TDataBind> request) {
-    if (FQueue.isEmpty()) FReadTotal = 0;
+    if (FQueue.isEmpty()) {
+        FReadTotal = 0;
+        m_answeredReads.clear();
+    }
     FQueue.push(std::move(request));
 }
 

@@ -188,6 +188,9 @@ private:
     void queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow);
     void push(std::unique_ptr<TDataBind> request);
     void listenTo(TModbusLink &link);
+    // The link saw its line repeat or delay answers: the reads answered
+    // before may show another request's answer, so they are read again.
+    void readSuspectAgain();
 
     TModbusLink &FSerial;
     TModbusLink &FNetwork;
@@ -207,6 +210,9 @@ private:
     QList<TParamGridRow *> m_unread;
     // Blocks outside the grid that went unanswered, by name, since the last read's end.
     QStringList m_unreadBlocks;
+    // The reads answered since the queue last started from empty, as sent:
+    // what a suspect line makes the road read again.
+    QList<TDataBind> m_answeredReads;
     // Refresh ticks in a row that found the link pending.
     int m_refreshIdleTicks = 0;
     // The head a refresh tick last found queued, and since when it stands.

@@ -95,6 +95,10 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     opt(QStringLiteral("refuse-at"), QStringLiteral("Refuse requests starting at these registers with exception 02 (e.g. 0,180,4232)."), QStringLiteral("A,..."));
     opt(QStringLiteral("silent-at"), QStringLiteral("Never answer requests starting at these registers."), QStringLiteral("A,..."));
     opt(QStringLiteral("fleet-faults"), QStringLiteral("Faults of single controllers of the fleet, counted from 1: K=twice:GAP_MS, other:ADDRESS, slow:MS, silent, dies:AT_MS:FOR_MS (e.g. 3=twice:20,5=other:7)."), QStringLiteral("K=F,..."));
+    // contents that tell rows apart, and lines that repeat or delay answers
+    opt(QStringLiteral("distinct"), QStringLiteral("Every parameter register, the versions and the name hold a value of their own (two printable characters made from the address); the address, the command register and the TCP port keep theirs."));
+    opt(QStringLiteral("twice-ms"), QStringLiteral("Send every answer again N ms after it (a repeater that sends its buffer twice)."), QStringLiteral("N"));
+    opt(QStringLiteral("late-answer"), QStringLiteral("Hold the N-th answer (1 the first) back and send it right before the next one."), QStringLiteral("N"), QStringLiteral("0"));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -182,6 +186,10 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
         else o.boot.cancelAtBlock = int(in.number(p, QStringLiteral("cancel-at"), 1, 1000000000));
     }
     o.boot.dropAckEvery = int(in.number(p, QStringLiteral("drop-ack-every"), 0, 1000000000));
+
+    o.distinct = p.isSet(QStringLiteral("distinct"));
+    if (p.isSet(QStringLiteral("twice-ms"))) o.faults.twiceMs = int(in.number(p, QStringLiteral("twice-ms"), 0, 600000));
+    o.faults.lateAnswer = int(in.number(p, QStringLiteral("late-answer"), 0, 1000000000));
 
     o.statePath = p.value(QStringLiteral("state"));
     o.scriptPath = p.value(QStringLiteral("script"));

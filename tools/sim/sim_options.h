@@ -34,6 +34,7 @@ struct SimOptions {
 
     FaultOptions faults;
     BlockFaults blockFaults;
+    bool distinct = false;  // every register a value of its own
     std::optional<quint32> seed;
     int dropAfter = 0;
 
