@@ -81,13 +81,16 @@ public:
     TRichEditCtrl *LogCtrl() const override { return const_cast<TRichEditCtrl *>(&m_console); }
     TReadiness makeReady(TPurpose) override { return TReadiness::Ready; }
     bool sendRequest(const QByteArray &frame) override {
-        const QByteArray sent = appendCrc(frame);
-        m_console.AddData(sent, ltTx, QString());
-        expectAnswerTo(sent);
+        sendWhenQuiet(appendCrc(frame), true);
         return true;
     }
     bool sendFrame(const QByteArray &bytes) override {
-        expectAnswerTo(bytes);
+        sendWhenQuiet(bytes, false);
+        return true;
+    }
+    // The line keeps its silences as any link's does; what goes out is logged.
+    bool writeOut(const QByteArray &bytes, bool) override {
+        m_console.AddData(bytes, ltTx, QString());
         return true;
     }
     void arrive(const QByteArray &bytes) { takeBytes(bytes); }
