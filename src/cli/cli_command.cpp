@@ -20,6 +20,7 @@ const QList<TCliCommand> &cliCommands() {
         {"profile", "save, diff or apply a parameter profile", runProfile},
         {"upgrade", "firmware upgrade through the bootloader", runUpgrade},
         {"line", "production line: upgrade, profile and a new address for one controller after another", runLine},
+        {"monitor", "listen to a bus another master drives, never sending: every exchange decoded", runMonitor},
     };
     return commands;
 }

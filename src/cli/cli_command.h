@@ -42,6 +42,7 @@ int runRegs(const QStringList &args);
 int runProfile(const QStringList &args);
 int runUpgrade(const QStringList &args);
 int runLine(const QStringList &args);
+int runMonitor(const QStringList &args);
 
 // The whole program: argv as QCoreApplication has it.
 int runCli(const QStringList &arguments);

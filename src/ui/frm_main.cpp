@@ -46,6 +46,7 @@
 #include "ui/tcp_port_key_filter.h"
 #include "ui/log_view_tools.h"
 #include "ui/profile_tools.h"
+#include "ui/bus_monitor_tools.h"
 #include "ui/fleet_tools.h"
 #include "ui/trend_tools.h"
 
@@ -178,6 +179,7 @@ QWidget *TFrmMain::createToolBar() {
         fieldAction(m_portMenu, m_serialFields[f]);
         bindSerialField(TSerialFields::TField(f));
     }
+    m_portMenu->addAction((new TBusMonitorTools(c, this))->action());
     connect(m_serialFields[TSerialFields::CommName]->combo(), &TDropDownCombo::aboutToDropDown, &c,
             [&c] { c.dxBarComboCommNameDropDown(); });
     m_portButton->setMenu(m_portMenu);

@@ -20,10 +20,13 @@ const QMap<QString, QStringList> &allowed() {
         // The fleet watches many controllers with the IO page's encoder.
         {"fleet", {"base", "link", "registers", "control", "discovery", "fleet"}},
         {"app", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app"}},
-        {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "ui"}},
+        // The bus monitor decodes by the window's register map and captions;
+        // the window and the terminal front end both show it.
+        {"monitor", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "monitor"}},
+        {"ui", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "monitor", "ui"}},
         // The terminal front end stands beside the window: it sees what the
         // window's logic sees, never the window.
-        {"cli", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "cli"}},
+        {"cli", {"base", "link", "registers", "control", "discovery", "firmware", "cloud", "fleet", "app", "monitor", "cli"}},
     };
     return table;
 }
@@ -96,6 +99,11 @@ void TstLayerIncludes::theRuleCatches_data() {
     QTest::newRow("the terminal sees the core") << "cli/cmd_read.cpp" << "registers/device_road.h" << true;
     QTest::newRow("the terminal never the window") << "cli/cmd_read.cpp" << "ui/frm_main.h" << false;
     QTest::newRow("the window never the terminal") << "ui/frm_main.cpp" << "cli/cli_session.h" << false;
+    QTest::newRow("the monitor decodes by the core") << "monitor/exchange_describer.cpp" << "app/main_captions.h" << true;
+    QTest::newRow("the monitor never the window") << "monitor/monitor_session.cpp" << "ui/frm_main.h" << false;
+    QTest::newRow("the monitor never the terminal") << "monitor/monitor_session.cpp" << "cli/port_holder.h" << false;
+    QTest::newRow("the terminal shows the monitor") << "cli/cmd_monitor.cpp" << "monitor/bus_frame_finder.h" << true;
+    QTest::newRow("the app below the monitor") << "app/main_controller.cpp" << "monitor/bus_exchange.h" << false;
     QTest::newRow("an unknown folder") << "control/x.cpp" << "tools/sim.h" << false;
 }
 

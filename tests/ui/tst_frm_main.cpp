@@ -200,7 +200,7 @@ void TstFrmMain::languageSwitchChangesOnlyTheListedCaptions() {
     // The serial search button shows the caption of the action it carries.
     listed << QStringLiteral("ActionUartSearch");
     // The tool's own controls (parameter profiles, log view tools, trend, fleet) follow the language too.
-    for (const char *own : {"dxBarLargeButtonProfiles", "ActionProfileSave", "ActionProfileLoad", "cxButtonTrend", "cxButtonFleet",
+    for (const char *own : {"dxBarLargeButtonProfiles", "ActionProfileSave", "ActionProfileLoad", "cxButtonTrend", "cxButtonFleet", "TBusMonitorAction",
                             "ActionLogCopy", "ActionLogSelectAll", "ActionLogFind", "ActionLogFindNext",
                             "ActionLogFindPrevious", "ActionLogSave", "ActionLogClear"})
         listed << QString::fromLatin1(own);
