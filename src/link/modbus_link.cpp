@@ -35,6 +35,8 @@ QString TModbusLink::noiseText(const TAnswerAssembler::TEvent &event, const TExp
     return resStr(QStringLiteral("resAnswerStray")).arg(bytes);
 }
 
+QString TModbusLink::wireText(const QByteArray &rtuFrame) const { return hexOf(rtuFrame); }
+
 void TModbusLink::expectAnswerTo(const QByteArray &sent) {
     m_inFlight = TExpectedAnswer::forRequest(sent);
     if (!m_inFlight) {
@@ -70,7 +72,7 @@ void TModbusLink::handle(const TAnswerAssembler::TEvents &events) {
         switch (e.kind) {
         case TKind::Answer:
         case TKind::Exception:
-            if (log) log->AddRxOk(hexOf(e.bytes), haUnknow);
+            if (log) log->AddRxOk(wireText(e.bytes), haUnknow);
             if (const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(e.bytes)) Q_EMIT OnRcvModbus(*rcv);
             break;
         case TKind::Echo:

@@ -46,7 +46,10 @@ public:
 
     // The request in flight was given up at its time-out: what arrives later
     // answers nothing.
-    void abandonRequest() { m_answers.expectNothing(); }
+    void abandonRequest() {
+        m_answers.expectNothing();
+        requestAbandoned();
+    }
     // The adapter has been seen echoing requests.
     bool adapterEchoes() const { return m_answers.adapterEchoes(); }
 
@@ -63,6 +66,12 @@ Q_SIGNALS:
     void deviceLookedUp(const QString &ip);
 
 protected:
+    // A received frame as the log shows it: as it came over the wire. A link
+    // that carries frames in another form gives that form here.
+    virtual QString wireText(const QByteArray &rtuFrame) const;
+    // The request in flight was given up.
+    virtual void requestAbandoned() {}
+
     // A frame went out: from now on its answer is looked for in what arrives.
     // Bytes that are no request the tool makes leave nothing in flight.
     void expectAnswerTo(const QByteArray &sent);
