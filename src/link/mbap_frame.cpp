@@ -52,6 +52,13 @@ bool startsWithMbapFrame(const QByteArray &bytes) {
     return !startsWithRtuFrame(bytes);
 }
 
+bool startsLikeMbapAnswerTo(const QByteArray &bytes, const QByteArray &request) {
+    if (startsWithMbapFrame(bytes)) return true;
+    if (bytes.size() < MbapHeaderSize || request.size() < 2 || bytes.left(2) != request.left(2)) return false;
+    const int length = word(bytes, 4);
+    return word(bytes, 2) == 0 && length >= 2 && length <= MbapMaxLength && !startsWithRtuFrame(bytes);
+}
+
 bool startsWithRtuFrame(const QByteArray &bytes) {
     const int length = TAnswerAssembler::frameLength(bytes);
     if (length < 5 || bytes.size() < length) return false;

@@ -39,6 +39,11 @@ QByteArray mbapToRtu(const TMbapFrame &frame);
 // length that fits, every byte of it present): what a Modbus TCP server
 // answers, seen on a connection that expects RTU frames.
 bool startsWithMbapFrame(const QByteArray &bytes);
+// The same for the start of an answer to the RTU frame `request`: a Modbus
+// TCP server takes our first two bytes for its transaction id and sends
+// them back in front of a header, so a well-formed header behind them tells
+// before the whole frame is in.
+bool startsLikeMbapAnswerTo(const QByteArray &bytes, const QByteArray &request);
 // Whether `bytes` start with a whole RTU answer with a valid CRC: what a
 // controller's own server answers, seen on a connection that expects MBAP.
 bool startsWithRtuFrame(const QByteArray &bytes);

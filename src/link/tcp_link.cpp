@@ -112,6 +112,7 @@ void TTcpLink::setFraming(TTcpFraming framing) {
 QByteArray TTcpLink::frameForWire(const QByteArray &rtuWithCrc) {
     m_rxSinceSend = 0;
     m_requestInFlight = true;
+    m_lastSent = rtuWithCrc;
     if (FFraming == TTcpFraming::Rtu) return rtuWithCrc;
     QByteArray pdu = rtuWithCrc.chopped(2);
     // Unit 0 is a broadcast to a gateway, which answers nothing; the address 0
@@ -220,7 +221,7 @@ void TTcpLink::ClientSocket1Read() {
         takeMbapBytes(bytes);
         return;
     }
-    if (firstAfterRequest && startsWithMbapFrame(bytes)) {
+    if (firstAfterRequest && startsLikeMbapAnswerTo(bytes, m_lastSent)) {
         wrongFraming(TTcpFraming::Mbap);
         return;
     }

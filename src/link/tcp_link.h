@@ -141,6 +141,7 @@ private:
     // Bytes received since the last request went out: the first piece after
     // a request is where a peer of the other framing shows itself.
     qint64 m_rxSinceSend = 0;
+    QByteArray m_lastSent;
     bool m_requestInFlight = false;
     bool m_port502Hinted = false;
 };

@@ -98,6 +98,10 @@ void TstTcpMbap::framesAndNames() {
     QVERIFY(!startsWithMbapFrame(hex("00 01 00 00 00 05 01 03 02 00")));
     QVERIFY(!startsWithMbapFrame(appendCrc(hex("01 03 02 00 2A"))));
     QVERIFY(startsWithRtuFrame(appendCrc(hex("01 03 02 00 2A"))));
+    // Our request's first two bytes taken for a transaction id, a header
+    // behind them: a Modbus TCP server, before its whole answer is in.
+    QVERIFY(startsLikeMbapAnswerTo(hex("01 03 00 00 00 03 C0 EC"), appendCrc(hex("01 03 00 00 00 03"))));
+    QVERIFY(!startsLikeMbapAnswerTo(hex("01 03 00 00 00 03 C0 EC"), appendCrc(hex("02 03 00 00 00 03"))));
     // Wraps at 65535 and goes on: the wire carries the low 16 bits.
     QCOMPARE(mbapWrap(quint16(65535 + 1), hex("01 05 00 00 FF 00")).left(2), hex("00 00"));
 }
@@ -211,6 +215,8 @@ void TstTcpMbap::wrongFramingIsNamedAndStopsTheRead_data() {
     QTest::addColumn<QString>("warning");
     QTest::newRow("RTU link, Modbus TCP peer")
         << TTcpFraming::Rtu << hex("01 03 00 00 00 03 01 83 01") << QStringLiteral("resPeerSpeaksMbap");
+    QTest::newRow("RTU link, Modbus TCP peer, a piece")
+        << TTcpFraming::Rtu << hex("01 03 00 00 00 03 C0 EC") << QStringLiteral("resPeerSpeaksMbap");
     QTest::newRow("Modbus TCP link, RTU peer")
         << TTcpFraming::Mbap << appendCrc(hex("01 03 02 00 2A")) << QStringLiteral("resPeerSpeaksRtu");
 }

@@ -11,6 +11,7 @@
 #include "sim_options.h"
 #include "state_store.h"
 #include "stdin_reader.h"
+#include "mbap_endpoint.h"
 #include "tcp_endpoint.h"
 #include "udp_search.h"
 
@@ -97,6 +98,12 @@ int main(int argc, char *argv[]) {
         bus.add(new Controller(profile, id, tcp ? tcp->port() : o.tcpPort, o.restartQuietMs));
     }
 
+    std::unique_ptr<MbapEndpoint> mbap;
+    if (o.mbapPort >= 0) {
+        mbap = std::make_unique<MbapEndpoint>(bus);
+        if (!mbap->listen(o.bindIp, quint16(o.mbapPort), &error)) return fail(error);
+    }
+
     std::unique_ptr<StateStore> state;
     if (!o.statePath.isEmpty()) {
         state = std::make_unique<StateStore>(o.statePath, bus);
@@ -148,6 +155,7 @@ int main(int argc, char *argv[]) {
     if (line) ready << QStringLiteral("serial=") + line->path();
     if (tcp) ready << QStringLiteral("tcp=%1").arg(tcp->port());
     if (udp) ready << QStringLiteral("udp=%1").arg(udp->port());
+    if (mbap) ready << QStringLiteral("mbap=%1").arg(mbap->port());
     printLine(ready.join(QLatin1Char(' ')));
 
     CommandRunner scripted(console);
