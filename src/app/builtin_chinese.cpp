@@ -318,6 +318,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resMbapOtherTransaction", "丢弃事务标识为 %2 的应答，当前请求的事务标识为 %3（重复或迟到的应答）：%1"},
     {"resMbapNoRequest", "丢弃事务标识为 %2 的应答，此时没有等待应答的请求（重复或迟到的应答）：%1"},
     {"resPort502Hint", "502 是 Modbus TCP 的标准端口：如果对端是 Modbus TCP 网关，请在搜索按钮的下拉菜单中选择报文格式 Modbus TCP（MBAP）（zeqio-cli：--framing mbap）。"},
+    {"resMbapSilentHint", "以 Modbus TCP 报文格式未收到 %1:%2 的任何应答：如果对端是控制器自带的 TCP 服务器（默认端口 28899），请在搜索按钮的下拉菜单中选择报文格式 RTU over TCP（zeqio-cli：--framing rtu）。"},
     {"resRowsNotRead", "本次读取未读到（无应答）：%1"},
     {"resRefreshWaitsForLink", "自动刷新等待中：与 %1 的连接尚未建立"},
     {"resRefreshNoLink", "自动刷新已关闭：无法连接 %1"},

@@ -309,6 +309,7 @@ const TBuiltinResourceString kTable[] = {
     {"resMbapOtherTransaction", "Dropped an answer with transaction id %2 while the request in flight has %3 (a repeated or late answer): %1"},
     {"resMbapNoRequest", "Dropped an answer with transaction id %2 while no request is in flight (a repeated or late answer): %1"},
     {"resPort502Hint", "Port 502 is the standard Modbus TCP port: if the peer is a Modbus TCP gateway, choose the framing Modbus TCP (MBAP) under the search button's drop-down (zeqio-cli: --framing mbap)."},
+    {"resMbapSilentHint", "Nothing came back from %1:%2 in Modbus TCP framing: if it is a controller's own TCP server (port 28899 unless changed), choose the framing RTU over TCP under the search button's drop-down (zeqio-cli: --framing rtu)."},
     {"resRowsNotRead", "Not read in this read (no answer): %1"},
     {"resRefreshWaitsForLink", "Auto refresh waits: the connection to %1 is not up yet"},
     {"resRefreshNoLink", "Auto refresh switched off: no connection to %1"},

@@ -155,6 +155,8 @@ bool TTcpLink::Send(const QByteArray &bytes) {
 }
 
 void TTcpLink::ClientSocket1Connect() {
+    m_rxOnConnection = 0;
+    m_framingHinted = false;
     setState(TState::Connected);
     if (FLogCtrl) FLogCtrl->AddHint(QStringLiteral("已连接:%1").arg(FAddress));
 }
@@ -217,6 +219,7 @@ void TTcpLink::ClientSocket1Read() {
     if (bytes.isEmpty()) return;
     const bool firstAfterRequest = m_requestInFlight && m_rxSinceSend == 0;
     m_rxSinceSend += bytes.size();
+    m_rxOnConnection += bytes.size();
     if (FFraming == TTcpFraming::Mbap) {
         takeMbapBytes(bytes);
         return;
@@ -280,9 +283,17 @@ void TTcpLink::requestAbandoned() {
     const bool wasInFlight = m_requestInFlight;
     m_requestInFlight = false;
     m_transactionInFlight.reset();
-    if (!wasInFlight || m_port502Hinted || FFraming != TTcpFraming::Rtu || FPort != StandardMbapPort) return;
-    m_port502Hinted = true;
-    if (FLogCtrl) FLogCtrl->AddHint(resStr(QStringLiteral("resPort502Hint")));
+    // A server of the other framing usually says nothing at all: the first
+    // time-out of a connection that never carried a byte back is the moment
+    // to point at the framing, once.
+    if (!wasInFlight || m_framingHinted || m_rxOnConnection > 0 || !FLogCtrl) return;
+    if (FFraming == TTcpFraming::Rtu && FPort == StandardMbapPort) {
+        m_framingHinted = true;
+        FLogCtrl->AddHint(resStr(QStringLiteral("resPort502Hint")));
+    } else if (FFraming == TTcpFraming::Mbap) {
+        m_framingHinted = true;
+        FLogCtrl->AddHint(resStr(QStringLiteral("resMbapSilentHint")).arg(FAddress, QString::number(FPort)));
+    }
 }
 
 bool TTcpLink::openOrKeep(const QString &address) {

@@ -143,5 +143,6 @@ private:
     qint64 m_rxSinceSend = 0;
     QByteArray m_lastSent;
     bool m_requestInFlight = false;
-    bool m_port502Hinted = false;
+    qint64 m_rxOnConnection = 0;
+    bool m_framingHinted = false;
 };

@@ -84,6 +84,7 @@ private Q_SLOTS:
     void wrongFramingIsNamedAndStopsTheRead();
     void consoleFrameGoesWithoutCrc_data();
     void consoleFrameGoesWithoutCrc();
+    void silentPeerGetsTheFramingHintOnce();
     void againstPymodbus();
 };
 
@@ -257,6 +258,24 @@ void TstTcpMbap::consoleFrameGoesWithoutCrc() {
     gateway.last()->write(hex("00 01 00 00 00 05 01 03 02 12 34"));
     QTRY_COMPARE(int(b.records.size()), 1);
     QCOMPARE(b.records[0].Value, hex("1234"));
+}
+
+void TstTcpMbap::silentPeerGetsTheFramingHintOnce() {
+    // RTU framing to the standard Modbus TCP port of a server that ignores it.
+    QTcpServer silent;
+    QVERIFY2(silent.listen(QHostAddress::LocalHost, TTcpLink::StandardMbapPort), qPrintable(silent.errorString()));
+    Bench b(TTcpFraming::Rtu);
+    QVERIFY(b.connectTo(TTcpLink::StandardMbapPort));
+    for (int i = 0; i < 3; ++i) {
+        QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0, 1)));
+        b.link.abandonRequest();
+    }
+    QCOMPARE(messages(b.log, ltHint).filter(resStr(QStringLiteral("resPort502Hint"))).size(), 1);
+    // Emptying a queue with nothing in flight is no time-out and hints nothing.
+    Bench quiet(TTcpFraming::Rtu);
+    QVERIFY(quiet.connectTo(TTcpLink::StandardMbapPort));
+    quiet.link.abandonRequest();
+    QVERIFY(messages(quiet.log, ltHint).filter(resStr(QStringLiteral("resPort502Hint"))).isEmpty());
 }
 
 void TstTcpMbap::againstPymodbus() {
