@@ -406,7 +406,7 @@ void TFrmMain::showFramingItems() {
     QComboBox *combo = m_framing->combo();
     const QSignalBlocker block(combo);
     combo->clear();
-    combo->addItems({resStr(QStringLiteral("resTcpFramingRtu")), resStr(QStringLiteral("resTcpFramingMbap"))});
+    combo->addItems({resStr(QStringLiteral("resCptTcpFramingRtu")), resStr(QStringLiteral("resCptTcpFramingMbap"))});
     combo->setCurrentIndex(m_ctl->network().framing() == TTcpFraming::Mbap ? 1 : 0);
 }
 
