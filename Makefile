@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 TEST_BUILD := build/test
 RUN_BUILD := build/release
 
-.PHONY: all deps run test bench build release install screenshots package fuzz clean
+.PHONY: all deps run run-programs test bench build release install screenshots package package-test fuzz clean
 
 all: release
 
@@ -22,7 +22,14 @@ release: deps $(RUN_BUILD)/CMakeCache.txt
 
 build: release
 
-run: release
+# Only what `run` starts: the tool, the controller simulator and the cloud
+# simulator (and the library they link); the tests and benchmarks are built
+# by `make test` and `make bench`.
+RUN_PROGRAMS := zeqio zeqio-sim zeqio-cloud
+run-programs: deps $(RUN_BUILD)/CMakeCache.txt
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target $(RUN_PROGRAMS)
+
+run: run-programs
 	./scripts/run-with-sim $(RUN_BUILD)
 
 test: deps $(TEST_BUILD)/CMakeCache.txt
@@ -41,6 +48,13 @@ package: deps $(RUN_BUILD)/CMakeCache.txt
 	nice cmake --build $(RUN_BUILD) -j $(JOBS) --target zeqio-packaged
 	cd $(RUN_BUILD) && nice cpack
 	cmake --build $(RUN_BUILD) --target package-check
+
+# The packages installed by apt into a clean minimal root of the release the
+# build runs on, used there by an ordinary user, then purged (as root; slow,
+# it fetches that root's packages from Debian's archive). Not part of `test`.
+package-test: package
+	cmake --build $(RUN_BUILD) -j $(JOBS) --target zeqio-package-probes
+	sudo_=$$( [ "$$(id -u)" = 0 ] || echo sudo ); $$sudo_ sh tests/package/package-test-root.sh $(RUN_BUILD)
 
 screenshots: release
 	./scripts/screenshots $(RUN_BUILD)

@@ -19,6 +19,10 @@ add_custom_command(OUTPUT ${doc}/changelog.gz
 add_custom_target(zeqio-package-doc ALL DEPENDS ${doc}/changelog.gz)
 
 set(ZEQIO_PACKAGES zeqio libzeqcloud1 libzeqcloud-dev zeqio-tools)
+# The user's guide in both languages and the README (their pictures are made
+# by `make screenshots` and stay in the build).
+install(FILES ${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_SOURCE_DIR}/docs/guide.zh.md ${CMAKE_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/zeqio COMPONENT zeqio)
 foreach(component ${ZEQIO_PACKAGES})
   install(FILES ${CMAKE_SOURCE_DIR}/data/debian/copyright ${doc}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${component} COMPONENT ${component})
@@ -58,7 +62,10 @@ foreach(component ${ZEQIO_PACKAGES})
   string(TOUPPER ${component} C)
   set(CPACK_DEBIAN_${C}_PACKAGE_NAME ${component})
 endforeach()
-set(CPACK_DEBIAN_ZEQIO_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}")
+# What the tool loads at run time that no linker records: a font with the
+# Chinese glyphs (the interface, the Language menu's entry, the cloud's device
+# names) and the SVG plugins the window icon needs.
+set(CPACK_DEBIAN_ZEQIO_PACKAGE_DEPENDS "libzeqcloud1 ${same_version}, fonts-noto-cjk | fonts-wqy-microhei, libqt6svg6")
 set(CPACK_DEBIAN_LIBZEQCLOUD1_PACKAGE_SECTION libs)
 # The linker cache is refreshed by dpkg's ldconfig trigger, not by maintainer
 # scripts calling ldconfig (which cpack would write otherwise).

@@ -2,7 +2,14 @@
 // request arriving over the broker), the rest is the body. Every answer is a
 // JSON object with an integer "status", with "data" exactly when it is 0; a
 // set request changes a point only when it may and then says so.
+//
+// A first byte of 6 or 7 makes the rest the simulator's --data file instead:
+// loaded from a real file as the simulator loads it; when it is usable every
+// account signs in with its password and walks its devices, data points and
+// last values, each answer again an object with an integer "status".
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -34,13 +41,69 @@ struct THarness {
     }
 };
 
+bool wellFormed(const TRestApi::TAnswer &a) {
+    if (!a.body.value(QStringLiteral("status")).isDouble()) return false;
+    return (a.body.value(QStringLiteral("status")).toInt() == 0) == a.body.contains(QStringLiteral("data"));
+}
+
+QByteArray json(const QJsonObject &o) { return QJsonDocument(o).toJson(QJsonDocument::Compact); }
+
+void dataFile(const QByteArray &bytes) {
+    static QTemporaryDir dir;
+    QFile f(dir.filePath(QStringLiteral("data.json")));
+    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    f.close();
+    FUZZ_CHECK(f.open(QIODevice::ReadOnly));
+    TCloudData data;
+    QString error;
+    if (!data.Load(f.readAll(), &error)) {
+        FUZZ_CHECK(!error.isEmpty());
+        return;
+    }
+    TRestApi api(data);
+    int accounts = 0;
+    for (const TSimAccount &acc : data.Accounts()) {
+        if (++accounts > 4) break;
+        const TRestApi::TAnswer login = api.Handle(
+            QStringLiteral("/zeqCloud/user/login"),
+            json({{QStringLiteral("account"), acc.account}, {QStringLiteral("password"), TRestApi::PasswordDigest(acc.password)}}));
+        FUZZ_CHECK(wellFormed(login));
+        const QString token = login.body.value(QStringLiteral("data"))[QStringLiteral("token")].toString();
+        if (token.isEmpty()) continue;
+        const TRestApi::TAnswer devs = api.Handle(
+            QStringLiteral("/zeqCloud/dev/getDevs"),
+            json({{QStringLiteral("token"), token},
+                  {QStringLiteral("page_param"), QJsonObject{{QStringLiteral("offset"), 0}, {QStringLiteral("limit"), 12}}}}));
+        FUZZ_CHECK(wellFormed(devs));
+        QJsonArray ids, dataIds;
+        for (const QJsonValue &d : devs.body.value(QStringLiteral("data"))[QStringLiteral("dev")].toArray())
+            ids.append(d[QStringLiteral("devid")]);
+        const TRestApi::TAnswer points = api.Handle(QStringLiteral("/zeqCloud/datadic/getDataPointInfoByDevice"),
+                                                    json({{QStringLiteral("token"), token}, {QStringLiteral("deviceIds"), ids}}));
+        FUZZ_CHECK(wellFormed(points));
+        for (const QJsonValue &e : points.body.value(QStringLiteral("data")).toArray())
+            for (const QJsonValue &sl : e[QStringLiteral("slaves")].toArray())
+                for (const QJsonValue &p : sl[QStringLiteral("iotDataDescription")].toArray())
+                    dataIds.append(QJsonObject{{QStringLiteral("devId"), e[QStringLiteral("deviceId")]},
+                                               {QStringLiteral("slaveIndex"), sl[QStringLiteral("slaveIndex")]},
+                                               {QStringLiteral("dataId"), QString::number(p[QStringLiteral("id")].toInt())}});
+        const TRestApi::TAnswer last = api.Handle(QStringLiteral("/zeqCloud/datadic/getLastData"),
+                                                  json({{QStringLiteral("token"), token}, {QStringLiteral("devDataIds"), dataIds}}));
+        FUZZ_CHECK(wellFormed(last));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *bytes, size_t size) {
     static THarness h;
     if (size == 0) return 0;
-    const int pick = bytes[0] % 6;
+    const int pick = bytes[0] % 8;
     QByteArray body(reinterpret_cast<const char *>(bytes + 1), qsizetype(size - 1));
+    if (pick >= 6) {
+        dataFile(body);
+        return 0;
+    }
     // Seeds name the token as $TOKEN so the calls behind it are reached.
     body.replace("$TOKEN", h.token);
 

@@ -3,8 +3,11 @@
 // device page, data points, last values, push). Nothing may crash; what the
 // window keeps must stay consistent: one listed device per id sent on, the
 // page list matching the page count, unique row names, every point row found
-// under its own key, and log lines without line breaks inside.
-#include <QCoreApplication>
+// under its own key, and log lines without line breaks inside. The window
+// itself (offscreen) builds its frames from them: every row has its frame,
+// and the labels that show the cloud's texts show them as plain text.
+#include <QApplication>
+#include <QLabel>
 #include <QSet>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "cloud/cloud_bodies.h"
 #include "cloud/cloud_session.h"
 #include "cloud/cloud_values.h"
+#include "ui/frm_cloud.h"
 
 #include "fuzz_check.h"
 
@@ -23,11 +27,27 @@ struct Harness {
     int argc = 1;
     char name[16] = "fuzz";
     char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    // Kept to the end of the process: torn down among the other statics, the
+    // toolkit's font caches would be left behind unreachable.
+    QApplication *app = nullptr;
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
     }
 };
+
+// Each row of the panel stands in the window, and what came from the cloud
+// in it is plain text.
+void checkFrames(const TCloudPanel &panel, const TFrmCloud &w) {
+    static const QSet<QString> outside{QStringLiteral("DevName"), QStringLiteral("DevId"), QStringLiteral("Value"),
+                                       QStringLiteral("Unit")};
+    for (int i = 0; i < panel.RowCount(); ++i) {
+        const QWidget *frame = w.rowFrame(panel.Row(i)->name);
+        FUZZ_CHECK(frame);
+        for (const QLabel *l : frame->findChildren<QLabel *>())
+            if (outside.contains(l->objectName())) FUZZ_CHECK(l->textFormat() == Qt::PlainText);
+    }
+}
 
 void checkPanel(const TCloudPanel &panel) {
     QSet<QString> names;
@@ -60,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
     TCloudSession s(nullptr);
     s.FormShow();
+    TFrmCloud w(&s);
     s.ReadDevs(devs);
     FUZZ_CHECK(s.AiTotalpages >= 1 && s.AiTotalpages <= 10000);
     FUZZ_CHECK(s.AJaDevIds.size() == s.devRows().size());
@@ -78,6 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const QString devId = s.AJaDevIds.value(0, QStringLiteral("D"));
     s.DataPointPush(1, devId, push);
     checkPanel(s.panel());
+    checkFrames(s.panel(), w);
     for (const QString &line : s.logLines()) FUZZ_CHECK(!line.contains(QStringLiteral("\r\n")));
     return 0;
 }

@@ -9,12 +9,18 @@
 // Input: one byte giving the image size, then chunks, each a length byte
 // (low six bits; bit 6: the block in flight went unanswered before this
 // chunk) followed by that many bytes.
+//
+// The whole input is also an image file, chosen as the dialog chooses one:
+// read back as it was written and cut into its blocks, padded with 0x1A.
 #include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QList>
 
 #include <cstdint>
 
 #include "base/process_state.h"
+#include "firmware/firmware_image.h"
 #include "firmware/xmodem_block.h"
 #include "firmware/xmodem_transfer.h"
 #include "link/boot_prompt.h"
@@ -40,9 +46,33 @@ struct Sender {
 
 }  // namespace
 
+namespace {
+void imageFile(const QByteArray &bytes) {
+    static QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("image.bin"));
+    {
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    }
+    const TFirmwareImage image = readFirmwareImage(path);
+    FUZZ_CHECK(image.bytes.has_value() == !bytes.isEmpty());
+    FUZZ_CHECK(image.empty == bytes.isEmpty());
+    if (!image.bytes) return;
+    FUZZ_CHECK(*image.bytes == bytes);
+    const TXModemQueue queue = xmodemQueue(*image.bytes);
+    const qsizetype blocks = (bytes.size() + 127) / 128;
+    FUZZ_CHECK(qsizetype(queue.size()) == blocks + 1);
+    for (qsizetype k = 0; k < blocks; ++k) {
+        const QByteArray &b = queue[size_t(k)]->SendChar;
+        FUZZ_CHECK(b.size() == 133 && b.mid(3, 128).startsWith(bytes.mid(k * 128, 128)));
+    }
+}
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    if (size == 0) return 0;
     const QByteArray in(reinterpret_cast<const char *>(data), qsizetype(size));
+    imageFile(in);
+    if (size == 0) return 0;
 
     // Up to three blocks, the last one short.
     const int imageSize = (quint8(in[0]) % 4) * 128 - (quint8(in[0]) % 4 ? 7 : 0);

@@ -6,6 +6,12 @@
 // gate does not hide the decoder, and every record is decoded once more with
 // the function code the request expects, so every data type's display path
 // sees data of any length. Nothing may crash or read out of bounds.
+//
+// The same bytes then reach the road as a line hands them over: a link of the
+// harness's own (its line is the input) under the send queue of a full read,
+// the queue's timer ticking between pieces, so the link's logging of noise
+// and answers, the matching of the request in flight, its time-outs and the
+// emptying of the queue after too many of them all see the input.
 #include <QCoreApplication>
 
 #include <array>
@@ -18,7 +24,11 @@
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
+#include "base/log_model.h"
+#include "base/rich_edit_ctrl.h"
 #include "link/answer_assembler.h"
+#include "link/modbus_link.h"
+#include "registers/device_road.h"
 #include "link/modbus_frame.h"
 #include "registers/data_bind.h"
 #include "registers/param_grid.h"
@@ -61,6 +71,79 @@ struct Road {
     }
 };
 
+// A link whose line is the fuzz input: what the road sends is taken as the
+// request in flight, and the input's pieces arrive as the line's bytes.
+class TInputLink : public TModbusLink {
+public:
+    explicit TInputLink(TLogModel *log) : m_console(log, QStringLiteral("fuzz")) {
+        m_console.HeadFilter = headSet({htLineType, htWhois, htTime});
+    }
+    TRichEditCtrl *LogCtrl() const override { return const_cast<TRichEditCtrl *>(&m_console); }
+    TReadiness makeReady(TPurpose) override { return TReadiness::Ready; }
+    bool sendRequest(const QByteArray &frame) override {
+        sendWhenQuiet(appendCrc(frame), true);
+        return true;
+    }
+    bool sendFrame(const QByteArray &bytes) override {
+        sendWhenQuiet(bytes, false);
+        return true;
+    }
+    // The line keeps its silences as any link's does; what goes out is logged.
+    bool writeOut(const QByteArray &bytes, bool) override {
+        m_console.AddData(bytes, ltTx, QString());
+        return true;
+    }
+    void arrive(const QByteArray &bytes) { takeBytes(bytes); }
+    void silence() { takeSilence(); }
+    void drop() { dropBytes(); }
+
+private:
+    TRichEditCtrl m_console;
+};
+
+struct RoadLine {
+    TLogModel log;
+    TInputLink serial{&log};
+    TInputLink network{&log};
+    TParamGridModel grid;
+    TRegisterMap map;
+    std::unique_ptr<TDeviceRoad> road;
+    explicit RoadLine(int kind) {
+        map.build(kind, TAnalogOptions::fromProcessState(), grid);
+        road = std::make_unique<TDeviceRoad>(serial, network, map, grid);
+    }
+};
+
+// Pieces of the input: a length byte, then that many bytes; a length of 0 is
+// a tick of the send timer with nothing arriving (the time-out path), one
+// with its top bit set also lets the line fall silent after the piece.
+void overTheRoad(RoadLine &r, const QByteArray &input, bool write) {
+    processState().setSerialMode(true);
+    processState().setLinkMode(TProcessState::LinkModbus);
+    processState().setCurrentDevId(1);
+    r.road->clearQueue();
+    r.serial.drop();
+    if (write) r.road->enqueueWrite(*r.map.FBindQueue.front(), QByteArray::fromHex("01100010000102ABCD"), false);
+    r.road->QueryData(1);
+    qsizetype at = 0;
+    int ticks = 0;
+    while (at < input.size() && ticks < 4096) {
+        const int n = quint8(input[at++]);
+        const int len = n & 0x7F;
+        r.road->TimerSendTimer();
+        ++ticks;
+        if (len == 0) continue;
+        r.serial.arrive(input.mid(at, len));
+        at += len;
+        if (n & 0x80) r.serial.silence();
+    }
+    // The rest of the queue runs out by its time-outs.
+    for (int i = 0; i < 64 && r.road->queue().count() > 0; ++i) r.road->TimerSendTimer();
+    FUZZ_CHECK(r.log.lineCount() >= 0);
+    r.road->clearQueue();
+    if (r.log.textBytes() > (8 << 20)) r.log.clear();
+}
+
 struct Harness {
     int argc = 1;
     char name[16] = "fuzz";
@@ -68,11 +151,13 @@ struct Harness {
     std::unique_ptr<QCoreApplication> app;
     std::unique_ptr<Road> analog;
     std::unique_ptr<Road> eight;
+    std::unique_ptr<RoadLine> line;
 
     Harness() {
         if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         analog = std::make_unique<Road>(TProcessState::KindTR4LW);
         eight = std::make_unique<Road>(TProcessState::KindTR8LW);
+        line = std::make_unique<RoadLine>(TProcessState::KindTR4LW);
     }
 };
 
@@ -169,6 +254,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         for (const TDataBind *binding : r.byType[type]) {
             for (const bool match : {false, true}) decode(r, *binding, write, search, block, record, match);
         }
+    }
+    // Every other input also goes over the road (it costs a full read's queue).
+    if (flags % 2 == 0) {
+        processState().setProductKind(TProcessState::KindTR4LW);
+        overTheRoad(*h.line, block, write);
     }
     return 0;
 }

@@ -1,8 +1,11 @@
-// Any bytes as a parameter profile file: read, compared with the grid of a
-// four-channel controller and each differing row encoded as its write. Nothing
+// Any bytes as a parameter profile file: opened as the dialog opens one, read,
+// compared with the grid of a four-channel controller and each differing row
+// encoded as its write. Nothing
 // may crash or read out of bounds; the rows of a profile that was read survive
 // being written and read again.
 #include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +27,7 @@ struct Harness {
     std::unique_ptr<QCoreApplication> app;
     TParamGridModel grid;
     TRegisterMap map;
+    QTemporaryDir dir;
 
     Harness() {
         if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
@@ -48,6 +52,17 @@ bool sameRows(const TParamProfile &a, const TParamProfile &b) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     static Harness h;
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    // The file as the load dialog opens it: a refusal, or the rows compared.
+    const QString path = h.dir.filePath(QStringLiteral("profile.json"));
+    {
+        QFile f(path);
+        FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size());
+    }
+    const TProfileFileBytes file = readProfileFile(path);
+    FUZZ_CHECK(file.bytes && *file.bytes == bytes);
+    const TProfileDiff loaded = loadProfileDiff(path, h.grid, 13);
+    for (const TProfileDiffEntry &e : loaded.entries) FUZZ_CHECK(e.row != nullptr);
+
     const TProfileReadResult read = profileFromJson(bytes);
     if (!read.profile) return 0;
     const TParamProfile &p = *read.profile;

@@ -1,7 +1,7 @@
 // Runs a libFuzzer target without libFuzzer, so the ordinary sanitizer build
 // checks it on every test run: every file of the seed corpus, then mutations of
-// them and random bytes from a fixed seed. Arguments: corpus folders (default:
-// the one compiled in) and optionally --runs N.
+// them and random bytes from a fixed seed, a few of them up to 64 KiB long.
+// Arguments: corpus folders (default: the one compiled in) and optionally --runs N.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -72,7 +72,11 @@ std::string mutate(std::string s, std::mt19937 &rng) {
 
 int main(int argc, char **argv) {
     std::vector<std::string> dirs;
+#ifdef ZEQIO_FUZZ_RUNS
+    long runs = ZEQIO_FUZZ_RUNS;  // a target that runs an event loop per input
+#else
     long runs = 4000;
+#endif
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) runs = std::strtol(argv[++i], nullptr, 10);
         else dirs.emplace_back(argv[i]);
@@ -89,7 +93,21 @@ int main(int argc, char **argv) {
 
     std::mt19937 rng(20240607u);
     for (long i = 0; i < runs; ++i) {
-        if (!seeds.empty() && i % 4 != 3) {
+        if (i % 256 == 255) {
+            // Now and then a long one, up to the 64 KiB the fuzzers are allowed:
+            // a seed repeated with edits, or random bytes.
+            const size_t target = 1 + rng() % 65536;
+            std::string s;
+            if (!seeds.empty() && (i / 256) % 2 == 0) {
+                const std::string &seed = seeds[rng() % seeds.size()];
+                while (s.size() < target && !seed.empty()) s += mutate(seed, rng);
+                s.resize(std::min(s.size(), target));
+            } else {
+                s.resize(target);
+                for (char &c : s) c = char(rng() & 0xFF);
+            }
+            run(s);
+        } else if (!seeds.empty() && i % 4 != 3) {
             run(mutate(seeds[rng() % seeds.size()], rng));
         } else {
             std::string s(rng() % 256, '\0');

@@ -1,16 +1,29 @@
 // Any bytes as the text of Cfg.ini, loaded into the option and system records,
 // and as a language file, read as it is (8-bit sections, or the encoding its
-// byte-order mark names) and behind each byte-order mark. Nothing may crash or
-// read out of bounds; what is read survives being written and read again.
+// byte-order mark names) and behind each byte-order mark. The same bytes also
+// go through real files as the tool meets them: Cfg.ini with its [Cloud] and
+// [Fleet] sections, the property store "ZeqIO", and Language.ini loaded by the
+// localizer and applied, language by language, to the main window's captions.
+// Nothing may crash or read out of bounds; what is read survives being written
+// and read again.
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/cloud_settings.h"
+#include "app/fleet_settings.h"
 #include "app/ini_file.h"
 #include "app/ini_settings.h"
 #include "app/language_file.h"
+#include "app/localizer.h"
+#include "app/main_captions.h"
+#include "app/property_store.h"
+#include "base/resource_strings.h"
 #include "base/process_state.h"
 
 #include "fuzz_check.h"
@@ -22,11 +35,75 @@ struct Harness {
     char name[16] = "fuzz";
     char *argv[2] = {name, nullptr};
     std::unique_ptr<QCoreApplication> app;
+    QTemporaryDir dir;
 
     Harness() {
         if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
     }
+    QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
+
+void put(const QString &path, const QByteArray &bytes) {
+    QFile f(path);
+    FUZZ_CHECK(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    FUZZ_CHECK(f.write(bytes) == bytes.size());
+}
+
+// Cfg.ini as a file: what the file reader gives is what the text gives, and
+// the [Fleet] values the tool writes back are read again unchanged.
+void cfgFile(const Harness &h, const QByteArray &bytes) {
+    const QString cfg = h.path("Cfg.ini");
+    put(cfg, bytes);
+    TIniFile mem;
+    mem.setText(bytes);
+    const TIniFile file(cfg);
+    FUZZ_CHECK(file.sections() == mem.sections());
+    TCloudSettings::fromFile(cfg, h.dir.path());
+    const TFleetSettings fleet = TFleetSettings::fromFile(cfg);
+    FUZZ_CHECK(fleet.saveToFile(cfg).isEmpty());
+    const TFleetSettings back = TFleetSettings::fromFile(cfg);
+    FUZZ_CHECK(back.intervalMs == fleet.intervalMs && back.timeoutMs == fleet.timeoutMs);
+    FUZZ_CHECK(back.manual.size() == fleet.manual.size());
+    for (qsizetype i = 0; i < fleet.manual.size(); ++i) FUZZ_CHECK(back.manual[i].sameAs(fleet.manual[i]));
+}
+
+// The property store: restored from the bytes, stored, restored again.
+void propertyStore(const Harness &h, const QByteArray &bytes) {
+    const QString path = h.path("ZeqIO");
+    put(path, bytes);
+    TPropertyStore store(path);
+    store.restore();
+    store.setActive(true);
+    FUZZ_CHECK(store.store());
+    TPropertyStore again(path);
+    again.restore();
+    for (const TPropertyStore::Property &p : TPropertyStore::mainWindowProperties()) {
+        FUZZ_CHECK(again.has(p.component, p.property) == store.has(p.component, p.property));
+        FUZZ_CHECK(again.value(p.component, p.property) == store.value(p.component, p.property).trimmed());
+    }
+}
+
+// Language.ini through the localizer: every language it holds is applied and
+// the window's captions taken from the registry, as the language menu does.
+void languageMenu(const Harness &h, const QByteArray &bytes) {
+    const QString path = h.path("Language.ini");
+    put(path, bytes);
+    TLocalizer localizer;
+    localizer.setFileName(path);
+    localizer.setSystemDefault([] { return 1033; });
+    if (!localizer.loadFile()) return;
+    // Two languages and English: applying one loads Qt's own translations too.
+    const int count = int(qMin<qsizetype>(localizer.languages().size(), 2));
+    for (int i = -1; i < count; ++i) {
+        localizer.selectByIndex(i);
+        for (const TCaptionEntry &e : mainCaptionEntries(TProcessState::KindTR4LW))
+            for (const QString &name : e.resNames) resStr(name);
+        localizer.hint();
+        localizer.menuEntries();
+    }
+    TResourceStrings::instance().resetAll();
+    TResourceStrings::instance().setActiveLocale(0);
+}
 
 struct Loaded {
     int uart, udp, resend, locale, logShow, devId, kind;
@@ -105,5 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     languageFile(QByteArray("\xFF\xFE", 2) + bytes);
     languageFile(QByteArray("\xFE\xFF", 2) + bytes);
     languageFile(QByteArray("\xEF\xBB\xBF") + bytes);
+    cfgFile(h, bytes);
+    propertyStore(h, bytes);
+    languageMenu(h, size % 2 ? asUtf16(bytes) : bytes);
     return 0;
 }

@@ -1,14 +1,18 @@
 #include <QApplication>
 
+#include "app/app_paths.h"
 #include "app/cloud_settings.h"
 #include "app/ini_settings.h"
 #include "app/main_controller.h"
 #include "app/quit_signals.h"
 #include "app/restart.h"
+#include "app/settings_save_report.h"
+#include "app/stale_save_files.h"
 #include "base/resource_strings.h"
 #include "ui/cloud_window.h"
 #include "ui/frm_cloud.h"
 #include "ui/frm_main.h"
+#include "ui/plain_text.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +23,14 @@ int main(int argc, char **argv) {
         std::printf("zeqio %s\n", ZEQIO_VERSION);
         return 0;
     }
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::printf("Usage: zeqio [--help] [--version]\n"
+                    "Configures and controls TR8-LW, TR8-LC, TR4-LW and TR4-LC I/O controllers over a\n"
+                    "serial port, the LAN or the cloud; opens its window and takes no other arguments.\n"
+                    "Settings: ~/.config/ZeqIO (or ZEQIO_CONFIG_DIR). See zeqio(1) and zeqio-cli(1).\n");
+        return 0;
+    }
+
     // Started by a new product selection: the previous run must be gone first.
     waitForPreviousInstance();
     QApplication app(argc, argv);
@@ -26,6 +38,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationVersion(QStringLiteral(ZEQIO_VERSION));
 
     // The settings come before any window, then the resource strings.
+    removeStaleSaveFiles(TAppPaths::configDir());
     loadStartupSettings();
     TResourceStrings::instance();
 
@@ -49,7 +62,14 @@ int main(int argc, char **argv) {
         restart = controller.restartRequested();
     }
     QString error;
-    if (!saveExitSettings(&error)) qWarning("ZeqIO: the settings were not saved: %s", qPrintable(error));
+    if (!saveExitSettings(&error)) {
+        const QString line = TSettingsSaveReport::instance().add(TAppPaths::cfgIniPath(), error);
+        qWarning("ZeqIO: %s", qPrintable(line));
+    }
+    // The window and its log are gone: what was not saved is said once more here.
+    if (!TSettingsSaveReport::instance().isEmpty())
+        showPlainMessage(nullptr, QMessageBox::Warning, TSettingsSaveReport::title(),
+                         TSettingsSaveReport::instance().exitMessage());
 
     // A new selection of the product type starts the tool again, only now that
     // the settings with kind 0 are on disk.

@@ -3,8 +3,11 @@
 //              mbpoll reading the same registers one request each;
 //  cli_line  - a production line of ten controllers (profile, address,
 //              verify; no firmware): its work per controller from the
-//              controller's first answer, against the wire time of its
-//              frames, and how long a controller waited to be seen (look_ms).
+//              controller's first answer, against the wire time of the
+//              frames in that time (ratio), how long a controller waited to
+//              be seen (look_ms), and from its plugging in to "ready for the
+//              next controller" (plug_to_ready_ms); at 115200 with short
+//              time-outs, and at 9600 with the default one.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -113,14 +116,21 @@ qint64 trafficBytes(const QByteArray &log) {
     return n;
 }
 
-void cliLine(int timeoutMs) {
+// The simulator's log up to now: whatever its pipe holds is taken in first.
+QByteArray simLogNow(SimProcess &sim) {
+    while (sim.process().waitForReadyRead(0)) {
+    }
+    return sim.stderrText();
+}
+
+void cliLine(int baud, int timeoutMs) {
     QTemporaryDir dir;
     SimProcess sim;
-    if (!sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--baud"), QString::number(kBaud), QStringLiteral("-v")})) {
+    if (!sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--baud"), QString::number(baud), QStringLiteral("-v")})) {
         fail(sim.errorString());
         return;
     }
-    const QStringList line{QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--baud"), QString::number(kBaud),
+    const QStringList line{QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--baud"), QString::number(baud),
                            QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en"),
                            QStringLiteral("--timeout"), QString::number(timeoutMs)};
     const QString profile = dir.filePath(QStringLiteral("line.json"));
@@ -138,25 +148,35 @@ void cliLine(int timeoutMs) {
     qint64 present = 0;  // when the present controller came (or the run began)
     qint64 work = 0;     // from its first answer to "ready for the next controller"
     qint64 look = 0;     // from its coming to its first answer
+    qint64 plugToReady = 0;  // from its coming to "ready", the first controller left out (its time holds the start)
+    qint64 unitBytes = 0;    // the line's bytes while the controllers were in hand
     for (int n = 1; n <= kControllers; ++n) {
         QElapsedTimer waited;
         waited.start();
         qint64 found = -1;
+        qint64 bytesAtFound = -1;
         while (err.count("ready for the next controller") < n) {
             // The loop keeps taking the simulator's traffic log too: a full
             // pipe would stop the simulator and with it the line.
             cli.waitForReadyRead(5);
             QCoreApplication::processEvents();
             err += cli.readAllStandardError();
-            if (found < 0 && err.count("A controller answers") >= n) found = clock.elapsed();
+            if (found < 0 && err.count("A controller answers") >= n) {
+                found = clock.elapsed();
+                bytesAtFound = trafficBytes(simLogNow(sim));
+            }
             if (cli.state() != QProcess::Running || waited.elapsed() > 60000) {
                 fail(QStringLiteral("controller %1 was not done: ").arg(n) + QString::fromUtf8(err));
                 return;
             }
         }
         if (found < 0) found = present;
-        work += clock.elapsed() - found;
+        const qint64 ready = clock.elapsed();
+        work += ready - found;
         look += found - present;
+        if (n > 1) plugToReady += ready - present;
+        // The simulator logs each answer as it starts sending it: by "ready" the last is in.
+        unitBytes += trafficBytes(simLogNow(sim)) - qMax<qint64>(0, bytesAtFound);
         if (n < kControllers) {
             sim.command(QStringLiteral("unplug %1").arg(kUnplugMs));
             present = clock.elapsed() + kUnplugMs;
@@ -164,11 +184,12 @@ void cliLine(int timeoutMs) {
     }
     cli.kill();
     cli.waitForFinished();
-    const double wireS = double(trafficBytes(sim.stderrText())) * 10.0 / kBaud / kControllers;
+    const double wireS = double(unitBytes) * 10.0 / baud / kControllers;
     const double perController = double(work) / 1000.0 / kControllers;
-    std::printf("cli_line controllers=%d timeout_ms=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f look_ms=%lld\n",
-                kControllers, timeoutMs, perController, wireS, wireS > 0 ? perController / wireS : 0.0,
-                static_cast<long long>(look / kControllers));
+    std::printf("cli_line baud=%d controllers=%d timeout_ms=%d s_per_controller=%.3f wire_s=%.3f ratio=%.2f look_ms=%lld "
+                "plug_to_ready_ms=%lld\n",
+                baud, kControllers, timeoutMs, perController, wireS, wireS > 0 ? perController / wireS : 0.0,
+                static_cast<long long>(look / kControllers), static_cast<long long>(plugToReady / (kControllers - 1)));
     std::fflush(stdout);
 }
 
@@ -181,6 +202,8 @@ int main(int argc, char *argv[]) {
     // A look for the next controller waits out the request's time-out while the
     // line is silent, so the time-out bounds how soon a controller is seen
     // (look_ms); the line's own work is timed from the controller's first answer.
-    for (int timeoutMs : {200, 50}) cliLine(timeoutMs);
+    for (int timeoutMs : {200, 50}) cliLine(kBaud, timeoutMs);
+    // A line at the controllers' own default, with the default time-out.
+    cliLine(9600, 1000);
     return 0;
 }

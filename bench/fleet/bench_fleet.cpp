@@ -1,10 +1,16 @@
 // N simulated controllers (one zeqio-sim, a TCP port each) polled by the fleet
 // at 1 s with the fleet window shown, for a given time. Prints
-//   fleet controllers=N rounds_per_s=R ui_busy_pct=P rss_mb=M p99_answer_age_ms=A
-// rounds_per_s is per controller; the answer age is sampled for every
-// controller every 100 ms; the UI thread's busy share is its CPU time over
-// the wall time.
-// Usage: bench_fleet [N [seconds]]   (ZEQIO_SIM: the simulator; QT_QPA_PLATFORM=offscreen)
+//   fleet controllers=N faulty=F alarms=L rounds_per_s=R ui_busy_pct=P rss_mb=M p99_answer_age_ms=A wrong_values=W
+// rounds_per_s is per healthy controller; the answer age is sampled for
+// every healthy controller every 100 ms; the UI thread's busy share is its
+// CPU time over the wall time. By default every tenth controller is faulty,
+// by turns answering everything twice 20 ms apart and answering with another
+// address; "clean" as the third argument leaves them all healthy.
+// wrong_values counts the values (controller, field) ever shown that the
+// controller does not hold: another request's or another controller's.
+// Every controller has a group and DI-1 as an alarm input; alarms= is the
+// length of the alarm list at the end.
+// Usage: bench_fleet [N [seconds [clean]]]   (ZEQIO_SIM: the simulator; QT_QPA_PLATFORM=offscreen)
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -13,9 +19,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <set>
 #include <vector>
 
 #include "app/fleet_session.h"
+#include "fleet/fleet_sim_values.h"
 #include "support/sim_process.h"
 #include "ui/fleet_window.h"
 
@@ -41,9 +49,20 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 100;
     const int seconds = argc > 2 ? std::max(5, atoi(argv[2])) : 60;
+    const bool clean = argc > 3 && QByteArray(argv[3]) == "clean";
 
+    // Every tenth: twice, another address, twice, ...
+    QStringList faults;
+    std::vector<bool> faulty(std::size_t(n), false);
+    for (int k = 9; k < n && !clean; k += 10) {
+        faulty[std::size_t(k)] = true;
+        const int other = (k + 1) % 253 + 1;
+        faults << (k / 10 % 2 == 0 ? QStringLiteral("%1=twice:20").arg(k + 1) : QStringLiteral("%1=other:%2").arg(k + 1).arg(other));
+    }
+    QStringList args{"--fleet", QString::number(n), "--fleet-kinds", "11,13", "--tcp-port", "0"};
+    if (!faults.isEmpty()) args << "--fleet-faults" << faults.join(u',');
     SimProcess sim;
-    if (!sim.start({"--fleet", QString::number(n), "--fleet-kinds", "11,13", "--tcp-port", "0"}, 60000)) {
+    if (!sim.start(args, 60000)) {
         std::fprintf(stderr, "bench_fleet: %s\n", qPrintable(sim.errorString()));
         return 1;
     }
@@ -51,17 +70,47 @@ int main(int argc, char **argv) {
 
     TFleetSession session(nullptr);
     TFleet &fleet = session.fleet();
-    for (int i = 0; i < ports.size(); ++i)
+    for (int i = 0; i < ports.size(); ++i) {
         session.addManual(QStringLiteral("127.0.0.1"), ports[i], QString::number(i % 253 + 1));
+        // Alarms and groups on, as a control room runs it: a group for each
+        // ten, DI-1 an alarm input everywhere.
+        fleet.setGroup(i, QStringLiteral("Hall %1").arg(i / 10 + 1));
+        fleet.setAlarmInput(i, 1, true);
+    }
     TFleetWindow window(session);
     window.show();  // starts the polling
 
-    // Counting starts once every controller has answered (or after 10 s).
+    // What each controller holds, against what is shown of it.
+    std::set<std::pair<int, int>> wrong;
+    const auto check = [&] {
+        for (int i = 0; i < fleet.count(); ++i) {
+            const TFleetStatus &s = fleet.poller(i).status();
+            const FleetSimValues v = FleetSimValues::of(i);
+            const bool eight = i % 2 == 0;
+            const quint8 mask = eight ? 0xFF : 0x0F;
+            const auto bad = [&](int field, bool shown, bool right) {
+                if (shown && !right && wrong.insert({i, field}).second)
+                    std::fprintf(stderr, "bench_fleet: controller %d (port %s) shows a wrong value in field %d\n", i + 1,
+                                 qPrintable(fleet.poller(i).target().key()), field);
+            };
+            bad(0, !s.name.isEmpty(), s.name == QStringLiteral("ZEQ-%1-%2").arg(eight ? "TR8-LW" : "TR4-LW").arg(i + 1));
+            bad(1, !s.softwareVersion.isEmpty(), s.softwareVersion == v.software);
+            bad(2, !s.hardwareVersion.isEmpty(), s.hardwareVersion == v.hardware);
+            bad(3, s.inputs.hasValue(), s.inputs.value == (v.inputs & mask));
+            bad(4, s.outputs.hasValue(), s.outputs.value == (v.coils & mask));
+            bad(5, s.temperatures.hasValue(), s.temperatures.value == std::make_pair(v.temperature1, quint16(v.temperature1 + 1)));
+            bad(6, s.voltages.hasValue(), s.voltages.value == std::make_pair(v.voltage1, quint16(v.voltage1 + 1)));
+            bad(7, s.currents.hasValue(), s.currents.value == std::make_pair(v.current1, quint16(v.current1 + 1)));
+            bad(8, s.kind != 0, s.kind == (eight ? 11 : 13));
+        }
+    };
+
+    // Counting starts once every healthy controller has answered (or after 10 s).
     QElapsedTimer warm;
     warm.start();
     while (warm.elapsed() < 10000) {
         bool all = true;
-        for (int i = 0; i < fleet.count() && all; ++i) all = fleet.poller(i).status().rounds > 0;
+        for (int i = 0; i < fleet.count() && all; ++i) all = faulty[std::size_t(i)] || fleet.poller(i).status().rounds > 0;
         if (all) break;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
@@ -74,9 +123,11 @@ int main(int argc, char **argv) {
     QObject::connect(&sample, &QTimer::timeout, [&] {
         const qint64 now = QDateTime::currentMSecsSinceEpoch();
         for (int i = 0; i < fleet.count(); ++i) {
+            if (faulty[std::size_t(i)]) continue;
             const qint64 last = fleet.poller(i).status().lastAnswerMs;
             ages.push_back(last > 0 ? now - last : 60000);
         }
+        check();
     });
     const double cpu0 = threadCpuMs();
     QElapsedTimer wall;
@@ -87,11 +138,19 @@ int main(int argc, char **argv) {
     const double busy = (threadCpuMs() - cpu0) / double(wall.elapsed()) * 100.0;
 
     long long rounds = 0;
-    for (int i = 0; i < fleet.count(); ++i) rounds += fleet.poller(i).status().rounds - startRounds[std::size_t(i)];
+    int healthy = 0;
+    for (int i = 0; i < fleet.count(); ++i) {
+        if (faulty[std::size_t(i)]) continue;
+        ++healthy;
+        rounds += fleet.poller(i).status().rounds - startRounds[std::size_t(i)];
+    }
     std::sort(ages.begin(), ages.end());
     const qint64 p99 = ages.empty() ? 0 : ages[std::min(ages.size() - 1, std::size_t(double(ages.size()) * 0.99))];
-    std::printf("fleet controllers=%d rounds_per_s=%.2f ui_busy_pct=%.1f rss_mb=%.0f p99_answer_age_ms=%lld\n", n,
-                double(rounds) / n / (wall.elapsed() / 1000.0), busy, peakRssMb(), static_cast<long long>(p99));
+    check();
+    std::printf("fleet controllers=%d faulty=%d alarms=%d rounds_per_s=%.2f ui_busy_pct=%.1f rss_mb=%.0f p99_answer_age_ms=%lld "
+                "wrong_values=%d\n",
+                n, n - healthy, session.alarms().count(), double(rounds) / std::max(1, healthy) / (wall.elapsed() / 1000.0), busy, peakRssMb(),
+                static_cast<long long>(p99), int(wrong.size()));
     window.close();
     return 0;
 }

@@ -1,11 +1,16 @@
-// A full read of a TR4-LW against zeqio-sim, over a pseudo-terminal at 9600
-// and 115200 baud and over loopback TCP, measured against the time the bytes
-// alone need on the line. On the serial line libmodbus reads the same
+// A full read of a TR4-LW against zeqio-sim (every register a value of its
+// own), over a pseudo-terminal at 9600 and 115200 baud and over loopback TCP,
+// measured against the time the bytes alone need on the line and against a
+// conformant line (the bytes and the silences between frames); on lines that
+// repeat or delay answers, the read time and the rows that differ from the
+// clean read. On the serial line libmodbus reads the same
 // registers, in the same order, from the same simulator in the same run.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHash>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <cerrno>
@@ -15,6 +20,7 @@
 
 #include "base/process_state.h"
 #include "link/comm_ctrl.h"
+#include "link/line_discipline.h"
 #include "link/tcp_link.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
@@ -29,6 +35,10 @@ constexpr int kKind = TProcessState::KindTR4LW;
 constexpr quint8 kDevice = 1;
 // Each case is measured this often; the median is printed.
 constexpr int kRuns = 5;
+constexpr int kLineRuns = 3;
+// A serial read has ended when no request was queued for this long after its
+// last answer: longer than the longest silence the line can ask for.
+constexpr int kQuietMs = 400;
 
 struct TRead {
     quint8 function = 0;
@@ -49,8 +59,12 @@ qint64 median(std::vector<qint64> v) {
 
 void fail(const QString &what) { std::fprintf(stderr, "bench_full_read: %s\n", qPrintable(what)); }
 
-// One full read by the tool in microseconds; the reads it queued go to `reads`. -1 on failure.
-qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vector<TRead> &reads) {
+// One full read by the tool in microseconds; the reads it queued first go to
+// `reads`, what the grid shows then to `cells`. The read ends with the last
+// answer after which nothing more was queued: a line that misbehaves makes
+// the road read again, and that is part of the read. -1 on failure.
+qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vector<TRead> &reads,
+                 QHash<QString, QStringList> *cells = nullptr) {
     processState().reset();
     processState().setProductKind(kKind);
     processState().setCurrentDevId(kDevice);
@@ -61,17 +75,25 @@ qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vec
     TDeviceRoad road(comm, tcp, map, grid);
     road.setBaudText(QString::number(baud));
 
-    // The read ends with its last answer: the clock stops there, and the loop
-    // is left at once rather than by polling, which would add a timer to the
-    // loop and up to a poll interval to the figure.
+    // The clock stops at the answer that leaves the queue empty, and the loop
+    // is left at once when nothing follows it, rather than by polling, which
+    // would add a timer to the loop and up to a poll interval to the figure.
     QElapsedTimer total;
     QEventLoop loop;
-    int answers = 0;
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(kQuietMs);
+    QObject::connect(&quiet, &QTimer::timeout, &loop, &QEventLoop::quit);
     qint64 us = -1;
     const auto count = [&](const TrModbusRtuRcv &) {
-        if (++answers < int(reads.size())) return;
+        // The road has taken the answer by now.
+        if (!road.queue().isEmpty()) {
+            quiet.stop();
+            return;
+        }
         us = total.nsecsElapsed() / 1000;
-        loop.quit();
+        if (!serial) loop.quit();  // a clean network read has nothing to wait for
+        else quiet.start();
     };
     QObject::connect(&comm, &TCommCtrl::OnRcvModbus, &road, count);
     QObject::connect(&tcp, &TTcpLink::OnRcvModbus, &road, count);
@@ -84,12 +106,20 @@ qint64 zeqioRead(TCommCtrl &comm, TTcpLink &tcp, bool serial, int baud, std::vec
         reads.push_back({r.FunCodeR, r.StartAddr, r.Len});
     }
     QTimer::singleShot(120000, &loop, &QEventLoop::quit);
-    if (us < 0) loop.exec();
-    if (us < 0) {
-        fail(QStringLiteral("%1 of %2 requests answered").arg(answers).arg(reads.size()));
+    loop.exec();
+    if (us < 0 || !road.queue().isEmpty()) {
+        fail(QStringLiteral("the read did not end (%1 requests still queued)").arg(road.queue().count()));
         return -1;
     }
+    if (cells)
+        for (TParamGridRow *row : grid.existingRows()) cells->insert(row->objectName(), row->cellTexts());
     return us;
+}
+
+int rowsWrong(const QHash<QString, QStringList> &got, const QHash<QString, QStringList> &clean) {
+    int wrong = 0;
+    for (auto it = clean.cbegin(); it != clean.cend(); ++it) wrong += got.value(it.key()) == it.value() ? 0 : 1;
+    return wrong;
 }
 
 // The same reads by libmodbus, one call each, in microseconds. -1 on failure.
@@ -135,7 +165,7 @@ qint64 libmodbusRead(const QString &device, int baud, const std::vector<TRead> &
 }
 
 bool startSim(SimProcess &sim, const QStringList &extra) {
-    QStringList args{"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp"};
+    QStringList args{"--kind", QString::number(kKind), "--no-udp", "--distinct"};
     if (!sim.start(args + extra)) {
         fail(sim.errorString());
         return false;
@@ -143,16 +173,26 @@ bool startSim(SimProcess &sim, const QStringList &extra) {
     return true;
 }
 
-// Ten bit times a byte.
+// Ten bit times a byte, as the 8N1 line carries them.
 double wireMs(const std::vector<TRead> &reads, int baud) {
     qint64 bytes = 0;
     for (const TRead &r : reads) bytes += 8 + answerBytes(r);
     return double(bytes) * 10 * 1000 / baud;
 }
 
+// The wire time plus the silence of 3.5 characters a conformant master and
+// controller keep between every two frames: before each answer and before
+// each next request.
+double conformantMs(const std::vector<TRead> &reads, int baud) {
+    return wireMs(reads, baud) + double(2 * reads.size()) * TLineDiscipline::silenceUs(quint32(baud)) / 1000.0;
+}
+
+// The clean read's grid at each rate, for the faulty lines to be held against.
+QHash<int, QHash<QString, QStringList>> g_cleanCells;
+
 bool serialCase(int baud) {
     SimProcess sim;
-    if (!startSim(sim, {"--baud", QString::number(baud)})) return false;
+    if (!startSim(sim, {"--no-tcp", "--baud", QString::number(baud)})) return false;
     std::vector<qint64> zeqio, libmodbus;
     std::vector<TRead> reads;
     for (int run = 0; run < kRuns; ++run) {
@@ -163,7 +203,7 @@ bool serialCase(int baud) {
                 fail(QStringLiteral("cannot open %1").arg(sim.serialPath()));
                 return false;
             }
-            const qint64 us = zeqioRead(comm, tcp, true, baud, reads);
+            const qint64 us = zeqioRead(comm, tcp, true, baud, reads, &g_cleanCells[baud]);
             if (us < 0) return false;
             zeqio.push_back(us);
         }
@@ -172,19 +212,55 @@ bool serialCase(int baud) {
         libmodbus.push_back(us);
     }
     const double z = median(zeqio) / 1000.0, l = std::max<qint64>(median(libmodbus), 1) / 1000.0;
-    const double bound = wireMs(reads, baud);
+    const double bound = wireMs(reads, baud), conformant = conformantMs(reads, baud);
     std::printf("full_read link=serial baud=%d zeqio_ms=%.1f libmodbus_ms=%.1f bound_ms=%.0f ratio_wire=%.2f "
-                "ratio_libmodbus=%.2f\n",
-                baud, z, l, bound, z / bound, z / l);
+                "conformant_bound_ms=%.0f ratio_conformant=%.2f ratio_libmodbus=%.2f\n",
+                baud, z, l, bound, z / bound, conformant, z / conformant, z / l);
     std::fflush(stdout);
     return true;
+}
+
+// A line that repeats every answer a moment later, or delivers one late (after
+// its request timed out, right before the next answer): the figure is the
+// read time, the rows must be the clean read's.
+bool lineCase(int baud, const char *name, const QStringList &simFaults) {
+    std::vector<qint64> zeqio;
+    std::vector<TRead> reads;
+    int wrong = 0;
+    for (int run = 0; run < kLineRuns; ++run) {
+        // A controller of its own for each read: a late answer is one of the read's first.
+        SimProcess sim;
+        if (!startSim(sim, QStringList{"--no-tcp", "--baud", QString::number(baud)} + simFaults)) return false;
+        TCommCtrl comm;
+        TTcpLink tcp;
+        if (!comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1)) {
+            fail(QStringLiteral("cannot open %1").arg(sim.serialPath()));
+            return false;
+        }
+        QHash<QString, QStringList> cells;
+        const qint64 us = zeqioRead(comm, tcp, true, baud, reads, &cells);
+        if (us < 0) return false;
+        zeqio.push_back(us);
+        // The late answer's own row is not read: that is no wrong row.
+        QHash<QString, QStringList> clean = g_cleanCells.value(baud);
+        for (auto it = cells.cbegin(); it != cells.cend(); ++it)
+            if (it.value().join(QString()).isEmpty()) clean.remove(it.key());
+        wrong = std::max(wrong, rowsWrong(cells, clean));
+    }
+    const double z = median(zeqio) / 1000.0;
+    const double conformant = conformantMs(reads, baud);
+    std::printf("full_read link=serial baud=%d line=%s zeqio_ms=%.1f conformant_bound_ms=%.0f ratio_conformant=%.2f "
+                "rows_wrong=%d\n",
+                baud, name, z, conformant, z / conformant, wrong);
+    std::fflush(stdout);
+    return wrong == 0;
 }
 
 // The tool behind an adapter that echoes every request, or one that hands
 // answers over in pieces with pauses (a USB adapter's latency timer).
 bool adapterCase(int baud, const char *name, const TLineFaults &faults) {
     SimProcess sim;
-    if (!startSim(sim, {"--baud", QString::number(baud)})) return false;
+    if (!startSim(sim, {"--no-tcp", "--baud", QString::number(baud)})) return false;
     std::vector<qint64> zeqio;
     std::vector<TRead> reads;
     for (int run = 0; run < kRuns; ++run) {
@@ -205,22 +281,22 @@ bool adapterCase(int baud, const char *name, const TLineFaults &faults) {
         zeqio.push_back(us);
     }
     const double z = median(zeqio) / 1000.0;
-    const double bound = wireMs(reads, baud);
+    const double bound = wireMs(reads, baud), conformant = conformantMs(reads, baud);
     // The adapter's own pauses between the pieces of each answer come on top
     // of the wire time: no reader can be faster than that line.
     double lineBound = bound;
     if (faults.pieceBytes > 0)
         for (const TRead &r : reads) lineBound += double((answerBytes(r) - 1) / faults.pieceBytes * faults.pauseMs);
     std::printf("full_read link=serial baud=%d line=%s zeqio_ms=%.1f bound_ms=%.0f ratio_wire=%.2f line_bound_ms=%.0f "
-                "ratio_line=%.2f\n",
-                baud, name, z, bound, z / bound, lineBound, z / lineBound);
+                "ratio_line=%.2f conformant_bound_ms=%.0f ratio_conformant=%.2f\n",
+                baud, name, z, bound, z / bound, lineBound, z / lineBound, conformant, z / conformant);
     std::fflush(stdout);
     return true;
 }
 
 bool tcpCase() {
     SimProcess sim;
-    if (!startSim(sim, {})) return false;
+    if (!startSim(sim, {"--tcp-port", "0"})) return false;
     std::vector<qint64> zeqio;
     std::vector<TRead> reads;
     for (int run = 0; run < kRuns; ++run) {
@@ -258,5 +334,10 @@ int main(int argc, char **argv) {
     pieces.pauseMs = 16;
     ok = adapterCase(115200, "pieces16x16ms", pieces) && ok;
     ok = tcpCase() && ok;
+    for (int baud : {9600, 115200}) {
+        ok = lineCase(baud, "twice3ms", {"--twice-ms", "3"}) && ok;
+        ok = lineCase(baud, "twice20ms", {"--twice-ms", "20"}) && ok;
+        ok = lineCase(baud, "late", {"--late-answer", "3"}) && ok;
+    }
     return ok ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <vector>
+#include <netdb.h>
 #include <random>
 #include <poll.h>
 #include <sys/socket.h>
@@ -47,6 +49,36 @@ void wipe(std::string &s) {
 }
 
 std::string endpoint(const std::string &host, int port) { return host + ":" + std::to_string(port); }
+
+// The address families `host` resolves to, in the resolver's order.
+std::vector<int> familiesOf(const std::string &host) {
+    std::vector<int> families;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0) return families;
+    for (addrinfo *a = found; a; a = a->ai_next)
+        if ((a->ai_family == AF_INET || a->ai_family == AF_INET6) &&
+            std::find(families.begin(), families.end(), a->ai_family) == families.end())
+            families.push_back(a->ai_family);
+    ::freeaddrinfo(found);
+    return families;
+}
+
+// libmosquitto's asynchronous connect takes the name's first address and
+// waits there; a local address of one family makes it pass over the others
+// (it skips an address whose socket cannot be bound) and take the first of
+// that family. The host name itself still goes to TLS, which checks it.
+const char *anyAddressOf(int family) { return family == AF_INET6 ? "::" : "0.0.0.0"; }
+
+const char *familyName(int family) { return family == AF_INET6 ? "IPv6" : "IPv4"; }
+
+// A failure before any TCP connection: another address may still answer.
+bool noTcpConnection(int rc, int err) {
+    return rc == MOSQ_ERR_ERRNO && (err == ENOTCONN || err == ECONNREFUSED || err == EHOSTUNREACH ||
+                                    err == ENETUNREACH || err == ETIMEDOUT || err == EADDRNOTAVAIL);
+}
 
 }  // namespace
 
@@ -157,7 +189,12 @@ bool TPushClient::WaitOrStop(int seconds) {
 void TPushClient::Run() {
     int pause = kFirstPauseSeconds;
     const std::string where = endpoint(m_host, m_port);
+    // A name of several families (localhost: ::1 and 127.0.0.1) is tried in
+    // each before an attempt counts as failed.
+    std::vector<int> families;
+    size_t familyAt = 0;
     while (!m_stop) {
+        if (familyAt == 0) families = familiesOf(m_host);
         m_refused = false;
         m_giveUp = false;
         if (!m_setupError.empty()) {
@@ -170,12 +207,13 @@ void TPushClient::Run() {
         else
             m_handlers.Log(ZEQ_LOG_INFO, "connecting to " + where + " over TLS");
 
-        const int rc = mosquitto_connect_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds);
+        const int rc = families.size() > 1 ? mosquitto_connect_bind_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds,
+                                                                          anyAddressOf(families[familyAt]))
+                                           : mosquitto_connect_async(m_mosq, m_host.c_str(), m_port, kKeepAliveSeconds);
         const int err = errno;
+        int failRc = rc, failErr = err;
         bool wasAccepted = false;
-        if (rc != MOSQ_ERR_SUCCESS) {
-            ReportTransportFailure(rc, err);
-        } else {
+        if (rc == MOSQ_ERR_SUCCESS) {
             int loopRc = MOSQ_ERR_SUCCESS;
             int loopErr = 0;
             const auto started = std::chrono::steady_clock::now();
@@ -200,13 +238,24 @@ void TPushClient::Run() {
                 }
                 break;
             }
-            if (wasAccepted) {
+            if (wasAccepted)
                 m_handlers.ConnAck(ZEQ_CONN_LOST, "connection to " + where + " lost: " +
                                                       std::string(mosquitto_strerror(loopRc)));
-            } else if (!m_refused) {
-                ReportTransportFailure(loopRc, loopErr);
-            }
+            failRc = loopRc;
+            failErr = loopErr;
         }
+        if (!wasAccepted && !m_refused) {
+            if (noTcpConnection(failRc, failErr) && familyAt + 1 < families.size()) {
+                m_handlers.Log(ZEQ_LOG_INFO, std::string("no ") + familyName(families[familyAt]) + " connection to " +
+                                                 where + ", trying its " + familyName(families[familyAt + 1]) +
+                                                 " address");
+                LastLibraryError();
+                ++familyAt;
+                continue;
+            }
+            ReportTransportFailure(failRc, failErr);
+        }
+        familyAt = 0;
         if (m_giveUp) {
             m_handlers.Log(ZEQ_LOG_ERROR, "not retrying until the next connect");
             break;
@@ -251,8 +300,7 @@ void TPushClient::ReportTransportFailure(int rc, int err) {
     const std::string detail = LastLibraryError();
     // No TCP connection is never a TLS failure, whatever the library said
     // last (a lost connection leaves its own TLS read error behind).
-    const bool noTcp = rc == MOSQ_ERR_ERRNO && (err == ENOTCONN || err == ECONNREFUSED || err == EHOSTUNREACH ||
-                                                err == ENETUNREACH || err == ETIMEDOUT);
+    const bool noTcp = noTcpConnection(rc, err);
     const bool tls = m_security == ZEQ_SECURITY_TLS && !noTcp &&
                      (rc == MOSQ_ERR_TLS || (rc == MOSQ_ERR_ERRNO && err == EPROTO) ||
                       detail.find("SSL") != std::string::npos);

@@ -5,9 +5,18 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+bool TAppPaths::isSystemFolder(const QString &dir) {
+    const QString path = QFileInfo(dir).canonicalFilePath();
+    for (const char *system : {"/bin", "/sbin", "/usr", "/lib"})
+        if (path == QLatin1String(system) || path.startsWith(QLatin1String(system) + u'/')) return true;
+    return false;
+}
+
 QString TAppPaths::chooseDir(const QString &exeDir, const QString &fallback) {
     const QFileInfo info(exeDir);
-    if (!exeDir.isEmpty() && info.isDir() && info.isWritable()) return exeDir;
+    // The package's folders belong to the package manager: root may write
+    // /usr/bin, but files left there belong to no package and outlive a purge.
+    if (!exeDir.isEmpty() && info.isDir() && info.isWritable() && !isSystemFolder(exeDir)) return exeDir;
     return fallback;
 }
 

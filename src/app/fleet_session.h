@@ -1,9 +1,12 @@
 #pragma once
 #include <QObject>
+#include <QTimer>
 #include <QString>
 #include <memory>
 
 #include "fleet/fleet.h"
+#include "fleet/fleet_alarm_model.h"
+#include "fleet/fleet_alarms.h"
 #include "fleet/fleet_csv.h"
 #include "fleet/fleet_table_model.h"
 
@@ -24,6 +27,8 @@ public:
     TFleet &fleet() { return m_fleet; }
     TFleetTableModel &model() { return *m_model; }
     TFleetFilterModel &filter() { return *m_filter; }
+    TFleetAlarms &alarms() { return m_alarms; }
+    TFleetAlarmModel &alarmModel() { return *m_alarmModel; }
 
     // Polling runs while the window is open.
     void start();
@@ -33,23 +38,50 @@ public:
     QString addManual(const QString &ip, const QString &port, const QString &address);
     bool removeRow(int row);
     void setIntervalMs(int ms);
-    // Empty on success, else the message for the operator.
+    // Empty on success, else the message for the operator. The rows as the
+    // view shows them (sorted and filtered), or the given ones in that order.
     QString exportCsv(const QString &path) const;
+    QString exportCsv(const QString &path, const QList<int> &rows) const;
     QString startRecording(const QString &path);
     void stopRecording();
     bool isRecording() const { return m_log.isOpen(); }
 
-    // The question asked before DO-n of a row is switched; empty when the
-    // controller cannot be written now (`refusal` then says why).
-    QString writeQuestion(int row, int n, QString *refusal) const;
-    // Sends the write; empty when sent, else why not. The outcome follows as message().
-    QString writeOutput(int row, int n);
+    // A DO switch the operator is asked about: the state it shows and the
+    // one the write will send are fixed when the question is put.
+    struct TWriteAsk {
+        int row = -1;
+        int n = 0;
+        bool seenOn = false;
+        bool on = false;
+        QString question;  // empty when the controller cannot be written now
+        QString refusal;   // then: why not
+    };
+    TWriteAsk askWrite(int row, int n) const;
+    // Sends exactly what was asked, or refuses when the output changed while
+    // the question was open; empty when sent, else why not. The outcome
+    // follows as message().
+    QString writeOutput(const TWriteAsk &ask);
+
+    // One DO of several controllers to one state: a single question that
+    // names every one (and those that cannot be written now, with why), then
+    // one write each; every controller's outcome follows as message().
+    struct TWriteManyAsk {
+        QList<int> rows;      // those that will be written
+        QStringList refused;  // the others, each with why
+        int n = 0;
+        bool on = false;
+        QString question;     // empty when none can be written
+    };
+    TWriteManyAsk askWriteMany(const QList<int> &rows, int n, bool on) const;
+    void writeMany(const TWriteManyAsk &ask);
 
     // The main window picks the row's controller.
     void openInMain(int row);
 
-    // Follows the main window's found devices; called on every change of them.
+    // Follows the main window's found devices: new ones are added at once,
+    // those a search no longer finds go once the list has settled.
     void takeSearch();
+    static constexpr int SearchSettleMs = 1500;
 
 Q_SIGNALS:
     // A text for the window's status line (write outcomes, recording stopped).
@@ -58,11 +90,18 @@ Q_SIGNALS:
 private:
     void saveSettings();
     QString label(int row) const;
+    void raiseAlarm(int i, const QString &reason);
+    QString writeRefusal(int row, TFleetPoller::TWriteOutcome outcome) const;
+    void record(int i, TFleetEventLog::TEvent event, int n, bool on, const QString &reason = QString());
+    void applySearch(bool removeGone);
 
     TMainController *m_main;
     TFleet m_fleet;
     std::unique_ptr<TFleetTableModel> m_model;
     std::unique_ptr<TFleetFilterModel> m_filter;
     TFleetEventLog m_log;
+    TFleetAlarms m_alarms;
+    std::unique_ptr<TFleetAlarmModel> m_alarmModel;
     bool m_loading = false;
+    QTimer m_searchSettle;
 };

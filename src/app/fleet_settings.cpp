@@ -19,6 +19,8 @@ TFleetSettings TFleetSettings::fromFile(const QString &cfgIniPath) {
                               TFleet::MaxIntervalMs);
     s.timeoutMs = std::clamp(ini.readInteger(kSection, QStringLiteral("TimeoutMs"), s.timeoutMs), 50, 60000);
     s.manual = fleetTargetsOfText(ini.readString(kSection, QStringLiteral("Controllers")));
+    s.marks = TFleetMarks::fromText(ini.readString(kSection, QStringLiteral("Groups")),
+                                    ini.readString(kSection, QStringLiteral("AlarmInputs")));
     return s;
 }
 
@@ -27,6 +29,8 @@ QString TFleetSettings::saveToFile(const QString &cfgIniPath) const {
     ini.writeInteger(kSection, QStringLiteral("IntervalMs"), intervalMs);
     ini.writeInteger(kSection, QStringLiteral("TimeoutMs"), timeoutMs);
     ini.writeString(kSection, QStringLiteral("Controllers"), fleetTargetsText(manual));
+    ini.writeString(kSection, QStringLiteral("Groups"), marks.groupsText());
+    ini.writeString(kSection, QStringLiteral("AlarmInputs"), marks.alarmInputsText());
     QString error;
     return ini.updateFile(&error) ? QString() : error;
 }
@@ -39,6 +43,7 @@ void TFleetSettings::applyTo(TFleet &fleet) const {
     fleet.setIntervalMs(intervalMs);
     fleet.setTimeoutMs(timeoutMs);
     for (const TFleetTarget &t : manual) fleet.addManual(t);
+    fleet.setMarks(marks);
 }
 
 TFleetSettings TFleetSettings::of(const TFleet &fleet) {
@@ -46,6 +51,7 @@ TFleetSettings TFleetSettings::of(const TFleet &fleet) {
     s.intervalMs = fleet.intervalMs();
     s.timeoutMs = fleet.timeoutMs();
     s.manual = fleet.manualTargets();
+    s.marks = fleet.marks();
     return s;
 }
 

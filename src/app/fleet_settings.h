@@ -2,19 +2,22 @@
 #include <QList>
 #include <QString>
 
+#include "fleet/fleet_marks.h"
 #include "fleet/fleet_target.h"
 
 class TFleet;
 class TFoundDevicesModel;
 class TMainController;
 
-// Cfg.ini [Fleet]: the polling interval, the answer time-out and the
-// controllers added by hand ("ip:port:address;..."). Written whenever one of
+// Cfg.ini [Fleet]: the polling interval, the answer time-out, the
+// controllers added by hand ("ip:port:address;..."), and per controller its
+// group and alarm inputs (Groups, AlarmInputs). Written whenever one of
 // them changes, so a crash loses nothing; the rest of the file stays as it is.
 struct TFleetSettings {
     int intervalMs = 1000;
     int timeoutMs = 1000;
     QList<TFleetTarget> manual;
+    TFleetMarks marks;  // groups and alarm inputs per controller
 
     static TFleetSettings fromFile(const QString &cfgIniPath);
     // Empty on success, else why the file could not be written.

@@ -1,17 +1,19 @@
 #include "app/ini_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <functional>
 #include <optional>
 
 #include "app/locale_ids.h"
+#include "base/bounded_file.h"
 
 TIniFile::TIniFile(const QString &fileName) : m_fileName(fileName) {
-    QFile file(fileName);
-    if (file.open(QIODevice::ReadOnly)) setText(file.readAll());
+    const TBoundedRead read = readBoundedFile(fileName, MaxFileBytes);
+    if (read.ok()) setText(read.bytes);
+    // A file that is there but cannot be read is never written over: what it
+    // holds would be lost for the few keys this run knows.
+    else if (read.failure != TBoundedRead::TFailure::Missing) m_unreadable = boundedReadReason(read);
 }
 
 namespace {
@@ -66,6 +68,7 @@ void TIniFile::setText(const QByteArray &text) {
 
 void TIniFile::parseLines(const QStringList &lines) {
     m_sections.clear();
+    m_sectionIndex.clear();
     qsizetype current = -1;
     // A carriage return alone ends a line too (as old Mac editors saved one):
     // kept inside a value it would come back as a blank at the next save.
@@ -78,17 +81,14 @@ void TIniFile::parseLines(const QStringList &lines) {
             if (!s.endsWith(u']')) continue;
             const QString name = s.mid(1, s.size() - 2).trimmed();
             current = sectionIndex(name);
-            if (current < 0) {
-                m_sections.append(Section{name, {}});
-                current = m_sections.size() - 1;
-            }
+            if (current < 0) current = addSection(name);
             continue;
         }
         const qsizetype eq = s.indexOf(u'=');
         if (current < 0 || eq <= 0) continue;
         const QString key = s.left(eq).trimmed();
         Section &sec = m_sections[current];
-        if (!key.isEmpty() && entryIndex(sec, key) < 0) sec.entries.append(Entry{key, s.mid(eq + 1).trimmed()});
+        if (!key.isEmpty() && entryIndex(sec, key) < 0) addEntry(sec, key, s.mid(eq + 1).trimmed());
     }
 }
 
@@ -102,16 +102,19 @@ QByteArray TIniFile::text() const {
     return out;
 }
 
-qsizetype TIniFile::sectionIndex(const QString &name) const {
-    for (qsizetype i = 0; i < m_sections.size(); ++i)
-        if (m_sections[i].name.compare(name, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+qsizetype TIniFile::sectionIndex(const QString &name) const { return m_sectionIndex.value(name.toCaseFolded(), -1); }
+
+qsizetype TIniFile::entryIndex(const Section &sec, const QString &key) { return sec.index.value(key.toCaseFolded(), -1); }
+
+qsizetype TIniFile::addSection(const QString &name) {
+    m_sections.append(Section{name, {}, {}});
+    m_sectionIndex.insert(name.toCaseFolded(), m_sections.size() - 1);
+    return m_sections.size() - 1;
 }
 
-qsizetype TIniFile::entryIndex(const Section &sec, const QString &key) {
-    for (qsizetype i = 0; i < sec.entries.size(); ++i)
-        if (sec.entries[i].key.compare(key, Qt::CaseInsensitive) == 0) return i;
-    return -1;
+void TIniFile::addEntry(Section &sec, const QString &key, const QString &value) {
+    sec.entries.append(Entry{key, value});
+    sec.index.insert(key.toCaseFolded(), sec.entries.size() - 1);
 }
 
 const TIniFile::Entry *TIniFile::findEntry(const QString &section, const QString &key) const {
@@ -145,16 +148,13 @@ void TIniFile::writeString(const QString &section, const QString &key, const QSt
     QString v = value;
     v.replace(u'\r', u' ').replace(u'\n', u' ');
     qsizetype s = sectionIndex(section);
-    if (s < 0) {
-        m_sections.append(Section{section, {}});
-        s = m_sections.size() - 1;
-    }
+    if (s < 0) s = addSection(section);
     Section &sec = m_sections[s];
     const qsizetype e = entryIndex(sec, key);
     if (e >= 0)
         sec.entries[e].value = v;
     else
-        sec.entries.append(Entry{key, v});
+        addEntry(sec, key, v);
 }
 
 void TIniFile::writeInteger(const QString &section, const QString &key, int value) {
@@ -180,15 +180,9 @@ QStringList TIniFile::keys(const QString &section) const {
 }
 
 bool TIniFile::updateFile(QString *error) const {
-    QSaveFile file(m_fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
+    if (!m_unreadable.isEmpty()) {
+        if (error) *error = m_unreadable;
         return false;
     }
-    file.write(text());
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(m_fileName, text(), error);
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -12,8 +13,13 @@
 class TIniFile {
 public:
     TIniFile() = default;
+    // A settings file is a few kilobytes; one far larger is not ours.
+    static constexpr qint64 MaxFileBytes = 16 << 20;
     // Reads `fileName` when it exists; a missing or unreadable file is empty.
     explicit TIniFile(const QString &fileName);
+    // Why the file that is there could not be read (not a regular file, too
+    // large, no access); empty when it was read or is missing.
+    QString unreadable() const { return m_unreadable; }
 
     QString fileName() const { return m_fileName; }
 
@@ -39,7 +45,8 @@ public:
     QStringList sections() const;
     QStringList keys(const QString &section) const;
 
-    // Writes the whole text to the file, or nothing at all (the old file stays).
+    // Writes the whole text to the file, or nothing at all (the old file stays);
+    // never over a file that was there but could not be read.
     bool updateFile(QString *error = nullptr) const;
 
 private:
@@ -52,11 +59,17 @@ private:
     struct Section {
         QString name;
         QList<Entry> entries;
+        // Case-folded key -> position: a file of many keys reads in linear time.
+        QHash<QString, qsizetype> index;
     };
     qsizetype sectionIndex(const QString &name) const;
     static qsizetype entryIndex(const Section &sec, const QString &key);
+    qsizetype addSection(const QString &name);
+    static void addEntry(Section &sec, const QString &key, const QString &value);
     const Entry *findEntry(const QString &section, const QString &key) const;
 
     QString m_fileName;
+    QString m_unreadable;
     QList<Section> m_sections;
+    QHash<QString, qsizetype> m_sectionIndex;  // case-folded name -> position
 };

@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 // The kernel's limit for a process's command name, without the terminating NUL.
 constexpr int kCommLength = 15;
@@ -50,4 +55,22 @@ int countOwnInstances() {
     const QString deleted = QStringLiteral(" (deleted)");
     if (self.endsWith(deleted)) self.chop(deleted.size());
     return qMax(1, countInstancesOf(QFileInfo(self).fileName()));
+}
+
+TSettingsFolderLock::TSettingsFolderLock(const QString &dir) : m_dir(dir) {
+    const QByteArray path = QFile::encodeName(QDir(dir).filePath(lockFileName()));
+    // Close-on-exec, so the copy started again by a new product selection
+    // does not inherit the claim of the one it replaces.
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        m_shared = errno == EWOULDBLOCK;
+        ::close(fd);
+        return;
+    }
+    m_fd = fd;
+}
+
+TSettingsFolderLock::~TSettingsFolderLock() {
+    if (m_fd >= 0) ::close(m_fd);
 }

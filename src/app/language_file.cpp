@@ -1,9 +1,8 @@
 #include "app/language_file.h"
 
 #include "app/locale_ids.h"
+#include "base/bounded_file.h"
 
-#include <QFile>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <optional>
@@ -175,27 +174,17 @@ QByteArray serialize(const TLanguageTable &table) {
 
 bool read(const QString &fileName, TLanguageTable *table, QString *error) {
     *table = TLanguageTable();
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error) *error = file.errorString();
+    const TBoundedRead read = readBoundedFile(fileName, MaxFileBytes);
+    if (!read.ok()) {
+        if (error) *error = boundedReadReason(read);
         return false;
     }
-    *table = parse(file.readAll());
+    *table = parse(read.bytes);
     return true;
 }
 
 bool write(const QString &fileName, const TLanguageTable &table, QString *error) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    file.write(serialize(table));
-    if (!file.commit()) {
-        if (error) *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeWholeFile(fileName, serialize(table), error);
 }
 
 }  // namespace LanguageFile

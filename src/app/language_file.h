@@ -52,7 +52,10 @@ TLanguageTable parse(const QByteArray &data);
 // languages in order and the custom section last.
 QByteArray serialize(const TLanguageTable &table);
 
-// Read a file; false when it cannot be opened (the table is then empty).
+// Every language of the tool is a few hundred kilobytes at most.
+constexpr qint64 MaxFileBytes = 16 << 20;
+// Read a file; false when it cannot be opened, is not a regular file or is
+// larger than MaxFileBytes (the table is then empty).
 bool read(const QString &fileName, TLanguageTable *table, QString *error = nullptr);
 // Write the whole file or leave the old one.
 bool write(const QString &fileName, const TLanguageTable &table, QString *error = nullptr);

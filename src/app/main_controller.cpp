@@ -1,11 +1,15 @@
 #include "app/main_controller.h"
 
+#include <QDir>
+
+#include "app/app_paths.h"
 #include "app/found_devices_model.h"
 #include "app/ini_settings.h"
 #include "app/instance_count.h"
 #include "app/main_captions.h"
 #include "app/network_mode.h"
 #include "app/serial_fields.h"
+#include "app/settings_save_report.h"
 #include "base/log_model.h"
 #include "base/process_state.h"
 #include "base/resource_strings.h"
@@ -154,7 +158,20 @@ void TMainController::FormCreate() {
     FLocalizer->buildMenu();
     FLocalizer->selectByLocale(iniSys().SystemLocale());
 
-    FInstanceCount = FInstanceCounter ? FInstanceCounter() : countOwnInstances();
+    if (FInstanceCounter) {
+        FInstanceCount = FInstanceCounter();
+    } else {
+        m_folderLock = std::make_unique<TSettingsFolderLock>(TAppPaths::configDir());
+        FInstanceCount = m_folderLock->instanceCount();
+    }
+    if (FInstanceCount != 1) reportSharedFolder(QStringLiteral("resSettingsFolderShared"));
+}
+
+void TMainController::reportSharedFolder(const QString &key) {
+    const QString text = resStr(key).arg(QDir::toNativeSeparators(TAppPaths::configDir()));
+    if (FLogCtrl) FLogCtrl->AddHint(text);
+    // Also where a terminal sees it: at close the window is going away.
+    qInfo("ZeqIO: %s", qPrintable(text));
 }
 
 bool TMainController::FormShow(const std::function<int()> &askProductKind) {
@@ -190,7 +207,12 @@ void TMainController::FormClose() {
     const bool only = FInstanceCount == 1;
     if (only) {
         QString error;
-        if (!FLocalizer->saveFile(&error) && FLogCtrl) FLogCtrl->AddWarn(error);
+        if (!FLocalizer->saveFile(&error)) {
+            const QString line = TSettingsSaveReport::instance().add(FLocalizer->fileName(), error);
+            if (FLogCtrl) FLogCtrl->AddWarn(line);
+        }
+    } else {
+        reportSharedFolder(QStringLiteral("resSettingsSaveSkipped"));
     }
     FStore->setActive(only);
 }
@@ -201,7 +223,11 @@ void TMainController::FormDestroy() {
     FRoad->shutDown();
     if (MyComm->OpenStatus()) MyComm->Close();
     storeProperties();
-    FStore->store();
+    QString error;
+    if (!FStore->store(&error)) {
+        const QString line = TSettingsSaveReport::instance().add(FStore->fileName(), error);
+        if (FLogCtrl) FLogCtrl->AddWarn(line);
+    }
 }
 
 void TMainController::stopAutoRefresh() {

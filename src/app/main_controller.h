@@ -25,6 +25,7 @@ class TRegisterMap;
 class TRichEditCtrl;
 class TSearchResultsModel;
 class TSerialFields;
+class TSettingsFolderLock;
 class TTcpLink;
 class TUdpTrx;
 
@@ -39,7 +40,8 @@ public:
     explicit TMainController(QObject *parent = nullptr);
     ~TMainController() override;
 
-    // The number of running instances of the tool; the /proc count by default.
+    // The number of running instances of the tool that share its settings
+    // folder; by default judged by the folder's lock file.
     void setInstanceCounter(std::function<int()> counter) { FInstanceCounter = std::move(counter); }
     // Shows the cloud window; without one "ZEQ云" only logs that it is missing.
     void setCloudWindowShower(std::function<void()> shower) { FCloudWindowShower = std::move(shower); }
@@ -127,11 +129,14 @@ Q_SIGNALS:
     void portDropDownCloseRequested();
 
 private:
+    // Says that another tool shares the settings folder (`key` names the text).
+    void reportSharedFolder(const QString &key);
     void restoreProperties();
     void storeProperties();
     void stopAutoRefresh();
 
     std::function<int()> FInstanceCounter;
+    std::unique_ptr<TSettingsFolderLock> m_folderLock;
     std::function<QStringList()> FPortLister;
     std::function<void()> FCloudWindowShower;
 

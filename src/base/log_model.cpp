@@ -1,4 +1,6 @@
 #include "base/log_model.h"
+#include "base/plain_tool_tip.h"
+#include "base/resource_strings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -74,6 +76,14 @@ quint16 TLogModel::styleIndex(const TLineStyle &style) {
         return m_lastStyle = quint16(m_styles.size() - 1);
     }
     return 0;  // no room for a new style: show it like the first one
+}
+
+QString TLogModel::cutEntry(const QString &text) {
+    if (text.size() <= MaxEntryChars) return text;
+    // Cut where no surrogate pair is split; the note tells how long it was.
+    qsizetype keep = MaxEntryChars - 64;
+    if (text.at(keep - 1).isHighSurrogate()) --keep;
+    return text.first(keep) + resStr(QStringLiteral("resLogLineCut")).arg(text.size());
 }
 
 void TLogModel::appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb) {
@@ -207,7 +217,7 @@ QVariant TLogModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case Qt::DisplayRole: return lineText(row);
     // The whole entry, so a long or multi-line message can be read in one piece.
-    case Qt::ToolTipRole: return entryText(row);
+    case Qt::ToolTipRole: return plainToolTip(entryText(row));
     case LineKindRole: return lineStyle(row).kind;
     case PointSizeRole: return lineStyle(row).pointSize;
     case BoldRole: return lineStyle(row).bold;

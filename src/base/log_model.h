@@ -55,6 +55,11 @@ public:
     void appendLines(QString &out, int first, int last) const;
     qsizetype linesLength(int first, int last) const;
 
+    // What the consoles keep of one entry: one line from a peer must not
+    // fill the memory of a log. A longer text is cut, its length noted after it.
+    static constexpr qsizetype MaxEntryChars = 8192;
+    // The text as a console keeps it: at most MaxEntryChars, the note included.
+    static QString cutEntry(const QString &text);
     void appendLine(const QString &text, const TLineStyle &style);
     void appendLine(const QString &text, int kind, int pointSize, bool bold, std::optional<quint32> rgb);
     void clear();

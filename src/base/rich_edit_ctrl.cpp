@@ -10,6 +10,7 @@ namespace {
 
 std::atomic<bool> g_streamSwitch{true};
 int g_clearThreshold = TRichEditCtrl::MaxViewLines;
+qint64 g_clearBytes = TRichEditCtrl::MaxViewTextBytes;
 
 struct LineLook {
     const char16_t *head;
@@ -100,6 +101,7 @@ bool streamSwitch() { return g_streamSwitch.load(std::memory_order_relaxed); }
 void setStreamSwitch(bool on) { g_streamSwitch.store(on, std::memory_order_relaxed); }
 
 void TRichEditCtrl::setClearThreshold(int lines) { g_clearThreshold = lines; }
+void TRichEditCtrl::setClearThresholdBytes(qint64 bytes) { g_clearBytes = bytes; }
 
 TRichEditCtrl::TRichEditCtrl(TLogModel *view, const QString &whois, QObject *parent)
     : QObject(parent), Whois(whois), FEdt(view) {}
@@ -115,7 +117,7 @@ void TRichEditCtrl::AddLine(const QString &asMsg, TeLineType aLineType, const QS
     TLogModel *view = FEdt.data();
     if (!view) return;
     try {
-        if (view->lineCount() > g_clearThreshold) view->clear();
+        if (view->lineCount() > g_clearThreshold || view->textBytes() > g_clearBytes) view->clear();
 
         const LineLook &look = kLooks[aLineType];
         if (!headHas(HeadFilter, htNull)) {
@@ -149,7 +151,8 @@ void TRichEditCtrl::AddLine(const QString &asMsg, TeLineType aLineType, const QS
             if (head.size() > 1) view->appendLine(head, TLogModel::HeadKind, HeadFontSize, false, std::nullopt);
         }
 
-        view->appendLine(asMd.isEmpty() ? asMsg : asMd + asMsg, aLineType, MsgFontSize, look.bold, look.rgb);
+        view->appendLine(TLogModel::cutEntry(asMd.isEmpty() ? asMsg : asMd + asMsg), aLineType, MsgFontSize, look.bold,
+                         look.rgb);
         view->requestScrollToEnd();
     } catch (...) {
         // The line is lost; the caller is not told.

@@ -66,6 +66,10 @@ public:
     static constexpr int MaxViewLines = 16777215;
     // Tests only: a smaller limit, since filling a view to 2^24 lines takes too long.
     static void setClearThreshold(int lines);
+    // Nor more text than this: lines of a peer flooding the link are long, and
+    // the count of lines alone would let them take gigabytes.
+    static constexpr qint64 MaxViewTextBytes = qint64(64) << 20;
+    static void setClearThresholdBytes(qint64 bytes);
 
 private:
     QPointer<TLogModel> FEdt;  // not owned; an append after the view is gone is lost

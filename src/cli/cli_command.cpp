@@ -16,6 +16,7 @@ const QList<TCliCommand> &cliCommands() {
         {"io", "inputs, outputs and analog values once, or --watch", runIo},
         {"set", "switch outputs: DO-3=on ...", runSet},
         {"send", "one raw frame and its answer, as the manual console", runSend},
+        {"regs", "any registers or bits: read, write or watch them by address", runRegs},
         {"profile", "save, diff or apply a parameter profile", runProfile},
         {"upgrade", "firmware upgrade through the bootloader", runUpgrade},
         {"line", "production line: upgrade, profile and a new address for one controller after another", runLine},
@@ -62,6 +63,12 @@ bool parseCommand(QCommandLineParser &p, const QString &name, const QString &des
         return false;
     }
     return true;
+}
+
+bool noPositionals(const QCommandLineParser &p, const QString &name, int *exit) {
+    if (p.positionalArguments().isEmpty()) return true;
+    *exit = usageError(name, QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().first()));
+    return false;
 }
 
 int usageError(const QString &command, const QString &text) {

@@ -25,6 +25,9 @@ QString exitCodesText();
 // from --lang on the way.
 bool parseCommand(QCommandLineParser &p, const QString &name, const QString &description, const QStringList &args,
                   int *exit);
+// A command that takes no words besides its options: false (and *exit
+// ExitUsage, the first word named) when some were given.
+bool noPositionals(const QCommandLineParser &p, const QString &name, int *exit);
 // A usage error: said on stderr with a pointer to --help; ExitUsage.
 int usageError(const QString &command, const QString &text);
 
@@ -35,6 +38,7 @@ int runWrite(const QStringList &args);
 int runIo(const QStringList &args);
 int runSet(const QStringList &args);
 int runSend(const QStringList &args);
+int runRegs(const QStringList &args);
 int runProfile(const QStringList &args);
 int runUpgrade(const QStringList &args);
 int runLine(const QStringList &args);

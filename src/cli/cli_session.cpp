@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 #include <optional>
 
@@ -11,6 +12,7 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
+#include "cli/link_texts.h"
 #include "cli/port_holder.h"
 #include "control/io_panel_wiring.h"
 #include "control/profile_diff.h"
@@ -36,6 +38,10 @@ TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject
     const auto countAnswer = [this](const TrModbusRtuRcv &) { ++m_answers; };
     connect(&m_comm, &TModbusLink::OnRcvModbus, this, countAnswer);
     connect(&m_tcp, &TModbusLink::OnRcvModbus, this, countAnswer);
+    connect(&m_comm, &TCommCtrl::blockReceived, this, [this] { ++m_blocks; });
+    // Every wait ends at the next look; whoever waited empties the queue
+    // (not here: the road may be in the middle of its send step).
+    connect(&m_comm, &TCommCtrl::portLost, this, [this] { m_portLost = true; });
     connect(m_road.get(), &TDeviceRoad::requestSettled, this, [this](bool answered) { ++(answered ? m_answered : m_refused); });
     setAddress(options.address);
 }
@@ -79,19 +85,29 @@ int TCliSession::open() { return m_options.network() ? openNetwork() : openSeria
 
 int TCliSession::openSerial() {
     const QString &port = m_options.port;
-    if (const auto holder = serialPortHolder(port); holder && holder->pid != QCoreApplication::applicationPid()) {
-        m_lastWarning = resStr(QStringLiteral("resCliPortBusy"))
-                            .arg(port, holder->program.isEmpty() ? QStringLiteral("?") : holder->program)
-                            .arg(holder->pid);
-        cliSay(m_lastWarning);
-        return ExitUnavailable;
-    }
+    if (refuseHeldPort()) return ExitUnavailable;
+    m_portLost = false;
     const bool ok = m_comm.Open(port, m_options.baud, m_options.parity, m_options.byteSize, m_options.stopBits);
     drainLogs();
-    if (ok) return ExitDone;
+    if (ok) {
+        // Two programs that looked at the same moment both found the port
+        // free; the one that sees the other after opening lets it go.
+        if (!refuseHeldPort()) return ExitDone;
+        m_comm.Close();
+        drainLogs();
+        return ExitUnavailable;
+    }
     if (m_lastWarning.isEmpty()) m_lastWarning = resStr(QStringLiteral("resCliPortUnavailable")).arg(port);
     cliSay(resStr(QStringLiteral("resCliPortUnavailable")).arg(port));
     return ExitUnavailable;
+}
+
+bool TCliSession::refuseHeldPort() {
+    const auto holder = serialPortHolder(m_options.port);
+    if (!holder) return false;
+    m_lastWarning = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program, QString::number(holder->pid));
+    cliSay(m_lastWarning);
+    return true;
 }
 
 int TCliSession::openNetwork() {
@@ -134,7 +150,7 @@ bool TCliSession::waitFor(const std::function<bool()> &done, int ms) {
         if (done()) {
             held = true;
             loop.quit();
-        } else if (interrupted()) {
+        } else if (interrupted() || m_portLost) {
             loop.quit();
         }
     });
@@ -219,6 +235,106 @@ bool TCliSession::answers(quint16 key, int timeoutMs) {
     return ok;
 }
 
+bool TCliSession::present(bool sure) {
+    // A probe that waits long for a controller not yet plugged in delays the
+    // one plugged in meanwhile; a slow controller still shows in its bytes.
+    constexpr int kShortProbeMs = 150;
+    const int blocks = m_blocks;
+    if (!sure && m_options.timeoutMs > kShortProbeMs) {
+        if (answers(TRegisterMap::KeySoftwareVersion, kShortProbeMs)) return true;
+        // A late answer still shows a controller is there.
+        waitFor([&] { return m_blocks != blocks || m_portLost; }, kShortProbeMs);
+        if (m_blocks == blocks || m_portLost) return false;
+    }
+    return answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs);
+}
+
+std::optional<QString> TCliSession::readRowText(const QString &rowName) {
+    TParamGridRow *row = m_grid.row(rowName);
+    if (!row || !row->exists() || !row->binding()) return std::nullopt;
+    m_road->clearQueue();
+    for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+    const int answered = m_answered;
+    m_road->enqueueRead(*row->binding(), true);
+    waitFor([&] { return m_answered > answered || m_road->queue().isEmpty(); }, m_options.timeoutMs);
+    m_road->clearQueue();
+    for (int e = 0; e < row->editorCount(); ++e)
+        if (!row->cellValue(e)) return std::nullopt;
+    return row->cellTexts().join(QStringLiteral(" / "));
+}
+
+int TCliSession::exchange(const QByteArray &request, TrModbusRtuRcv *answer) {
+    TModbusLink &link = m_road->link();
+    if (link.makeReady(TModbusLink::TPurpose::Console) != TModbusLink::TReadiness::Ready) {
+        drainLogs();
+        return ExitUnavailable;
+    }
+    const auto address = quint8(request.at(0));
+    const auto function = quint8(request.at(1));
+    bool got = false;
+    const QMetaObject::Connection c = connect(&link, &TModbusLink::OnRcvModbus, this, [&](const TrModbusRtuRcv &r) {
+        if (got || r.DevId != address || (r.FunCode & 0x7F) != function) return;
+        *answer = r;
+        got = true;
+    });
+    const bool sent = link.sendRequest(request);
+    if (sent) waitFor([&] { return got; }, m_options.timeoutMs);
+    disconnect(c);
+    drainLogs();
+    if (!sent || m_portLost) return ExitUnavailable;
+    if (!got) return ExitNoAnswer;
+    return (answer->FunCode & 0x80) ? ExitRefused : ExitDone;
+}
+
+bool TCliSession::followAddress(int newAddress) {
+    const int old = m_options.address;
+    if (newAddress == old) return true;
+    setAddress(newAddress);
+    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) return true;
+    setAddress(old);
+    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) {
+        cliSay(resStr(QStringLiteral("resCliAddressAfterRestart")).arg(newAddress).arg(old));
+        return true;
+    }
+    setAddress(newAddress);
+    m_lastWarning = resStr(QStringLiteral("resCliNoAnswerAtEither")).arg(newAddress).arg(old).arg(m_options.where());
+    cliSay(m_lastWarning);
+    return false;
+}
+
+bool TCliSession::reopenWhenBack() {
+    close();
+    cliSay(resStr(QStringLiteral("resCliPortWaitBack")).arg(m_options.port));
+    QString lastRefusal;
+    while (!interrupted()) {
+        if (QFileInfo::exists(m_options.port)) {
+            if (refuseHeldPortQuietly(&lastRefusal)) {
+                // Said once: another program took the path meanwhile.
+            } else if (m_comm.Open(m_options.port, m_options.baud, m_options.parity, m_options.byteSize, m_options.stopBits)) {
+                m_portLost = false;
+                m_serialPrinted = m_serialLog.lineCount();
+                cliSay(resStr(QStringLiteral("resCliPortBack")).arg(m_options.port));
+                return true;
+            }
+        }
+        // Open failures repeat every try: they are not news.
+        m_serialPrinted = m_serialLog.lineCount();
+        QEventLoop loop;
+        QTimer::singleShot(100, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return false;
+}
+
+bool TCliSession::refuseHeldPortQuietly(QString *said) {
+    const auto holder = serialPortHolder(m_options.port);
+    if (!holder) return false;
+    const QString text = resStr(QStringLiteral("resCliPortBusy")).arg(m_options.port, holder->program, QString::number(holder->pid));
+    if (text != *said) cliSay(text);
+    *said = text;
+    return true;
+}
+
 TProfileWriteSummary TCliSession::writeRows(const QList<TProfileWriter::TItem> &items) {
     TProfileWriteSummary result;
     bool finished = false;
@@ -255,6 +371,7 @@ QStringList TCliSession::verifyRows(const QList<TProfileWriter::TItem> &items) {
     if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
         m_road->clearQueue();
     else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
+    m_road->clearQueue();
     for (const TProfileWriter::TItem &item : items) {
         if (!item.row || !item.row->binding()) continue;
         const QString caption = profileRowCaption(item.row);
@@ -284,9 +401,10 @@ void TCliSession::drain(TLogModel &log, int &printed) {
         const int kind = log.lineStyle(printed).kind;
         if (m_listener) m_listener(kind, log.entryText(printed));
         // Hints carry the reasons (why a port did not open, what to do).
-        const bool warning = kind == ltWarn || kind == ltRxErr || kind == ltHint;
+        const bool connected = isConnectedNote(log.entryText(printed));
+        const bool warning = (kind == ltWarn || kind == ltRxErr || kind == ltHint) && !connected;
         if (!warning && !m_options.verbose) continue;
-        const QString text = log.entryText(printed);
+        const QString text = terminalLinkText(log.entryText(printed));
         if (warning) m_lastWarning = text;
         cliSay(text);
     }

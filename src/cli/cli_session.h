@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/log_model.h"
 #include "base/rich_edit_ctrl.h"
@@ -61,6 +62,33 @@ public:
     int readEntries(const QList<quint16> &keys);
     // Whether the controller answers one read of `key` within the time-out.
     bool answers(quint16 key, int timeoutMs);
+    // Whether a controller answers at the session's address: first with a
+    // short time-out, and with the full one when the line showed a sign of
+    // life soon after (a late or broken answer), or when `sure` asks for it
+    // (a controller slower than the short looks is found by those).
+    bool present(bool sure);
+    // Reads one grid row and gives its text (cells joined by " / "); nothing
+    // when it went unanswered.
+    std::optional<QString> readRowText(const QString &rowName);
+
+    // After rows holding a new address were echoed: finds where the
+    // controller answers now. At the new address at once: the session moves
+    // there. Still at the old one: it takes the new address after a restart,
+    // which is said, and the session stays. False when it answers at neither.
+    bool followAddress(int newAddress);
+
+    // One request of the session's controller outside the named rows (the
+    // frame without its CRC) and its answer, paired by address and function.
+    // Done, refused (an error answer, its code in the answer), no answer, or
+    // unavailable when the link cannot send.
+    int exchange(const QByteArray &request, TrModbusRtuRcv *answer);
+
+    // The serial port vanished (a USB adapter or a jig unplugged): the link
+    // has closed itself, and every wait ends early.
+    bool portLost() const { return m_portLost; }
+    // Waits until the port's path is there again and opens it, trying every
+    // tenth of a second; false on Ctrl+C.
+    bool reopenWhenBack();
 
     // Writes rows as a profile writes them (guarded rows last) and follows
     // each to its end. The summary's messages name every row not written.
@@ -75,6 +103,8 @@ public:
     bool waitFor(const std::function<bool()> &done, int ms);
     // Answers the links passed up since the session opened.
     int answerCount() const { return m_answers; }
+    // Requests the controller answered with an error, since the session opened.
+    int refusedCount() const { return m_refused; }
 
     // What a refused open said, and the warnings logged since, for reports.
     QString lastWarning() const { return m_lastWarning; }
@@ -85,6 +115,10 @@ public:
 
 private:
     int openSerial();
+    // Says who holds the port and true when another program has it open.
+    bool refuseHeldPort();
+    // The same while waiting for the port: a holder is said once, not every try.
+    bool refuseHeldPortQuietly(QString *said);
     int openNetwork();
     void drain(TLogModel &log, int &printed);
 
@@ -100,6 +134,8 @@ private:
     std::unique_ptr<TDeviceRoad> m_road;
     std::unique_ptr<TIoPanelWiring> m_ioWiring;
     std::unique_ptr<TProfileSession> m_profiles;
+    bool m_portLost = false;
+    int m_blocks = 0;  // blocks received, answers or not
     int m_serialPrinted = 0;
     int m_mainPrinted = 0;
     int m_answers = 0;

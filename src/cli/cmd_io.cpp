@@ -26,12 +26,18 @@ QList<quint16> ioKeys(const TRegisterMap &map) {
     return keys;
 }
 
+// What the operator reads on the meter, not the widget's name.
+QString analogLabel(const TReadReport::TAnalog &a) { return a.caption.isEmpty() ? a.name : a.caption; }
+
 QString stamp() { return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 // One line of the IO state: text, a JSON object (with its time), or CSV fields.
 QString ioLine(const TReadReport &r, const QString &format, bool withTime) {
     if (format == QLatin1String("json")) {
         QJsonObject o = QJsonDocument::fromJson(reportJson(r)).object();
+        // The IO page reads no versions: keys without a value would only mislead.
+        for (const QString &key : o.keys())
+            if (o.value(key).isString() && o.value(key).toString().isEmpty()) o.remove(key);
         if (withTime) o.insert(QStringLiteral("time"), stamp());
         return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
     }
@@ -41,7 +47,7 @@ QString ioLine(const TReadReport &r, const QString &format, bool withTime) {
     for (const TReadReport::TPoint &p : r.inputs) f << (csv ? QString::number(p.on) : p.name + (p.on ? QStringLiteral("=on") : QStringLiteral("=off")));
     for (const TReadReport::TPoint &p : r.outputs) f << (csv ? QString::number(p.on) : p.name + (p.on ? QStringLiteral("=on") : QStringLiteral("=off")));
     for (const TReadReport::TAnalog &a : r.analog)
-        f << (csv ? csvField(a.value) : QStringLiteral("%1=%2%3").arg(a.name, a.value, a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit));
+        f << (csv ? csvField(a.value) : QStringLiteral("%1=%2%3").arg(analogLabel(a), a.value, a.unit.isEmpty() ? QString() : QLatin1Char(' ') + a.unit));
     return f.join(csv ? QStringLiteral(",") : QStringLiteral("  "));
 }
 
@@ -50,7 +56,7 @@ QString csvHeader(const TReadReport &r, bool withTime) {
     if (withTime) f << QStringLiteral("time");
     for (const TReadReport::TPoint &p : r.inputs) f << p.name;
     for (const TReadReport::TPoint &p : r.outputs) f << p.name;
-    for (const TReadReport::TAnalog &a : r.analog) f << csvField(a.name + (a.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.unit)));
+    for (const TReadReport::TAnalog &a : r.analog) f << csvField(analogLabel(a) + (a.unit.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(a.unit)));
     return f.join(QLatin1Char(','));
 }
 
@@ -79,6 +85,7 @@ int runIo(const QStringList &args) {
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("io"), QStringLiteral("The inputs (DI), outputs (DO) and analog values (AI), once or --watch."), args, &exit))
         return exit;
+    if (!noPositionals(p, QStringLiteral("io"), &exit)) return exit;
     TLineOptions o;
     if (!openFor(QStringLiteral("io"), p, o, &exit)) return exit;
     long long interval = 0;
@@ -111,6 +118,12 @@ int runIo(const QStringList &args) {
             }
             cliOut() << ioLine(r, format, watch) << '\n';
             cliOut().flush();
+        }
+        if (session.portLost()) {
+            // Every read from here on would fail: say so once and stop.
+            cliSay(resStr(QStringLiteral("resCliPortLost")).arg(o.port));
+            cliSay(resStr(QStringLiteral("resCliWatchSummary")).arg(reads).arg(failed));
+            return ExitUnavailable;
         }
         if (watch) {
             const qint64 left = interval - (QDateTime::currentMSecsSinceEpoch() - started);
@@ -157,12 +170,16 @@ int runSet(const QStringList &args) {
     TIoPanelState &io = session.io();
     for (const auto &[n, on] : wanted) {
         if (io.outputSwitch(n).on == on) continue;
+        const int refusedBefore = session.refusedCount();
         if (session.ioWiring().AbToggleSwitch1MouseDown(n) != TIoPanelState::PressQueued) return ExitUnavailable;
         // The switch shows its old state until the echo (or the time-out) settles it.
         session.waitFor([&session] { return session.road().queue().isEmpty(); }, 24 * 3600 * 1000);
         if (io.outputSwitch(n).on != on) {
-            cliSay(resStr(QStringLiteral("resCliSwitchNotSettled")).arg(io.outputSwitch(n).caption));
-            return ExitNoAnswer;
+            // The controller's error answer is a refusal, not silence.
+            const bool refused = session.refusedCount() > refusedBefore;
+            cliSay(resStr(QStringLiteral("resCliSwitchNotSettled")).arg(io.outputSwitch(n).caption) + QLatin1Char(' ') +
+                   resStr(refused ? QStringLiteral("resCliControllerRefused") : QStringLiteral("resCliWriteTimedOut")));
+            return refused ? ExitRefused : ExitNoAnswer;
         }
     }
     return ExitDone;

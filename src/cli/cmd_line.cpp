@@ -1,4 +1,9 @@
 #include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QMap>
@@ -33,10 +38,15 @@ struct TLineJob {
     TApplyRules rules;
     int pollMs = 300;
     int powerUpMs = 15000;
+    int maxUnits = 0;  // 0: no limit
+    bool stopOnFail = false;
+    QString summary;   // a file the run's summary is appended to, one JSON object a run
+    QString operatorName;
+    QString station;
 };
 
 const QString kAddressRow = QStringLiteral("cxMultiEditorRowmodbusaddr");
-const QString kIdentityRow = QStringLiteral("cxMultiEditorRowCloudRegister");
+const QString kNameRow = QStringLiteral("cxMultiEditorRowDevname");
 
 // A version named in the image's file name ("io-V1.07.bin" -> "V1.07").
 QString versionInName(const QString &path) {
@@ -51,9 +61,10 @@ QString cellOf(TCliSession &s, const QString &rowName) {
 }
 
 // The versions and names of the controller the session has read.
+// The controller's MAC or IMEI is in none of its registers (only its
+// network search answer carries it), so the serial line leaves it blank.
 void takeIdentity(TCliSession &s, TLineRecord &rec) {
-    rec.deviceName = cellOf(s, QStringLiteral("cxMultiEditorRowDevname"));
-    rec.identity = cellOf(s, kIdentityRow);
+    rec.deviceName = cellOf(s, kNameRow);
     rec.softwareVersion = versionOfLabel(s.io().softwareVersionText());
     rec.hardwareVersion = versionOfLabel(s.io().hardwareVersionText());
 }
@@ -150,7 +161,11 @@ bool handleController(TCliSession &s, const TLineJob &job, int address, TLineRec
                                                : resStr(QStringLiteral("resCliWriteTimedOut"));
         return false;
     }
-    s.setAddress(address);
+    // It answers at the new address at once, or only after a restart.
+    if (!s.followAddress(address)) {
+        rec.reason = s.lastWarning();
+        return false;
+    }
     const QStringList differ = s.verifyRows(give);
     if (!differ.isEmpty()) {
         rec.reason = differ.first();
@@ -160,21 +175,125 @@ bool handleController(TCliSession &s, const TLineJob &job, int address, TLineRec
     return true;
 }
 
-// Waits, polling, until the controller at the session's address answers
-// (`present`) or stops answering; false on Ctrl+C.
-bool waitPresence(TCliSession &s, bool present, int pollMs) {
+// How the wait for a controller ended.
+enum class TWaitEnd { Held, Interrupted, PortGone, Swapped };
+
+// A pause between looks; the port's loss or Ctrl+C end it early.
+void pause(TCliSession &s, int ms) { s.waitFor([] { return false; }, ms); }
+
+// Gets the port back after it went away; PortGone when Ctrl+C came first.
+TWaitEnd regain(TCliSession &s) { return s.reopenWhenBack() ? TWaitEnd::Held : TWaitEnd::PortGone; }
+
+// Waits, polling, until a controller answers at the session's address.
+TWaitEnd waitPlugged(TCliSession &s, int pollMs) {
+    int looks = 0;
     while (!interrupted()) {
-        if (s.answers(TRegisterMap::KeySoftwareVersion, s.options().timeoutMs) == present) return true;
-        s.waitFor([] { return false; }, pollMs);
+        if (s.portLost()) {
+            if (regain(s) == TWaitEnd::PortGone) return TWaitEnd::PortGone;
+            continue;
+        }
+        // Short looks find a controller soon after it is plugged in; every
+        // eighth waits the full time-out, for one that answers slowly.
+        if (s.present(++looks % 8 == 0)) return TWaitEnd::Held;
+        if (!s.portLost()) pause(s, pollMs);
     }
-    return false;
+    return TWaitEnd::Interrupted;
+}
+
+// Waits until the controller stops answering at the session's address.
+// Where the next one answers at the same address (a failed controller, one
+// that keeps its address until a restart), a name other than `name` is a
+// new controller swapped in between two looks.
+TWaitEnd waitUnplugged(TCliSession &s, int pollMs, const std::optional<QString> &name) {
+    while (!interrupted()) {
+        // The port went away with the controller on it: whatever comes back is another one.
+        if (s.portLost()) return regain(s);
+        if (name) {
+            const std::optional<QString> now = s.readRowText(kNameRow);
+            if (!now) {
+                if (!s.portLost() && !s.present(true)) return TWaitEnd::Held;
+                continue;
+            }
+            if (*now != *name) {
+                cliSay(resStr(QStringLiteral("resCliLineSwapped")).arg(s.options().address).arg(*now, *name));
+                return TWaitEnd::Swapped;
+            }
+        } else if (!s.present(false)) {
+            // Silence on the line, not even a late answer: it is gone.
+            if (!s.portLost()) return TWaitEnd::Held;
+            continue;
+        }
+        pause(s, pollMs);
+    }
+    return TWaitEnd::Interrupted;
+}
+
+QString sha256Of(const QString &path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    h.addData(&f);
+    return QString::fromLatin1(h.result().toHex());
+}
+
+// What a run did, for the station's records.
+struct TRunTally {
+    QString started;
+    int done = 0;
+    int failed = 0;
+    qint64 unitMs = 0;  // all units together
+    QMap<QString, int> reasons;
+    bool portGone = false;
+};
+
+// The summary: said on stderr, and appended to --summary as one JSON object.
+bool writeSummary(const TLineJob &job, const TLineOptions &o, const TRunTally &t, QString *error) {
+    const int units = t.done + t.failed;
+    const qint64 perUnit = units > 0 ? t.unitMs / units : 0;
+    const QString sha = sha256Of(job.profile);
+    cliSay(resStr(QStringLiteral("resCliLineSummary")).arg(t.done).arg(t.failed));
+    for (auto it = t.reasons.cbegin(); it != t.reasons.cend(); ++it) cliSay(QStringLiteral("  %1 x %2").arg(it.value()).arg(it.key()));
+    cliSay(QStringLiteral("  %1 ms per controller; profile %2 (SHA-256 %3)%4%5%6")
+               .arg(perUnit)
+               .arg(job.profile, sha)
+               .arg(job.firmware.isEmpty() ? QString() : QStringLiteral("; firmware %1 %2").arg(job.firmware, job.firmwareVersion),
+                    job.operatorName.isEmpty() ? QString() : QStringLiteral("; operator %1").arg(job.operatorName),
+                    job.station.isEmpty() ? QString() : QStringLiteral("; station %1").arg(job.station)));
+    if (job.summary.isEmpty()) return true;
+    QJsonObject reasons;
+    for (auto it = t.reasons.cbegin(); it != t.reasons.cend(); ++it) reasons.insert(it.key(), it.value());
+    const QJsonObject run{
+        {QStringLiteral("started"), t.started},
+        {QStringLiteral("ended"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+        {QStringLiteral("port"), o.port},
+        {QStringLiteral("kind"), TProcessState::kindName(o.kind)},
+        {QStringLiteral("units"), units},
+        {QStringLiteral("passed"), t.done},
+        {QStringLiteral("failed"), t.failed},
+        {QStringLiteral("failedByReason"), reasons},
+        {QStringLiteral("msPerUnit"), double(perUnit)},
+        {QStringLiteral("firmware"), job.firmware},
+        {QStringLiteral("firmwareVersion"), job.firmwareVersion},
+        {QStringLiteral("profile"), QFileInfo(job.profile).absoluteFilePath()},
+        {QStringLiteral("profileSha256"), sha},
+        {QStringLiteral("operator"), job.operatorName},
+        {QStringLiteral("station"), job.station},
+        {QStringLiteral("portLost"), t.portGone},
+    };
+    QFile f(job.summary);
+    const QByteArray line = QJsonDocument(run).toJson(QJsonDocument::Compact) + '\n';
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(line) != line.size() || !f.flush()) {
+        *error = f.errorString();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
 
 int runLine(const QStringList &args) {
     QCommandLineParser p;
-    addLineOptions(p, false);
+    addLineOptions(p, false, false);
     const auto opt = [&p](const QString &name, const QString &text, const QString &value = {}, const QString &def = {}) {
         p.addOption(QCommandLineOption(name, text, value, def));
     };
@@ -188,21 +307,27 @@ int runLine(const QStringList &args) {
     opt(QStringLiteral("include-identity"), QStringLiteral("Write the profile's identity rows too."));
     opt(QStringLiteral("poll-ms"), QStringLiteral("Pause between looks for a controller plugged or unplugged (default 300)."), QStringLiteral("MS"), QStringLiteral("300"));
     opt(QStringLiteral("power-up-ms"), QStringLiteral("How long the bootloader is prompted after the restart (default 15000)."), QStringLiteral("MS"), QStringLiteral("15000"));
+    opt(QStringLiteral("max-units"), QStringLiteral("End the run after this many controllers (default: no limit)."), QStringLiteral("N"), QStringLiteral("0"));
+    opt(QStringLiteral("stop-on-fail"), QStringLiteral("End the run at the first controller that fails."));
+    opt(QStringLiteral("summary"), QStringLiteral("Append the run's summary to FILE, one JSON object a run."), QStringLiteral("FILE"));
+    opt(QStringLiteral("operator"), QStringLiteral("The operator's name, for the summary."), QStringLiteral("NAME"));
+    opt(QStringLiteral("station"), QStringLiteral("The station's name, for the summary."), QStringLiteral("NAME"));
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("line"),
                       QStringLiteral("The production line: waits for a controller at its factory address, upgrades\n"
                                      "it when its version differs from the image's, applies the profile, gives it\n"
                                      "the next address, reads it back and verifies every written row, appends a\n"
                                      "report row, says \"ready for the next controller\" and waits until it is\n"
-                                     "unplugged. A controller that fails is never given an address. Ctrl+C ends\n"
-                                     "after the current step with a summary."),
+                                     "unplugged. A controller that fails is never given an address. A port that\n"
+                                     "goes away (an adapter or jig unplugged) is opened again when it is back.\n"
+                                     "Ctrl+C ends the run once the controller in hand is finished, with a summary;\n"
+                                     "a second Ctrl+C ends at once."),
                       args, &exit))
         return exit;
     const QString cmd = QStringLiteral("line");
     TLineOptions o;
     QString error;
-    if (!readLineOptions(p, o, &error, false)) return usageError(cmd, error);
-    if (o.network()) return usageError(cmd, QStringLiteral("the line runs on a serial --port"));
+    if (!readLineOptions(p, o, &error, false, false)) return usageError(cmd, error);
     TLineJob job;
     job.profile = p.value(QStringLiteral("profile"));
     if (job.profile.isEmpty()) return usageError(cmd, QStringLiteral("--profile is needed"));
@@ -216,6 +341,13 @@ int runLine(const QStringList &args) {
     job.pollMs = int(n);
     if (!readNumber(p, QStringLiteral("power-up-ms"), 100, 600000, &n, &error)) return usageError(cmd, error);
     job.powerUpMs = int(n);
+    if (!readNumber(p, QStringLiteral("max-units"), 0, 253, &n, &error)) return usageError(cmd, error);
+    job.maxUnits = int(n);
+    job.stopOnFail = p.isSet(QStringLiteral("stop-on-fail"));
+    job.summary = p.value(QStringLiteral("summary"));
+    job.operatorName = p.value(QStringLiteral("operator"));
+    job.station = p.value(QStringLiteral("station"));
+    if (!p.positionalArguments().isEmpty()) return usageError(cmd, QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().first()));
     job.report = p.value(QStringLiteral("report"));
     job.rules.includeIdentity = p.isSet(QStringLiteral("include-identity"));
     job.firmware = p.value(QStringLiteral("firmware"));
@@ -246,28 +378,44 @@ int runLine(const QStringList &args) {
     cliOut() << TLineReport::header() << '\n';
     cliOut().flush();
     int next = job.firstAddress;
-    int done = 0;
-    int failed = 0;
     int reportFailures = 0;
-    QMap<QString, int> reasons;
+    TRunTally tally;
+    tally.started = QDateTime::currentDateTime().toString(Qt::ISODate);
+    bool swappedIn = false;  // a controller already answers: no wait for it
     while (!interrupted() && next <= 253) {
-        cliSay(resStr(QStringLiteral("resCliWaitController")).arg(job.factoryAddress).arg(o.port));
         session.setAddress(job.factoryAddress);
-        if (!waitPresence(session, true, job.pollMs)) break;
+        if (!swappedIn) {
+            cliSay(resStr(QStringLiteral("resCliWaitController")).arg(job.factoryAddress).arg(o.port));
+            const TWaitEnd end = waitPlugged(session, job.pollMs);
+            if (end == TWaitEnd::PortGone) tally.portGone = true;
+            if (end != TWaitEnd::Held) break;
+        }
+        swappedIn = false;
         cliSay(resStr(QStringLiteral("resCliControllerFound")).arg(job.factoryAddress));
+        QElapsedTimer unitTime;
+        unitTime.start();
         TLineRecord rec;
         rec.time = QDateTime::currentDateTime().toString(Qt::ISODate);
         rec.port = o.port;
         rec.kind = TProcessState::kindName(o.kind);
         bool addressWritten = false;
+        // Ctrl+C now ends the run after this controller: one left half
+        // written would be worse than a late stop.
+        deferInterrupts(true);
         rec.done = handleController(session, job, next, rec, &addressWritten);
+        deferInterrupts(false);
+        if (session.portLost()) {
+            rec.done = false;
+            rec.reason = resStr(QStringLiteral("resCliLinePortLostUnit"));
+        }
+        tally.unitMs += unitTime.elapsed();
         if (rec.done) {
-            ++done;
+            ++tally.done;
             ++next;
             cliSay(resStr(QStringLiteral("resCliLineDone")).arg(rec.address));
         } else {
-            ++failed;
-            ++reasons[rec.reason];
+            ++tally.failed;
+            ++tally.reasons[rec.reason];
             cliSay(resStr(QStringLiteral("resCliLineFailed")).arg(rec.reason));
         }
         cliOut() << TLineReport::row(rec) << '\n';
@@ -277,14 +425,34 @@ int runLine(const QStringList &args) {
             cliSay(resStr(QStringLiteral("resCliFileUnwritable")).arg(job.report, error));
         }
         if (interrupted()) break;
+        if (!rec.done && job.stopOnFail) {
+            cliSay(resStr(QStringLiteral("resCliLineStopOnFail")));
+            break;
+        }
+        if (job.maxUnits > 0 && tally.done + tally.failed >= job.maxUnits) {
+            cliSay(resStr(QStringLiteral("resCliLineMaxUnits")).arg(job.maxUnits));
+            break;
+        }
         cliSay(resStr(QStringLiteral("resCliReadyNext")));
         cliSay(resStr(QStringLiteral("resCliWaitUnplug")));
-        // It is looked for where it answers now.
-        session.setAddress(rec.done || addressWritten ? (rec.done ? rec.address : next) : job.factoryAddress);
-        if (!waitPresence(session, false, job.pollMs)) break;
+        // It is looked for where it answers now; at the factory address the
+        // next controller answers too, and only its name tells it apart.
+        if (!session.portLost() && !rec.done && addressWritten) session.setAddress(next);
+        std::optional<QString> name;
+        if (!session.portLost() && session.options().address == job.factoryAddress) {
+            name = session.readRowText(kNameRow);
+            if (!name) name = rec.deviceName;
+        }
+        const TWaitEnd end = waitUnplugged(session, job.pollMs, name);
+        if (end == TWaitEnd::PortGone) tally.portGone = true;
+        if (end == TWaitEnd::Interrupted || end == TWaitEnd::PortGone) break;
+        swappedIn = end == TWaitEnd::Swapped;
     }
-    cliSay(resStr(QStringLiteral("resCliLineSummary")).arg(done).arg(failed));
-    for (auto it = reasons.cbegin(); it != reasons.cend(); ++it) cliSay(QStringLiteral("  %1 x %2").arg(it.value()).arg(it.key()));
-    if (reportFailures > 0) return ExitUnavailable;
-    return failed > 0 ? ExitRefused : ExitDone;
+    if (tally.portGone) cliSay(resStr(QStringLiteral("resCliPortLostEnd")).arg(o.port));
+    if (!writeSummary(job, o, tally, &error)) {
+        ++reportFailures;
+        cliSay(resStr(QStringLiteral("resCliFileUnwritable")).arg(job.summary, error));
+    }
+    if (reportFailures > 0 || tally.portGone) return ExitUnavailable;
+    return tally.failed > 0 ? ExitRefused : ExitDone;
 }

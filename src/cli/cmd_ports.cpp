@@ -16,12 +16,13 @@ int runPorts(const QStringList &args) {
                                      "(USB vendor and product, serial number) and who holds it."),
                       args, &exit))
         return exit;
+    if (!noPositionals(p, QStringLiteral("ports"), &exit)) return exit;
     const bool csv = p.isSet(QStringLiteral("csv"));
     if (csv) cliOut() << "port,description,manufacturer,vid,pid,serial,held-by\n";
     const auto hex = [](bool has, quint16 v) { return has ? QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')) : QString(); };
     for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
         const auto holder = serialPortHolder(info.systemLocation());
-        const QString held = holder ? QStringLiteral("%1 (PID %2)").arg(holder->program).arg(holder->pid) : QString();
+        const QString held = holder ? QStringLiteral("%1 (PID %2)").arg(holder->program, QString::number(holder->pid)) : QString();
         const QString vid = hex(info.hasVendorIdentifier(), info.vendorIdentifier());
         const QString pid = hex(info.hasProductIdentifier(), info.productIdentifier());
         if (csv) {

@@ -71,7 +71,8 @@ int runProfile(const QStringList &args) {
     }
     if (action == QLatin1String("diff")) {
         printDiff(diff, rules);
-        return ExitDone;
+        // As diff(1) does: a script asks whether the controller matches the file.
+        return diff.entries.isEmpty() ? ExitDone : ExitRefused;
     }
     return applyDiff(session, diff, rules);
 }

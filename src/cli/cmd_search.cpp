@@ -1,5 +1,7 @@
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTimer>
 
 #include "base/log_model.h"
@@ -9,6 +11,7 @@
 #include "cli/cli_session.h"
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
+#include "cli/read_report.h"
 #include "discovery/udp_svr.h"
 #include "discovery/udp_trx.h"
 #include "registers/device_road.h"
@@ -16,19 +19,50 @@
 
 namespace {
 
+// One controller found, as text, a JSON object a line, or a CSV row under
+// its header (said before the first).
+class TFoundPrinter {
+public:
+    TFoundPrinter(const QString &format, const QStringList &keys) : m_format(format), m_keys(keys) {
+        if (m_format == QLatin1String("csv")) {
+            cliOut() << keys.join(QLatin1Char(',')) << '\n';
+            cliOut().flush();
+        }
+    }
+    void print(const QStringList &values, const QString &text) {
+        if (m_format == QLatin1String("json")) {
+            QJsonObject o;
+            for (int i = 0; i < m_keys.size(); ++i) o.insert(m_keys[i], values.value(i));
+            cliOut() << QJsonDocument(o).toJson(QJsonDocument::Compact) << '\n';
+        } else if (m_format == QLatin1String("csv")) {
+            QStringList f;
+            for (const QString &v : values) f << csvField(v);
+            cliOut() << f.join(QLatin1Char(',')) << '\n';
+        } else {
+            cliOut() << text << '\n';
+        }
+        cliOut().flush();
+    }
+
+private:
+    QString m_format;
+    QStringList m_keys;
+};
+
 // The UDP search: the search word broadcast from every local address, the
 // answers for `waitMs`; one line per controller as it answers.
-int searchNetwork(const QString &word, quint16 port, int waitMs, bool verbose) {
+int searchNetwork(const QString &word, quint16 port, int waitMs, bool verbose, const QString &format) {
     TLogModel log;
     TUdpTrx trx;
     trx.CreatLogCtrl(&log);
     TrUdpTrxParam param{word, port, port};
     trx.SetTrxParam(&param);
     int found = 0;
-    trx.RegisterOnNewDev(&trx, [&found](TDevice *d) {
+    TFoundPrinter printer(format, {QStringLiteral("ip"), QStringLiteral("mac"), QStringLiteral("address"), QStringLiteral("name")});
+    trx.RegisterOnNewDev(&trx, [&found, &printer](TDevice *d) {
         ++found;
-        cliOut() << QStringLiteral("%1  mac %2  address %3  %4\n").arg(d->DsIp(), d->DsMac(), d->DsVer(), d->DsName());
-        cliOut().flush();
+        printer.print({d->DsIp(), d->DsMac(), d->DsVer(), d->DsName()},
+                      QStringLiteral("%1  mac %2  address %3  %4").arg(d->DsIp(), d->DsMac(), d->DsVer(), d->DsName()));
     });
     int printed = 0;
     QString warning;
@@ -77,12 +111,16 @@ int runSearch(const QStringList &args) {
     opt(QStringLiteral("wait"), QStringLiteral("Milliseconds answers are waited for on the network (default 2000)."), QStringLiteral("MS"), QStringLiteral("2000"));
     opt(QStringLiteral("from"), QStringLiteral("First address searched on a serial line (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     opt(QStringLiteral("to"), QStringLiteral("Last address searched on a serial line (default 253)."), QStringLiteral("N"), QStringLiteral("253"));
+    opt(QStringLiteral("json"), QStringLiteral("One JSON object a line per controller found."));
+    opt(QStringLiteral("csv"), QStringLiteral("CSV with a header line."));
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("search"),
                       QStringLiteral("Finds controllers: every address of a serial line (--port), or the network\n"
                                      "by UDP broadcast (--net). One line per controller found."),
                       args, &exit))
         return exit;
+    if (!noPositionals(p, QStringLiteral("search"), &exit)) return exit;
+    const QString format = p.isSet(QStringLiteral("json")) ? QStringLiteral("json") : p.isSet(QStringLiteral("csv")) ? QStringLiteral("csv") : QString();
     QString error;
     long long n = 0;
     if (p.isSet(QStringLiteral("net"))) {
@@ -92,7 +130,7 @@ int runSearch(const QStringList &args) {
             return usageError(QStringLiteral("search"), error);
         if (p.value(QStringLiteral("search-word")).isEmpty())
             return usageError(QStringLiteral("search"), QStringLiteral("--search-word must not be empty"));
-        return searchNetwork(p.value(QStringLiteral("search-word")), quint16(n), int(wait), p.isSet(QStringLiteral("v")));
+        return searchNetwork(p.value(QStringLiteral("search-word")), quint16(n), int(wait), p.isSet(QStringLiteral("v")), format);
     }
     TLineOptions o;
     if (!readLineOptions(p, o, &error, false)) return usageError(QStringLiteral("search"), error);
@@ -107,11 +145,11 @@ int runSearch(const QStringList &args) {
     TDeviceRoad &road = session.road();
     const TSearchResultsModel &results = road.searchResults();
     int printed = 0;
+    TFoundPrinter printer(format, {QStringLiteral("address"), QStringLiteral("name")});
     const auto show = [&] {
         for (; printed < results.rows().size(); ++printed) {
             const TSearchResultsModel::TRow &row = results.rows().at(printed);
-            cliOut() << QStringLiteral("%1  %2\n").arg(row.DevID).arg(row.DevName);
-            cliOut().flush();
+            printer.print({QString::number(row.DevID), row.DevName}, QStringLiteral("%1  %2").arg(QString::number(row.DevID), row.DevName));
         }
     };
     road.ActionUartSearch(quint16(from), quint16(to));

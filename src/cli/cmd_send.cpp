@@ -42,6 +42,10 @@ int runSend(const QStringList &args) {
         if (kind == ltRxOk || kind == ltRxErr || kind == ltRxOther) answers << entry;
         else if (kind == ltTx) sent = entry;
     });
+    // What came back at all: an answer the request's pairing does not take
+    // is still shown, as a raw console shows it.
+    QList<QByteArray> blocks;
+    QObject::connect(&session.comm(), &TCommCtrl::blockReceived, &session, [&blocks](const QByteArray &b) { blocks << b; });
     if (const int rc = session.open(); rc != ExitDone) return rc;
     TManualConsole console;
     TConsoleSender sender(session.road(), console);
@@ -52,7 +56,13 @@ int runSend(const QStringList &args) {
     session.drainLogs();
     if (!sent.isEmpty()) cliSay(sent);
     // The first block back, and whatever follows it closely.
-    if (session.waitFor([&] { return !answers.isEmpty(); }, int(wait))) session.waitFor([] { return false; }, 50);
+    if (session.waitFor([&] { return !answers.isEmpty() || !blocks.isEmpty(); }, int(wait))) session.waitFor([] { return false; }, 50);
+    if (answers.isEmpty() && !blocks.isEmpty()) {
+        for (const QByteArray &b : blocks)
+            cliOut() << QString::fromLatin1(b.toHex(' ').toUpper()) << ' ' << resStr(QStringLiteral("resCliAnswerNotFitting")) << '\n';
+        cliOut().flush();
+        return ExitNoAnswer;
+    }
     if (answers.isEmpty()) {
         cliSay(resStr(QStringLiteral("resCliNoFrameAnswer")));
         return ExitNoAnswer;

@@ -6,6 +6,7 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_session.h"
 #include "cli/cli_texts.h"
+#include "cli/profile_apply.h"
 #include "cli/row_assignments.h"
 #include "cli/write_outcome.h"
 #include "control/profile_diff.h"
@@ -27,6 +28,8 @@ int runWrite(const QStringList &args) {
     if (!readLineOptions(p, o, &error)) return usageError(QStringLiteral("write"), error);
     if (o.kind == 0) return usageError(QStringLiteral("write"), QStringLiteral("--kind is needed (11 TR8-LW, 12 TR8-LC, 13 TR4-LW, 14 TR4-LC)"));
     if (p.positionalArguments().isEmpty()) return usageError(QStringLiteral("write"), QStringLiteral("nothing to write"));
+    for (const QString &word : p.positionalArguments())
+        if (word.indexOf(QLatin1Char('=')) <= 0) return usageError(QStringLiteral("write"), QStringLiteral("\"%1\" is no NAME=VALUE").arg(word));
 
     TCliSession session(o);
     session.buildMap(o.kind, o.analog);
@@ -53,9 +56,7 @@ int runWrite(const QStringList &args) {
     }
     const int rc = sayWriteSummary(session.writeRows(items), items);
     if (rc != ExitDone || p.isSet(QStringLiteral("no-verify"))) return rc;
-    // After a new address the controller answers there.
-    for (const TProfileDiffEntry &e : diff.entries)
-        if (e.rowName == QLatin1String("cxMultiEditorRowmodbusaddr")) session.setAddress(e.file.value(0).toInt());
+    if (const int address = newAddressIn(items); address > 0 && !session.followAddress(address)) return ExitNoAnswer;
     const QStringList differ = session.verifyRows(items);
     for (const QString &m : differ) cliSay(m);
     return differ.isEmpty() ? ExitDone : ExitRefused;

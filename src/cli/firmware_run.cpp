@@ -53,7 +53,7 @@ private:
 
 int runFirmware(const TFirmwareRun &run, QString *reason) {
     if (const auto holder = serialPortHolder(run.port); holder && holder->pid != QCoreApplication::applicationPid()) {
-        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program).arg(holder->pid);
+        *reason = resStr(QStringLiteral("resCliPortBusy")).arg(run.port, holder->program, QString::number(holder->pid));
         cliSay(*reason);
         return ExitUnavailable;
     }
@@ -78,6 +78,9 @@ int runFirmware(const TFirmwareRun &run, QString *reason) {
         if (run.verbose) cliSay(text);
     });
     up.setStallMs(run.stallMs);
+    // A lost acknowledgement costs this long before the block goes again;
+    // a block takes the bootloader milliseconds.
+    up.setResendMs(run.resendMs);
 
     const bool started = up.start(run.port, run.image);
     drain();
@@ -89,6 +92,8 @@ int runFirmware(const TFirmwareRun &run, QString *reason) {
         return portFault ? ExitUnavailable : ExitFirmware;
     }
     cliSay(resStr(QStringLiteral("resCliPowerUp")));
+    // The first prompt at once: a bootloader opens its window for a few seconds only.
+    up.TimerPromptTimer();
 
     QEventLoop loop;
     QTimer look;
@@ -122,6 +127,15 @@ int runFirmware(const TFirmwareRun &run, QString *reason) {
     progress.end();
     const TFwUpgrade::TState end = up.state();
     const bool prompting = end == TFwUpgrade::TState::Prompting;
+    if (interrupted() && up.isBusy()) {
+        // Ctrl+C: the bootloader is told to stop, not left waiting for a block.
+        up.abandon();
+        drain();
+        processState().setLinkMode(TProcessState::LinkModbus);
+        *reason = resStr(QStringLiteral("resCliUpgradeCancelled"));
+        cliSay(*reason);
+        return ExitFirmware;
+    }
     up.stop();
     processState().setLinkMode(TProcessState::LinkModbus);
     if (end == TFwUpgrade::TState::Done) {

@@ -9,6 +9,7 @@ struct TFirmwareRun {
     QString image;
     int powerUpMs = 60000;  // how long the bootloader is prompted for
     int stallMs = 30000;    // how long a transfer may stay silent
+    int resendMs = 1000;    // how long a block waits for its answer before it goes again
     bool verbose = false;
 };
 

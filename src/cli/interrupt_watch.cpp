@@ -7,6 +7,7 @@
 namespace {
 
 volatile std::sig_atomic_t g_count = 0;
+bool g_deferred = false;
 
 void onSignal(int) {
     g_count = g_count + 1;
@@ -26,4 +27,8 @@ void watchInterrupts() {
     ::sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool interrupted() { return g_count > 0; }
+bool interrupted() { return g_count > 0 && !g_deferred; }
+
+bool interruptPending() { return g_count > 0; }
+
+void deferInterrupts(bool on) { g_deferred = on; }

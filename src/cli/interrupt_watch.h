@@ -5,3 +5,8 @@
 // Ctrl+C ends the program at once.
 void watchInterrupts();
 bool interrupted();
+// Ctrl+C asked for, whether or not it is deferred.
+bool interruptPending();
+// While deferred, interrupted() stays false: a line run finishes the
+// controller in hand (a half-written controller is worse than a late stop).
+void deferInterrupts(bool on);

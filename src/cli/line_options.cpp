@@ -1,14 +1,19 @@
 #include "cli/line_options.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+
+#include "base/resource_strings.h"
 
 #include "base/process_state.h"
 
 QString TLineOptions::where() const {
-    return network() ? QStringLiteral("%1:%2").arg(host).arg(tcpPort) : port;
+    return network() ? QStringLiteral("%1:%2").arg(host, QString::number(tcpPort)) : port;
 }
 
-void addLineOptions(QCommandLineParser &p, bool withAddress) {
+void addLineOptions(QCommandLineParser &p, bool withAddress, bool withNetwork) {
     const auto opt = [&p](const QString &name, const QString &text, const QString &value = {}, const QString &def = {}) {
         p.addOption(QCommandLineOption(name, text, value, def));
     };
@@ -17,9 +22,11 @@ void addLineOptions(QCommandLineParser &p, bool withAddress) {
     opt(QStringLiteral("parity"), QStringLiteral("NONE, ODD, EVEN, MARK or SPACE (default NONE)."), QStringLiteral("NAME"), QStringLiteral("NONE"));
     opt(QStringLiteral("byte-size"), QStringLiteral("Data bits: 5, 6, 7 or 8 (default 8)."), QStringLiteral("N"), QStringLiteral("8"));
     opt(QStringLiteral("stop-bits"), QStringLiteral("Stop bits: 1 or 2 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
-    opt(QStringLiteral("host"), QStringLiteral("Controller on the network (dotted IPv4) instead of a serial port."), QStringLiteral("H"));
-    opt(QStringLiteral("tcp-port"), QStringLiteral("The controller's TCP server port (default 28899)."), QStringLiteral("N"), QStringLiteral("28899"));
-    opt(QStringLiteral("framing"), QStringLiteral("With --host: rtu (the controller's own server, the default) or mbap (a Modbus TCP gateway)."), QStringLiteral("F"), QStringLiteral("rtu"));
+    if (withNetwork) {
+        opt(QStringLiteral("host"), QStringLiteral("Controller on the network (dotted IPv4) instead of a serial port."), QStringLiteral("H"));
+        opt(QStringLiteral("tcp-port"), QStringLiteral("The controller's TCP server port (default 28899)."), QStringLiteral("N"), QStringLiteral("28899"));
+        opt(QStringLiteral("framing"), QStringLiteral("With --host: rtu (the controller's own server, the default) or mbap (a Modbus TCP gateway)."), QStringLiteral("F"), QStringLiteral("rtu"));
+    }
     if (withAddress)
         opt(QStringLiteral("address"), QStringLiteral("Modbus address of the controller, 1-253 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
     opt(QStringLiteral("kind"), QStringLiteral("Product kind: 11 TR8-LW, 12 TR8-LC, 13 TR4-LW, 14 TR4-LC."), QStringLiteral("K"));
@@ -27,6 +34,16 @@ void addLineOptions(QCommandLineParser &p, bool withAddress) {
     opt(QStringLiteral("timeout"), QStringLiteral("Milliseconds the first answer is waited for (default 1000)."), QStringLiteral("MS"), QStringLiteral("1000"));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every frame sent and received on stderr.")));
+}
+
+QString serialPortPath(const QString &given) {
+    // A bare name is the system's ("ttyUSB0" below /dev); a relative path that
+    // names a file here (a link to a pseudo-terminal) is that file.
+    if (given.isEmpty() || given.startsWith(QLatin1Char('/'))) return given;
+    const QFileInfo here(given);
+    if (given.contains(QLatin1Char('/')) || (here.exists() && !QFileInfo::exists(QStringLiteral("/dev/") + given)))
+        return here.absoluteFilePath();
+    return given;
 }
 
 bool readNumber(const QCommandLineParser &p, const QString &name, long long min, long long max, long long *out,
@@ -51,13 +68,26 @@ int readKind(const QCommandLineParser &p, QString *error) {
     return int(k);
 }
 
-bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress) {
+bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress, bool withNetwork) {
     long long n = 0;
-    o.port = p.value(QStringLiteral("port"));
-    o.host = p.value(QStringLiteral("host"));
+    o.port = serialPortPath(p.value(QStringLiteral("port")));
+    o.host = withNetwork ? p.value(QStringLiteral("host")) : QString();
+    if (!withNetwork && o.port.isEmpty()) {
+        *error = QStringLiteral("--port is needed");
+        return false;
+    }
     if (o.port.isEmpty() == o.host.isEmpty()) {
         *error = QStringLiteral("give exactly one of --port and --host");
         return false;
+    }
+    if (!o.host.isEmpty()) {
+        // The link connects to an address, not a name: say so before trying.
+        const QHostAddress ip(o.host);
+        static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+        if (ip.protocol() != QAbstractSocket::IPv4Protocol || !dotted.match(o.host).hasMatch()) {
+            *error = resStr(QStringLiteral("resCliNetNeedsIpv4")).arg(o.host);
+            return false;
+        }
     }
     if (!readNumber(p, QStringLiteral("baud"), 300, 4000000, &n, error)) return false;
     o.baud = quint32(n);
@@ -72,18 +102,20 @@ bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *erro
     o.parity = *parity;
     o.byteSize = *bytes;
     o.stopBits = *stops;
-    if (!readNumber(p, QStringLiteral("tcp-port"), 1, 65535, &n, error)) return false;
-    o.tcpPort = quint16(n);
-    const std::optional<TTcpFraming> framing = tcpFramingFromName(p.value(QStringLiteral("framing")));
-    if (!framing) {
-        *error = QStringLiteral("--framing takes rtu or mbap");
-        return false;
+    if (withNetwork) {
+        if (!readNumber(p, QStringLiteral("tcp-port"), 1, 65535, &n, error)) return false;
+        o.tcpPort = quint16(n);
+        const std::optional<TTcpFraming> framing = tcpFramingFromName(p.value(QStringLiteral("framing")));
+        if (!framing) {
+            *error = QStringLiteral("--framing takes rtu or mbap");
+            return false;
+        }
+        if (p.isSet(QStringLiteral("framing")) && o.host.isEmpty()) {
+            *error = QStringLiteral("--framing goes with --host");
+            return false;
+        }
+        o.framing = *framing;
     }
-    if (p.isSet(QStringLiteral("framing")) && o.host.isEmpty()) {
-        *error = QStringLiteral("--framing goes with --host");
-        return false;
-    }
-    o.framing = *framing;
     if (withAddress) {
         if (!readNumber(p, QStringLiteral("address"), 1, 253, &n, error)) return false;
         o.address = int(n);

@@ -33,13 +33,19 @@ struct TLineOptions {
 };
 
 // The options every controller command takes, added to a parser.
-void addLineOptions(QCommandLineParser &p, bool withAddress = true);
+// `withNetwork` false: a serial port only (no --host, --tcp-port).
+void addLineOptions(QCommandLineParser &p, bool withAddress = true, bool withNetwork = true);
 // Reads them back; false with `error` set for a value out of range or a
 // missing port/host.
-bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress = true);
+bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *error, bool withAddress = true,
+                     bool withNetwork = true);
 
 // "--kind" alone, checked: 11..14, 0 when absent; -1 (error set) when wrong.
 int readKind(const QCommandLineParser &p, QString *error);
+
+// The port as the serial port is to open it: a relative path to a file
+// (./jig, pts link) made absolute, a bare name left to the system.
+QString serialPortPath(const QString &given);
 
 // A whole number from an option, within [min, max].
 bool readNumber(const QCommandLineParser &p, const QString &name, long long min, long long max, long long *out,

@@ -1,6 +1,8 @@
 #include "cli/port_holder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QStringList>
@@ -19,8 +21,8 @@ QStringList lockFolders() {
 }
 
 // The lock's file name as the serial port names it: "LCK.." and the port's
-// name below /dev (a path elsewhere stays whole, a link is not followed), its
-// slashes as underscores ("/dev/pts/7" -> "LCK..pts_7").
+// name below /dev (a path elsewhere stays whole), its slashes as underscores
+// ("/dev/pts/7" -> "LCK..pts_7").
 QString lockName(const QString &portName) {
     QString name = portName;
     if (name.startsWith(QLatin1String("/dev/"))) name = name.mid(5);
@@ -30,9 +32,53 @@ QString lockName(const QString &portName) {
 
 bool alive(qint64 pid) { return pid > 0 && (::kill(pid_t(pid), 0) == 0 || errno == EPERM); }
 
-}  // namespace
+QString programOf(qint64 pid) {
+    QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+    if (!comm.open(QIODevice::ReadOnly)) return {};
+    return QString::fromLocal8Bit(comm.readAll()).trimmed();
+}
 
-std::optional<TPortHolder> serialPortHolder(const QString &portName) {
+// The number of the pseudo-terminal a master descriptor serves, -1 for any other file.
+int masterIndex(const QString &fdDir, const QString &fd, const QString &target) {
+    if (target != QLatin1String("/dev/ptmx") && target != QLatin1String("/dev/pts/ptmx")) return -1;
+    QFile info(fdDir + QStringLiteral("info/") + fd);
+    if (!info.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray &line : info.readAll().split('\n'))
+        if (line.startsWith("tty-index:")) return line.mid(10).trimmed().toInt();
+    return -1;
+}
+
+std::optional<TPortHolder> holderByProc(const QString &device) {
+    if (!QFileInfo(QStringLiteral("/proc/self/fd")).isDir()) return std::nullopt;
+    int ptyIndex = -1;
+    if (device.startsWith(QLatin1String("/dev/pts/"))) {
+        bool ok = false;
+        ptyIndex = device.mid(9).toInt(&ok);
+        if (!ok) ptyIndex = -1;
+    }
+    const qint64 self = QCoreApplication::applicationPid();
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &p : pids) {
+        bool numeric = false;
+        const qint64 pid = p.toLongLong(&numeric);
+        if (!numeric || pid == self) continue;
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(p);
+        bool holdsDevice = false;
+        bool holdsFarSide = false;
+        for (const QString &fd : QDir(fdDir).entryList(QDir::Files | QDir::System | QDir::NoDotAndDotDot)) {
+            const QString target = QFile::symLinkTarget(fdDir + QLatin1Char('/') + fd);
+            if (target == device) holdsDevice = true;
+            else if (ptyIndex >= 0 && masterIndex(fdDir, fd, target) == ptyIndex) holdsFarSide = true;
+        }
+        if (holdsDevice && !holdsFarSide) {
+            const QString name = programOf(pid);
+            return TPortHolder{pid, name.isEmpty() ? QStringLiteral("?") : name};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<TPortHolder> holderByLock(const QString &portName) {
     const QString name = lockName(portName);
     for (const QString &folder : lockFolders()) {
         const QString path = folder + QLatin1Char('/') + name;
@@ -41,7 +87,22 @@ std::optional<TPortHolder> serialPortHolder(const QString &portName) {
         TPortHolder holder;
         QString host;
         if (!lock.getLockInfo(&holder.pid, &host, &holder.program)) continue;
-        if (alive(holder.pid)) return holder;
+        if (!alive(holder.pid) || holder.pid == QCoreApplication::applicationPid()) continue;
+        if (holder.program.isEmpty()) holder.program = programOf(holder.pid);
+        if (holder.program.isEmpty()) holder.program = QStringLiteral("?");
+        return holder;
     }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<TPortHolder> serialPortHolder(const QString &portName) {
+    // A link and the device it names are one port.
+    const QString canonical = QFileInfo(portName).canonicalFilePath();
+    const QString device = canonical.isEmpty() ? portName : canonical;
+    if (auto holder = holderByProc(device)) return holder;
+    if (auto holder = holderByLock(device)) return holder;
+    if (device != portName) return holderByLock(portName);
     return std::nullopt;
 }

@@ -2,13 +2,15 @@
 #include <QString>
 #include <optional>
 
-// Who holds a serial port: the lock file every program on Qt's serial port
-// (the window, another zeqio-cli) takes while a port is open.
+// Who holds a serial port: any other process with the device open, found
+// through /proc (whatever path it opened it by, a link included), or, where
+// /proc does not tell, the lock file programs on Qt's serial port take.
 struct TPortHolder {
     qint64 pid = 0;
-    QString program;  // the holder's program name as its lock records it
+    QString program;  // the holder's program name; "?" only when the system does not say
 };
 
-// The live holder of the port's lock; nothing when the port is free or its
-// lock is stale (its process is gone).
+// The live holder of the port; nothing when the port is free. A process that
+// holds the far side of a pseudo-terminal (the program that made the line)
+// is the line itself, not a holder; nor is this process.
 std::optional<TPortHolder> serialPortHolder(const QString &portName);

@@ -12,14 +12,12 @@
 #include "registers/param_grid.h"
 
 int profileFileKind(const QString &path, QString *error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        *error = resStr(QStringLiteral("resProfileOpenFailed")).arg(path, file.errorString());
+    const TProfileFileBytes file = readProfileFile(path);
+    if (!file.bytes) {
+        *error = file.refusal;
         return 0;
     }
-    // As the window reads one: a profile is a few kilobytes.
-    constexpr qint64 kMaxProfileBytes = 4 << 20;
-    const TProfileReadResult read = file.size() > kMaxProfileBytes ? TProfileReadResult{} : profileFromJson(file.readAll());
+    const TProfileReadResult read = profileFromJson(*file.bytes);
     if (!read.profile) {
         *error = resStr(QStringLiteral("resProfileNotProfile")).arg(QFileInfo(path).fileName());
         return 0;
@@ -40,6 +38,24 @@ QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApply
     for (const TProfileDiffEntry &e : diff.entries)
         if (ticks(e, rules)) items.append({e.row, e.file, e.guarded});
     return items;
+}
+
+void sayLeftOut(const TProfileDiff &diff, const TApplyRules &rules) {
+    QStringList identity, reach;
+    for (const TProfileDiffEntry &e : diff.entries) {
+        if (e.refused || ticks(e, rules)) continue;
+        (ProfileRowRules::role(e.rowName) == ProfileRowRules::TRole::Identity ? identity : reach) << profileRowCaption(e.row);
+    }
+    if (!identity.isEmpty())
+        cliSay(resStr(QStringLiteral("resCliRowsLeftOut")).arg(QStringLiteral("--include-identity"), identity.join(QStringLiteral(", "))));
+    if (!reach.isEmpty())
+        cliSay(resStr(QStringLiteral("resCliRowsLeftOut")).arg(QStringLiteral("--include-address"), reach.join(QStringLiteral(", "))));
+}
+
+int newAddressIn(const QList<TProfileWriter::TItem> &items) {
+    for (const TProfileWriter::TItem &item : items)
+        if (item.row && item.row->objectName() == QLatin1String("cxMultiEditorRowmodbusaddr")) return item.values.value(0).toInt();
+    return 0;
 }
 
 void printDiff(const TProfileDiff &diff, const TApplyRules &rules) {
@@ -65,6 +81,8 @@ int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules 
     int rc = ExitDone;
     if (!items.isEmpty()) {
         rc = sayWriteSummary(session.writeRows(items), items);
+        if (const int address = newAddressIn(items); rc == ExitDone && address > 0 && !session.followAddress(address))
+            rc = ExitNoAnswer;
         if (rc == ExitDone) {
             const QStringList differ = session.verifyRows(items);
             for (const QString &m : differ) cliSay(m);
@@ -73,6 +91,7 @@ int applyDiff(TCliSession &session, const TProfileDiff &diff, const TApplyRules 
     } else {
         cliSay(resStr(QStringLiteral("resCliWritten")).arg(0));
     }
+    sayLeftOut(diff, rules);
     bool refused = false;
     for (const TProfileDiffEntry &e : diff.entries) refused = refused || e.refused;
     return worseExit(rc, refused || !diff.messages.isEmpty() ? ExitRefused : ExitDone);

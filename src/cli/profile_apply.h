@@ -27,6 +27,12 @@ void printDiff(const TProfileDiff &diff, const TApplyRules &rules);
 // The rows of a diff that are written under `rules`.
 QList<TProfileWriter::TItem> itemsToWrite(const TProfileDiff &diff, const TApplyRules &rules);
 
+// The differing rows the rules leave out, on stderr, with the option that takes them in.
+void sayLeftOut(const TProfileDiff &diff, const TApplyRules &rules);
+
+// The Modbus address among rows to write; 0 when they do not change it.
+int newAddressIn(const QList<TProfileWriter::TItem> &items);
+
 // Writes the rows of a diff, reads them back, and gives the exit code:
 // refused when a row was refused (by the rules, the encoder or the
 // controller) or read back otherwise, no answer when one went unanswered.

@@ -6,6 +6,8 @@
 #include <QSslConfiguration>
 #include <QSslError>
 
+#include "base/resource_strings.h"
+
 TCloudRest::TCloudRest(QObject *parent) : QObject(parent), m_nam(new QNetworkAccessManager(this)) {
     m_deadline.setSingleShot(true);
     connect(&m_deadline, &QTimer::timeout, this, [this] {
@@ -54,6 +56,14 @@ bool TCloudRest::PostJson(const QString &path, const QByteArray &body) {
         m_sslReasons = reasons.join(QStringLiteral("; "));
     });
     connect(m_reply, &QNetworkReply::finished, this, &TCloudRest::finished);
+    // The reply keeps the whole body in memory: one that grows past the cap
+    // (or announces it) is cut at once, not read to its end.
+    m_tooLarge = false;
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        if (!m_reply || (received <= m_maxAnswerBytes && total <= m_maxAnswerBytes)) return;
+        m_tooLarge = true;
+        m_reply->abort();
+    });
     // The transfer time-out only measures silence; a server that trickles
     // bytes is cut when the whole call has taken as long.
     m_deadline.start(m_timeoutMs);
@@ -78,11 +88,13 @@ void TCloudRest::finished() {
     r->deleteLater();
     const QString path = m_path;
     const bool httpAnswer = r->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
-    if (r->error() == QNetworkReply::NoError || (httpAnswer && r->error() > QNetworkReply::UnknownProxyError)) {
+    if (!m_tooLarge && (r->error() == QNetworkReply::NoError || (httpAnswer && r->error() > QNetworkReply::UnknownProxyError))) {
         Q_EMIT answered(path, QString::fromUtf8(r->readAll()));
         return;
     }
-    QString reason = r->error() == QNetworkReply::OperationCanceledError
+    QString reason = m_tooLarge ? resStr(QStringLiteral("resCloudAnswerTooLarge"))
+                                      .arg(path, QString::number(m_maxAnswerBytes / double(1 << 20)))
+                     : r->error() == QNetworkReply::OperationCanceledError
                          ? QStringLiteral("no answer within %1 s").arg(m_timeoutMs / 1000.0)
                          : r->errorString();
     if (!m_sslReasons.isEmpty() && !reason.contains(m_sslReasons)) reason += QStringLiteral(" (") + m_sslReasons + u')';

@@ -19,6 +19,9 @@ class TCloudRest : public QObject {
     Q_OBJECT
 public:
     static constexpr int TimeoutMs = 60000;
+    // A page of twelve devices with their data points is some hundred
+    // kilobytes; an answer growing past this is abandoned as it arrives.
+    static constexpr qint64 MaxAnswerBytes = 8 << 20;
 
     explicit TCloudRest(QObject *parent = nullptr);
     ~TCloudRest() override;
@@ -30,6 +33,7 @@ public:
     // file may appear later); false when the file has none now.
     bool setCaFile(const QString &path);
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    void setMaxAnswerBytes(qint64 bytes) { m_maxAnswerBytes = bytes; }
 
     bool busy() const { return m_reply != nullptr; }
     // Starts the request; false (and nothing sent) while another is under way.
@@ -42,7 +46,8 @@ Q_SIGNALS:
     // answer for the reader to judge.
     void answered(const QString &path, const QString &text);
     // The request failed on the way: no connection, time-out, a certificate
-    // that does not verify. `host` and `reason` name what failed.
+    // that does not verify, an answer larger than MaxAnswerBytes. `host` and
+    // `reason` name what failed.
     void failed(const QString &path, const QString &host, const QString &reason);
 
 private:
@@ -57,4 +62,6 @@ private:
     QList<QSslCertificate> m_usedCas;
     QTimer m_deadline;
     int m_timeoutMs = TimeoutMs;
+    qint64 m_maxAnswerBytes = MaxAnswerBytes;
+    bool m_tooLarge = false;
 };

@@ -7,6 +7,7 @@
 #include <QOperatingSystemVersion>
 #include <utility>
 
+#include "base/resource_strings.h"
 #include "cloud/cloud_answers.h"
 #include "cloud/cloud_push.h"
 #include "cloud/cloud_texts.h"
@@ -50,12 +51,20 @@ TCloudSession::~TCloudSession() {
 
 void TCloudSession::AddLine(const QString &text) {
     for (const QString &line : text.split(QStringLiteral("\r\n"))) {
-        m_log.append(line);
-        m_logModel.appendLine(line, TLogModel::TLineStyle());
+        const QString kept = TLogModel::cutEntry(line);
+        m_log.append(kept);
+        m_logChars += kept.size();
+        m_logModel.appendLine(kept, TLogModel::TLineStyle());
     }
     // Trimmed a quarter at a time, so the model is built again only that often.
-    if (m_log.size() > LogCap + LogCap / 4) {
-        m_log.remove(0, m_log.size() - LogCap);
+    constexpr qint64 capChars = LogCapBytes / qint64(sizeof(char16_t));
+    if (m_log.size() > LogCap + LogCap / 4 || m_logChars > capChars) {
+        qsizetype drop = qMax<qsizetype>(0, m_log.size() - LogCap);
+        qint64 chars = m_logChars;
+        for (qsizetype i = 0; i < drop; ++i) chars -= m_log[i].size();
+        while (drop < m_log.size() && chars > capChars - capChars / 4) chars -= m_log[drop++].size();
+        m_log.remove(0, drop);
+        m_logChars = chars;
         m_logModel.clear();
         for (const QString &line : std::as_const(m_log)) m_logModel.appendLine(line, TLogModel::TLineStyle());
     }
@@ -167,7 +176,24 @@ void TCloudSession::RequestDataPointInfo() {
     post(TStep::DataPoints, CloudRest::DataPointInfoPath(), CloudRest::DataPointInfoBody(AJaDevIds, AsToken));
 }
 
-void TCloudSession::answered(const QString &, const QString &text) {
+bool TCloudSession::usable(const CloudAnswer::TVerdict &verdict, const QString &path) {
+    if (verdict.kind == CloudAnswer::TVerdict::TKind::Usable) return true;
+    // Devices listed without their data points would stay so: they go.
+    if (m_step == TStep::DataPoints) ClearPage();
+    setStep(TStep::Idle);
+    const QString report = CloudAnswer::VerdictText(verdict, path);
+    AddLine(report);
+    Q_EMIT errorReport(report);
+    return false;
+}
+
+void TCloudSession::reportSkipped(int skipped, int entries, const QString &path) {
+    if (skipped > 0)
+        AddLine(resStr(QStringLiteral("resCloudAnswerSkipped"))
+                    .arg(QString::number(skipped), QString::number(entries), path));
+}
+
+void TCloudSession::answered(const QString &path, const QString &text) {
     switch (m_step) {
     case TStep::Idle: return;
     case TStep::SignIn: {
@@ -183,12 +209,19 @@ void TCloudSession::answered(const QString &, const QString &text) {
         return;
     }
     case TStep::Devs:
-        ReadDevs(text);
+        if (!usable(CloudAnswer::JudgeDevs(text), path)) return;
+        ReadDevs(text, path);
+        // A page without devices has nothing to ask about: no empty list goes to the cloud.
+        if (AJaDevIds.isEmpty()) {
+            setStep(TStep::Idle);
+            return;
+        }
         RequestDataPointInfo();
         return;
     case TStep::DataPoints: {
+        if (!usable(CloudAnswer::JudgeList(text), path)) return;
         QList<CloudRest::TDevDataId> ids;
-        if (!ReadDataPointInfo(text, &ids)) {
+        if (!ReadDataPointInfo(text, &ids) || ids.isEmpty()) {
             setStep(TStep::Idle);
             return;
         }
@@ -196,7 +229,8 @@ void TCloudSession::answered(const QString &, const QString &text) {
         return;
     }
     case TStep::LastValues:
-        ReadLastValues(text);
+        if (!usable(CloudAnswer::JudgeList(text), path)) return;
+        ReadLastValues(text, path);
         setStep(TStep::Idle);
         return;
     }
@@ -211,9 +245,10 @@ void TCloudSession::failed(const QString &, const QString &host, const QString &
     Q_EMIT errorReport(report);
 }
 
-void TCloudSession::ReadDevs(const QString &text) {
+void TCloudSession::ReadDevs(const QString &text, const QString &path) {
     AJaDevIds = QStringList();
     const CloudAnswer::TDevPage page = CloudAnswer::ReadDevs(text);
+    reportSkipped(page.entries - int(page.devs.size()), page.entries, path);
     if (page.total) {
         AiTotalpages = CloudRest::PageCount(*page.total);
         m_pages.clear();
@@ -278,8 +313,11 @@ bool TCloudSession::ReadDataPointInfo(const QString &text, QList<CloudRest::TDev
     return true;
 }
 
-void TCloudSession::ReadLastValues(const QString &text) {
-    for (const CloudAnswer::TLastValue &v : CloudAnswer::ReadLastValues(text))
+void TCloudSession::ReadLastValues(const QString &text, const QString &path) {
+    int entries = 0;
+    const QList<CloudAnswer::TLastValue> values = CloudAnswer::ReadLastValues(text, &entries);
+    reportSkipped(entries - int(values.size()), entries, path);
+    for (const CloudAnswer::TLastValue &v : values)
         m_panel.SetValue(CloudValue::RowKey(v.deviceId, v.slaveIndex, v.dataPointId), v.value,
                          [](const QString &t) { return std::optional<bool>(CloudValue::LastValueOn(t)); });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/log_model.h"
+#include "cloud/cloud_answers.h"
 #include "cloud/cloud_bodies.h"
 #include "cloud/cloud_panel.h"
 #include "cloud/cloud_records.h"
@@ -76,6 +77,8 @@ public:
     // The newest lines of the window's log (at most LogCap), in order, and
     // the model its view shows them from.
     static constexpr int LogCap = 20000;
+    // And a bound on its text, since pushed values may be long.
+    static constexpr qint64 LogCapBytes = qint64(16) << 20;
     const QStringList &logLines() const { return m_log; }
     TLogModel &logModel() { return m_logModel; }
 
@@ -104,9 +107,9 @@ public:
 
     // The answer readers, each for one call's answer; public for the fuzz
     // target. ReadDataPointInfo returns false when a duplicate row stopped it.
-    void ReadDevs(const QString &text);
+    void ReadDevs(const QString &text, const QString &path = CloudRest::DevsPath());
     bool ReadDataPointInfo(const QString &text, QList<CloudRest::TDevDataId> *lastIds);
-    void ReadLastValues(const QString &text);
+    void ReadLastValues(const QString &text, const QString &path = CloudRest::LastDataPath());
     void DataPointPush(int msgId, const QString &devId, const QString &json);
 
 Q_SIGNALS:
@@ -120,6 +123,10 @@ Q_SIGNALS:
     void operationDone();
 
 private:
+    // False, with the message said and the operation ended, for an answer
+    // refused or of the wrong shape.
+    bool usable(const CloudAnswer::TVerdict &verdict, const QString &path);
+    void reportSkipped(int skipped, int entries, const QString &path);
     enum class TStep { Idle, SignIn, Devs, DataPoints, LastValues };
 
     void ClearPage();
@@ -150,6 +157,7 @@ private:
     QList<TDevRow> m_devRows;
     QStringList m_pages;
     QStringList m_log;
+    qint64 m_logChars = 0;
     TLogModel m_logModel;
     // Pushes merged or dropped on the way from the library, logged once a second.
     int m_merged = 0;

@@ -1,7 +1,10 @@
 #include "control/grid_writer.h"
 
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "control/console_route.h"
+#include "control/profile_diff.h"
+#include "control/profile_row_rules.h"
 #include "control/write_encoder.h"
 #include "registers/data_bind.h"
 #include "registers/device_road.h"
@@ -29,6 +32,22 @@ TGridWriter::TEditOutcome TGridWriter::cxVerticalGridParamsEditValueChanged(TPar
     for (int e = 0; e < row->editorCount(); ++e) cells.append(row->cellValue(e));
 
     const TEncodeResult result = encodeGridWrite(target, cells, editor);
+    // A value the encoder would take or drop without a word must still be
+    // one the row's registers mean: the grid refuses what a profile and the
+    // command line refuse, and says why. A text too long for its field keeps
+    // being cut at the last whole character, as typed names always were.
+    const bool typed = editor >= 0 && editor < cells.size() && cells[editor].has_value();
+    if (binding->DataType != TDtaType::Tstring && typed &&
+        (result.outcome == TEncodeResult::Ok || result.outcome == TEncodeResult::Silent)) {
+        const QStringList texts = row->cellTexts();
+        if (const QString reason = ProfileRowRules::rangeRefusal(row->objectName(), *binding, texts);
+            !reason.isEmpty()) {
+            warnOn(FRoad, TConsoleTarget::Serial,
+                   resStr(QStringLiteral("resProfileRefused"))
+                       .arg(profileRowCaption(row), texts.join(QStringLiteral(" / ")), reason));
+            return EditRefused;
+        }
+    }
     switch (result.outcome) {
     case TEncodeResult::Ok:
         FRoad.enqueueWrite(row, result.Frame);

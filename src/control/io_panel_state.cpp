@@ -1,6 +1,9 @@
 #include "control/io_panel_state.h"
 
+#include <QDateTime>
+
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 #include "link/modbus_frame.h"
 #include "registers/register_map.h"
 
@@ -218,6 +221,8 @@ bool TIoPanelState::settleSwitchOnEcho(const QByteArray &toSendBuf, quint8 respo
     const std::optional<TCoilSwitch> sw = coilSwitchOfFrame(toSendBuf);
     if (!sw || !validPoint(sw->output)) return false;
     setSwitchOn(sw->output, sw->on || responseFunCode != FcWriteSingleCoil);
+    // The controller's own answer confirms the state: fresh from now.
+    setSwitchRead(sw->output, TShownRead{TReadState::Fresh, QDateTime::currentMSecsSinceEpoch(), 0});
     return true;
 }
 
@@ -227,4 +232,66 @@ bool TIoPanelState::settleSwitchOnTimeout(const QByteArray &toSendBuf) {
     // Back to what the switch showed before the press.
     setSwitchOn(sw->output, !sw->on);
     return true;
+}
+
+QString TIoPanelState::readStateText(const TShownRead &read, qint64 nowMs) {
+    return readStateNote(read.state, read.exception, read.answeredAtMs, nowMs);
+}
+
+void TIoPanelState::setLampRead(int n, const TShownRead &read) {
+    TLamp &l = m_lamps[n - 1];
+    if (l.read == read) return;
+    l.read = read;
+    Q_EMIT lampChanged(n);
+}
+
+void TIoPanelState::setSwitchRead(int n, const TShownRead &read) {
+    TSwitch &sw = m_switches[n - 1];
+    if (sw.read == read) return;
+    sw.read = read;
+    Q_EMIT switchChanged(n);
+}
+
+void TIoPanelState::setIndicatorRead(TIndicatorId id, const TShownRead &read) {
+    TIndicator &ind = m_indicators[id];
+    if (ind.read == read) return;
+    ind.read = read;
+    Q_EMIT indicatorChanged(id);
+}
+
+const QStringList &TIoPanelState::pointIds() {
+    static const QStringList ids{QStringLiteral("inputs"),       QStringLiteral("outputs"),
+                                 QStringLiteral("temperatures"), QStringLiteral("voltages"),
+                                 QStringLiteral("currents"),     QStringLiteral("deviceName"),
+                                 QStringLiteral("softwareVersion"), QStringLiteral("hardwareVersion")};
+    return ids;
+}
+
+void TIoPanelState::showPointState(const QString &pointId, const TPointState &state) {
+    const TShownRead read{state.state, state.answeredAtMs, state.exception};
+    const auto header = [&](THeaderField field, const char *captionRes, void (TIoPanelState::*set)(const QString &)) {
+        m_headerReads[field] = read;
+        if (!read.hasValue()) (this->*set)(resStr(QString::fromLatin1(captionRes)));
+        Q_EMIT headerChanged();
+    };
+    if (pointId == QLatin1String("inputs")) {
+        for (int n = 1; n <= PointCount; ++n) setLampRead(n, read);
+    } else if (pointId == QLatin1String("outputs")) {
+        for (int n = 1; n <= PointCount; ++n) setSwitchRead(n, read);
+    } else if (pointId == QLatin1String("temperatures")) {
+        setIndicatorRead(AbThermometer4, read);
+        setIndicatorRead(AbThermometer3, read);
+    } else if (pointId == QLatin1String("voltages")) {
+        setIndicatorRead(Ab120Meter1, read);
+        setIndicatorRead(Ab120Meter4, read);
+    } else if (pointId == QLatin1String("currents")) {
+        setIndicatorRead(Ab120Meter5, read);
+        setIndicatorRead(Ab120Meter8, read);
+    } else if (pointId == QLatin1String("deviceName")) {
+        header(HeaderDeviceName, "resCptcxLabelDevName", &TIoPanelState::setDeviceNameText);
+    } else if (pointId == QLatin1String("softwareVersion")) {
+        header(HeaderSoftwareVersion, "resCptcxLabelMCUVerS", &TIoPanelState::setSoftwareVersionText);
+    } else if (pointId == QLatin1String("hardwareVersion")) {
+        header(HeaderHardwareVersion, "resCptcxLabelMCUVerH", &TIoPanelState::setHardwareVersionText);
+    }
 }

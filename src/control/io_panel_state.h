@@ -7,6 +7,7 @@
 
 #include "control/analog_scale.h"
 #include "control/console_target.h"
+#include "registers/point_states.h"
 
 // The state of the "数据操控" page: lamps, output switches, meters,
 // thermometers, the header labels and the auto-refresh switch. The decoder and
@@ -17,11 +18,27 @@ class TIoPanelState : public QObject {
 public:
     static constexpr int PointCount = 8;
 
+    // What the read said of a lamp, switch, meter or header text: its value
+    // is drawn as fresh only when `state` is Fresh, greyed with its age when
+    // Stale, and not at all otherwise.
+    struct TShownRead {
+        TReadState state = TReadState::NotRead;
+        qint64 answeredAtMs = 0;
+        quint8 exception = 0;
+        bool hasValue() const { return state == TReadState::Fresh || state == TReadState::Stale; }
+        bool operator==(const TShownRead &) const = default;
+    };
+    // The text a view shows beside (or over) a point in this state: empty for
+    // a fresh value, else what the operator should know ("Not read yet", the
+    // refusal with its exception, "Not renewed: read 12 s ago", ...).
+    static QString readStateText(const TShownRead &read, qint64 nowMs);
+
     struct TLamp {
         QString caption;  // "DI-1" ...
         bool lit = false;
         bool enabled = true;
         bool greyed = false;
+        TShownRead read;
     };
     struct TSwitch {
         QString caption;  // "DO-1" ...
@@ -30,6 +47,7 @@ public:
         bool greyed = false;
         // Off while the decoder puts polled states in, so showing never writes.
         bool handlerAttached = true;
+        TShownRead read;
     };
     enum TIndicatorId { Ab120Meter1, Ab120Meter4, Ab120Meter5, Ab120Meter8, AbThermometer4, AbThermometer3 };
     static constexpr int IndicatorCount = 6;
@@ -45,6 +63,7 @@ public:
         // indicator's own text of the scaled value.
         QString valueText = QStringLiteral("0");
         TAnalogScale scale;
+        TShownRead read;
         double value() const { return scale.value(raw); }
     };
 
@@ -56,6 +75,16 @@ public:
     const TLamp &lamp(int n) const;
     const TSwitch &outputSwitch(int n) const;
     const TIndicator &indicator(TIndicatorId id) const { return m_indicators[id]; }
+
+    enum THeaderField { HeaderDeviceName, HeaderSoftwareVersion, HeaderHardwareVersion };
+    const TShownRead &headerRead(THeaderField field) const { return m_headerReads[field]; }
+
+    // A point's state changed: the lamps, switches, meters or header text
+    // it feeds take it. A header text that has no value any more goes back to
+    // its caption alone, so no previous read's name or version stays.
+    void showPointState(const QString &pointId, const TPointState &state);
+    // The points the page shows: "inputs", "outputs", the analog blocks, the header's three.
+    static const QStringList &pointIds();
 
     QString deviceNameText() const { return m_deviceName; }
     QString softwareVersionText() const { return m_softwareVersion; }
@@ -126,10 +155,14 @@ private:
     void greyLamp(int n);
     void greySwitch(int n);
     void setIndicatorActive(TIndicatorId id, bool active);
+    void setLampRead(int n, const TShownRead &read);
+    void setSwitchRead(int n, const TShownRead &read);
+    void setIndicatorRead(TIndicatorId id, const TShownRead &read);
 
     std::array<TLamp, PointCount> m_lamps;
     std::array<TSwitch, PointCount> m_switches;
     std::array<TIndicator, IndicatorCount> m_indicators;
+    std::array<TShownRead, 3> m_headerReads;
     QString m_deviceName = QStringLiteral("设备名称: ");
     QString m_softwareVersion = QStringLiteral("MCU软件版本 :");
     QString m_hardwareVersion = QStringLiteral("MCU硬件版本 :");

@@ -23,6 +23,15 @@ TIoPanelWiring::TIoPanelWiring(TDeviceRoad &road, TIoPanelState &state, QObject 
     connect(&road, &TDeviceRoad::switchTimedOut, &state,
             [&state](const QByteArray &toSendBuf) { state.settleSwitchOnTimeout(toSendBuf); });
 
+    // What the read said of each point: the page draws a value as fresh only
+    // when the road says it is.
+    TPointStates &points = road.points();
+    connect(&points, &TPointStates::changed, &state,
+            [&state, &points](const QString &id) { state.showPointState(id, points.state(id)); });
+    connect(&points, &TPointStates::allChanged, &state, [&state, &points] {
+        for (const QString &id : TIoPanelState::pointIds()) state.showPointState(id, points.state(id));
+    });
+
     TResponseDecoder &decoder = road.decoder();
     connect(&decoder, &TResponseDecoder::switchEchoed, &state,
             [&state](const QByteArray &toSendBuf, quint8 funCode) { state.settleSwitchOnEcho(toSendBuf, funCode); });

@@ -1,6 +1,5 @@
 #include "control/profile_diff.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
@@ -151,24 +150,19 @@ TProfileDiff loadProfileDiff(const QString &path, const TParamGridModel &grid, i
         diff.refusal = resStr(QStringLiteral("resProfileNoKind"));
         return diff;
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        diff.refusal = resStr(QStringLiteral("resProfileOpenFailed")).arg(path, file.errorString());
+    const TProfileFileBytes file = readProfileFile(path);
+    if (!file.bytes) {
+        diff.refusal = file.refusal;
         return diff;
     }
+    const QByteArray &bytes = *file.bytes;
     const QString name = QFileInfo(path).fileName();
-    // A profile is a few kilobytes; a file far larger is not one. The cap
-    // counts the bytes read: a pipe or a device reports no size.
-    const QByteArray bytes = file.read(kMaxProfileBytes + 1);
-    if (bytes.size() > kMaxProfileBytes) {
-        diff.refusal = resStr(QStringLiteral("resProfileTooLarge")).arg(name).arg(kMaxProfileBytes >> 20);
-        return diff;
-    }
     QJsonParseError error{};
     QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError) {
         // Cut short (a copy that stopped) or damaged: say where.
-        diff.refusal = resStr(QStringLiteral("resProfileDamaged")).arg(name).arg(error.offset).arg(bytes.size());
+        diff.refusal = resStr(QStringLiteral("resProfileDamaged"))
+                           .arg(name, QString::number(error.offset), QString::number(bytes.size()));
         return diff;
     }
     const TProfileReadResult read = profileFromJson(bytes);

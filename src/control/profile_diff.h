@@ -68,9 +68,6 @@ struct TProfileDiff {
 // Compares a profile with what the grid shows for the product kind.
 TProfileDiff diffProfile(const TParamProfile &profile, const TParamGridModel &grid, int productKind);
 
-// The most a profile file may hold; a larger one is refused unread.
-inline constexpr qint64 kMaxProfileBytes = 4 << 20;
-
 // Reads a profile file and compares it with the grid: the refusal of the
 // whole file (unreadable, not a profile, another kind) or the diff with a
 // message for each row left out.

@@ -4,6 +4,7 @@
 #include "control/grid_cell_rules.h"
 #include "registers/data_bind.h"
 #include "registers/param_grid.h"
+#include "base/plain_tool_tip.h"
 
 TProfileDiffModel::TProfileDiffModel(QObject *parent) : QAbstractTableModel(parent) {
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this,
@@ -66,8 +67,8 @@ QVariant TProfileDiffModel::data(const QModelIndex &index, int role) const {
     if (role == Qt::ToolTipRole) {
         // Long captions and values are cut in their columns: the tip holds them whole.
         if (index.column() == ColRow)
-            return e.reason.isEmpty() ? profileRowCaption(e.row) : profileRowCaption(e.row) + u'\n' + e.reason;
-        return secret ? QVariant() : data(index, Qt::DisplayRole);
+            return plainToolTip(e.reason.isEmpty() ? profileRowCaption(e.row) : profileRowCaption(e.row) + u'\n' + e.reason);
+        return secret ? QVariant() : QVariant(plainToolTip(data(index, Qt::DisplayRole).toString()));
     }
     if (role != Qt::DisplayRole) return {};
     switch (index.column()) {

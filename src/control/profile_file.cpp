@@ -1,10 +1,13 @@
 #include "control/profile_file.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "base/bounded_file.h"
 #include "base/process_state.h"
+#include "base/resource_strings.h"
 
 namespace {
 
@@ -102,4 +105,13 @@ TProfileReadResult profileFromJson(const QByteArray &bytes) {
     }
     result.profile = p;
     return result;
+}
+
+TProfileFileBytes readProfileFile(const QString &path) {
+    const TBoundedRead read = readBoundedFile(path, kMaxProfileBytes);
+    if (read.ok()) return {read.bytes, QString()};
+    if (read.failure == TBoundedRead::TFailure::TooLarge)
+        return {std::nullopt, resStr(QStringLiteral("resProfileTooLarge"))
+                                  .arg(QFileInfo(path).fileName(), QString::number(kMaxProfileBytes >> 20))};
+    return {std::nullopt, resStr(QStringLiteral("resProfileOpenFailed")).arg(path, boundedReadReason(read))};
 }

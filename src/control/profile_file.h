@@ -39,3 +39,15 @@ struct TProfileReadResult {
     QList<int> badRows;
 };
 TProfileReadResult profileFromJson(const QByteArray &bytes);
+
+// The most a profile file may hold; a larger one is refused unread.
+inline constexpr qint64 kMaxProfileBytes = 4 << 20;
+
+// The bytes of a profile file, or why they were not read, in the active
+// language: only a regular file of at most kMaxProfileBytes is read (a pipe
+// or a device would hold the window).
+struct TProfileFileBytes {
+    std::optional<QByteArray> bytes;
+    QString refusal;
+};
+TProfileFileBytes readProfileFile(const QString &path);

@@ -26,7 +26,7 @@ QString TGridOrigin::textOf(const TDeviceRoad &road) {
     const TProcessState &ps = processState();
     const TCommCtrl *comm = serialOf(road);
     const QString where = ps.serialMode() ? (comm ? comm->CommName() : QString()) : ps.currentDevIp();
-    return resStr(QStringLiteral("resProfileWhere")).arg(where).arg(ps.currentDevId());
+    return resStr(QStringLiteral("resProfileWhere")).arg(where, QString::number(ps.currentDevId()));
 }
 
 void TGridOrigin::watch(const TDeviceRoad &road, QObject *context, const std::function<void()> &changed) {
@@ -61,10 +61,11 @@ QStringList TGridOrigin::unreadRows() const {
 void TGridOrigin::check() {
     const QString key = currentKey();
     if (key == m_key) return;
-    m_key = key;
     // Answers still queued for the previous controller would fill the grid
-    // again: a read under way ends here.
+    // again: a read under way ends here, while the key still names the
+    // controller it was for (it ends as no read of the new one).
     if (m_state == TState::Reading) m_road.clearQueue();
+    m_key = key;
     forget();
     setState(TState::NotRead);
 }

@@ -104,6 +104,10 @@ QString ofCell(const TDataBind &binding, int cell, const QString &reason) {
 QString serialLineRefusal(const TDataBind &binding, const QStringList &v) {
     // The baud rate fills 24 bits; below 300 no serial driver of ours opens.
     if (QString r = outsideRange(v[0], {300, 0xFFFFFF}); !r.isEmpty()) return ofCell(binding, 0, r);
+    // The controller's line runs at one of the usual rates only: any other
+    // figure (a typo for one) would leave it unreachable on its own line.
+    static const QList<qint64> bauds{300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 43000, 56000, 57600, 115200, 230400};
+    if (QString r = outsideList(v[0], bauds); !r.isEmpty()) return ofCell(binding, 0, r);
     const QStringList parities{QStringLiteral("NONE"), QStringLiteral("ODD"), QStringLiteral("EVEN"),
                                QStringLiteral("MARK"), QStringLiteral("SPACE")};
     if (!parities.contains(v[1]))

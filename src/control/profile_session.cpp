@@ -68,7 +68,7 @@ TProfileSession::TSaveResult TProfileSession::save(const QString &path, bool inc
     }
     result.ok = true;
     result.rows = int(profile.rows.size());
-    result.message = resStr(QStringLiteral("resProfileSaved")).arg(path).arg(result.rows);
+    result.message = resStr(QStringLiteral("resProfileSaved")).arg(path, QString::number(result.rows));
     const QStringList unread = m_origin.unreadRows();
     if (!unread.isEmpty())
         result.message += u' ' + resStr(QStringLiteral("resProfileUnread")).arg(unread.join(QStringLiteral(", ")));

@@ -75,7 +75,7 @@ QString TUdpSvr::PortOccupiedText(quint16 port, int pid) {
     const QString head = QStringLiteral("%1\r\nPort: %2\r\n").arg(resStr(QStringLiteral("resPortIsOccupied"))).arg(port);
     // The holder's descriptors are readable only to its own user (and root).
     if (pid <= 0) return head + resStr(QStringLiteral("resPortHeldByOtherUser"));
-    return head + QStringLiteral("Process ID: %1\r\nPath: %2").arg(pid).arg(GetProcessPath(pid));
+    return head + QStringLiteral("Process ID: %1\r\nPath: %2").arg(QString::number(pid), GetProcessPath(pid));
 }
 
 bool TUdpSvr::Activate(QAbstractSocket::SocketError *error) {

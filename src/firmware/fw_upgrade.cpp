@@ -91,7 +91,10 @@ bool TFwUpgrade::loadImage(const QString &path) {
     }
     const TFirmwareImage image = readFirmwareImage(path);
     if (!image.bytes) {
-        warn(image.empty ? image.error : resStr(QStringLiteral("resFwFileError")).arg(path, image.error));
+        const QString text = image.empty ? image.error : resStr(QStringLiteral("resFwFileError")).arg(path, image.error);
+        warn(text);
+        // The status bar says it too: the log may be scrolled away or hidden.
+        SetStatus(text);
         return false;
     }
     m_transfer.setQueue(xmodemQueue(*image.bytes));
@@ -129,12 +132,20 @@ void TFwUpgrade::stop() {
 
 bool TFwUpgrade::abandon() {
     if (!isBusy()) return false;
+    // Left alone, the bootloader would wait for the next block for ever.
+    if (m_state == TState::Transferring) cancelReceiver();
     stop();
     const QString text = resStr(QStringLiteral("resFwAbandoned"));
     warn(text);
     SetStatus(text);
     Q_EMIT abandoned(text);
     return true;
+}
+
+void TFwUpgrade::cancelReceiver() {
+    if (!FComm->OpenStatus()) return;
+    static const QByteArray cancel(3, char(xmodem::CAN));
+    FComm->SendBuf(cancel);
 }
 
 void TFwUpgrade::releaseLine() {
@@ -214,6 +225,15 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
         finish(TState::Done, resStr(QStringLiteral("resSuccess")));
         break;
     case TXModemTransfer::TReply::Refused:
+        if (m_transfer.headRefusals() >= MaxRefusals) {
+            const QString text = m_transfer.headIsEndOfTransmission()
+                                     ? resStr(QStringLiteral("resFwEotRefusedTooOften")).arg(m_transfer.headRefusals())
+                                     : resStr(QStringLiteral("resFwRefusedTooOften")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals());
+            cancelReceiver();
+            warn(text);
+            finish(TState::Failed, text);
+            break;
+        }
         if (m_transfer.headRefusals() % RefusalsToWarn == 0) {
             warn(m_transfer.headIsEndOfTransmission()
                      ? resStr(QStringLiteral("resFwEotRefused")).arg(m_transfer.headRefusals())

@@ -29,6 +29,9 @@ public:
     static constexpr int DefaultStallMs = 10000;
     // Refusals of one block after which (and after every further such number) the operator is told.
     static constexpr int RefusalsToWarn = 10;
+    // Refusals of one block after which the upgrade fails: a receiver that
+    // refuses a block this often will not take it.
+    static constexpr int MaxRefusals = 2 * RefusalsToWarn;
     // A block without any answer for this long goes again: its answer may have been lost.
     static constexpr int DefaultResendMs = 10000;
     // Unanswered sendings of one block after the first, before the upgrade fails.
@@ -101,6 +104,8 @@ private:
     // and the line is the main window's again.
     void finish(TState state, const QString &status);
     void releaseLine();
+    // Tells a receiver in the middle of a transfer to stop waiting for blocks.
+    void cancelReceiver();
 
     TLogModel m_log;
     std::unique_ptr<TCommCtrl> FComm;

@@ -26,41 +26,46 @@ TFleetPoller *TFleet::makePoller(const TFleetTarget &target) {
     connect(p, &TFleetPoller::changed, this, [this, p] { Q_EMIT controllerChanged(indexOf(p)); });
     connect(p, &TFleetPoller::pointChanged, this,
             [this, p](bool output, int n, bool on) { Q_EMIT pointChanged(indexOf(p), output, n, on); });
-    connect(p, &TFleetPoller::outputWritten, this, [this, p](int n, bool on, bool ok, const QString &reason) {
-        Q_EMIT outputWritten(indexOf(p), n, on, ok, reason);
+    connect(p, &TFleetPoller::outputWritten, this, [this, p](int n, bool on, int result, const QString &reason) {
+        Q_EMIT outputWritten(indexOf(p), n, on, result, reason);
     });
+    connect(p, &TFleetPoller::onlineChanged, this,
+            [this, p](bool online, const QString &reason) { Q_EMIT onlineChanged(indexOf(p), online, reason); });
     if (m_running) p->start();
     return p;
 }
 
+void TFleet::append(TFleetPoller *p) {
+    const int at = count();
+    Q_EMIT aboutToInsert(at, at);
+    m_pollers.emplace_back(p);
+    Q_EMIT inserted();
+}
+
 void TFleet::setFound(const QList<TFleetTarget> &found) {
-    Q_EMIT aboutToChangeControllers();
-    std::vector<std::unique_ptr<TFleetPoller>> next;
-    const auto takeExisting = [this](const TFleetTarget &t) -> std::unique_ptr<TFleetPoller> {
-        for (auto &p : m_pollers)
-            if (p && p->target().sameAs(t)) return std::move(p);
-        return nullptr;
+    const auto isFound = [&found](const TFleetTarget &t) {
+        for (const TFleetTarget &f : found)
+            if (f.sameAs(t)) return true;
+        return false;
     };
-    for (auto &p : m_pollers)
-        if (p && p->target().manual) next.push_back(std::move(p));
+    // Those the search no longer finds go; the others stay as they are, with
+    // their connections and figures.
+    for (int i = count() - 1; i >= 0; --i) {
+        const TFleetTarget &t = m_pollers[std::size_t(i)]->target();
+        if (!t.manual && !isFound(t)) remove(i);
+    }
     for (const TFleetTarget &t : found) {
         bool watched = false;
-        for (const auto &p : next) watched = watched || p->target().sameAs(t);
-        if (watched) continue;
-        std::unique_ptr<TFleetPoller> p = takeExisting(t);
-        next.push_back(p ? std::move(p) : std::unique_ptr<TFleetPoller>(makePoller(t)));
+        for (const auto &p : m_pollers) watched = watched || p->target().sameAs(t);
+        if (!watched) append(makePoller(t));
     }
-    m_pollers = std::move(next);
-    Q_EMIT controllersChanged();
 }
 
 TFleet::TAddOutcome TFleet::addManual(TFleetTarget target) {
     target.manual = true;
     for (const auto &p : m_pollers)
         if (p->target().sameAs(target)) return Duplicate;
-    Q_EMIT aboutToChangeControllers();
-    m_pollers.emplace_back(makePoller(target));
-    Q_EMIT controllersChanged();
+    append(makePoller(target));
     Q_EMIT settingsChanged();
     return Added;
 }
@@ -68,9 +73,9 @@ TFleet::TAddOutcome TFleet::addManual(TFleetTarget target) {
 bool TFleet::remove(int i) {
     if (i < 0 || i >= count()) return false;
     const bool manual = m_pollers[std::size_t(i)]->target().manual;
-    Q_EMIT aboutToChangeControllers();
+    Q_EMIT aboutToRemove(i);
     m_pollers.erase(m_pollers.begin() + i);
-    Q_EMIT controllersChanged();
+    Q_EMIT removed();
     if (manual) Q_EMIT settingsChanged();
     return true;
 }
@@ -99,7 +104,49 @@ void TFleet::stop() {
     for (auto &p : m_pollers) p->stop();
 }
 
-TFleetPoller::TWriteOutcome TFleet::writeOutput(int i, int n) {
+TFleetPoller::TWriteOutcome TFleet::writeOutput(int i, int n, bool on, std::optional<bool> seenOn) {
     if (i < 0 || i >= count()) return TFleetPoller::WriteNoSuchOutput;
-    return m_pollers[std::size_t(i)]->writeOutput(n);
+    return m_pollers[std::size_t(i)]->writeOutput(n, on, seenOn);
+}
+
+void TFleet::setMarks(const TFleetMarks &marks) {
+    m_marks = marks;
+    for (int i = 0; i < count(); ++i) Q_EMIT controllerChanged(i);
+}
+
+QString TFleet::group(int i) const {
+    return i >= 0 && i < count() ? m_marks.groups.value(poller(i).target().key()) : QString();
+}
+
+void TFleet::setGroup(int i, const QString &text) {
+    if (i < 0 || i >= count()) return;
+    const QString key = poller(i).target().key();
+    const QString t = text.trimmed().left(64);
+    if (m_marks.groups.value(key) == t) return;
+    if (t.isEmpty()) m_marks.groups.remove(key);
+    else m_marks.groups.insert(key, t);
+    Q_EMIT controllerChanged(i);
+    Q_EMIT settingsChanged();
+}
+
+bool TFleet::isAlarmInput(int i, int n) const {
+    return i >= 0 && i < count() && m_marks.alarmInputs.value(poller(i).target().key()).contains(n);
+}
+
+void TFleet::setAlarmInput(int i, int n, bool alarm) {
+    if (i < 0 || i >= count() || n < 1 || n > 8 || isAlarmInput(i, n) == alarm) return;
+    QSet<int> &points = m_marks.alarmInputs[poller(i).target().key()];
+    if (alarm) points.insert(n);
+    else points.remove(n);
+    Q_EMIT controllerChanged(i);
+    Q_EMIT settingsChanged();
+}
+
+QStringList TFleet::groupNames() const {
+    QSet<QString> names;
+    for (int i = 0; i < count(); ++i)
+        if (const QString g = group(i); !g.isEmpty()) names.insert(g);
+    QStringList out = names.values();
+    out.sort(Qt::CaseInsensitive);
+    return out;
 }

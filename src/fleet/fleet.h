@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "fleet/fleet_marks.h"
 #include "fleet/fleet_poller.h"
 #include "fleet/fleet_target.h"
 
@@ -45,23 +46,40 @@ public:
     void stop();
     bool isRunning() const { return m_running; }
 
-    // Switches DO-n of controller i (the echo settles it).
-    TFleetPoller::TWriteOutcome writeOutput(int i, int n);
+    // Switches DO-n of controller i to `on` (see TFleetPoller::writeOutput).
+    TFleetPoller::TWriteOutcome writeOutput(int i, int n, bool on, std::optional<bool> seenOn = std::nullopt);
+
+    // The operator's notes per controller, kept by its key.
+    const TFleetMarks &marks() const { return m_marks; }
+    void setMarks(const TFleetMarks &marks);
+    QString group(int i) const;
+    void setGroup(int i, const QString &text);
+    bool isAlarmInput(int i, int n) const;
+    void setAlarmInput(int i, int n, bool alarm);
+    // Every group that some watched controller has, sorted.
+    QStringList groupNames() const;
 
 Q_SIGNALS:
-    void aboutToChangeControllers();
-    void controllersChanged();
+    // Controllers i..j are about to be added at i, or taken out; the others
+    // keep their pollers, connections and figures.
+    void aboutToInsert(int first, int last);
+    void inserted();
+    void aboutToRemove(int i);
+    void removed();
     void controllerChanged(int i);
     void pointChanged(int i, bool output, int n, bool on);
-    void outputWritten(int i, int n, bool on, bool ok, const QString &reason);
-    // The manual list or the interval changed: what the settings keep.
+    void outputWritten(int i, int n, bool on, int result, const QString &reason);
+    void onlineChanged(int i, bool online, const QString &reason);
+    // The manual list, the interval or the marks changed: what the settings keep.
     void settingsChanged();
 
 private:
     TFleetPoller *makePoller(const TFleetTarget &target);
+    void append(TFleetPoller *p);
 
     std::vector<std::unique_ptr<TFleetPoller>> m_pollers;
     int m_intervalMs = DefaultIntervalMs;
     int m_timeoutMs = DefaultTimeoutMs;
     bool m_running = false;
+    TFleetMarks m_marks;
 };

@@ -33,28 +33,51 @@ QByteArray line(const QStringList &fields) {
     return out.join(u',').toUtf8() + '\n';
 }
 
-QByteArray snapshot(const TFleet &fleet, qint64 nowMs) {
+QString stateName(TFleetPointState state) {
+    switch (state) {
+    case TFleetPointState::Fresh: return QStringLiteral("fresh");
+    case TFleetPointState::Stale: return QStringLiteral("stale");
+    case TFleetPointState::Refused: return QStringLiteral("refused");
+    case TFleetPointState::Unanswered: return QStringLiteral("unanswered");
+    case TFleetPointState::NotRead: break;
+    }
+    return QStringLiteral("not_read");
+}
+
+QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows) {
     QByteArray out = kBom + line({"time", "name", "ip", "port", "address", "kind", "software", "hardware", "state",
-                                  "answer_age_ms", "di", "do", "analog", "timeouts", "errors"});
+                                  "answer_age_ms", "di", "di_state", "do", "do_state", "analog", "analog_state",
+                                  "timeouts", "errors", "reason", "group"});
     const QString when = isoTime(nowMs);
-    for (int i = 0; i < fleet.count(); ++i) {
+    QList<int> order = rows;
+    if (order.isEmpty())
+        for (int i = 0; i < fleet.count(); ++i) order << i;
+    for (int i : std::as_const(order)) {
+        if (i < 0 || i >= fleet.count()) continue;
         const TFleetPoller &p = fleet.poller(i);
         const TFleetStatus &s = p.status();
         const TFleetTarget &t = p.target();
         static const char *const states[] = {"connecting", "online", "offline"};
+        // The analog blocks go stale together; the worst of them is the column's.
+        TFleetPointState analog = TFleetPointState::NotRead;
+        for (const auto *b : {&s.temperatures, &s.voltages, &s.currents})
+            if (b->state != TFleetPointState::NotRead && (analog == TFleetPointState::NotRead || b->state != TFleetPointState::Fresh))
+                analog = b->state;
         out += line({when, s.name, t.ip, QString::number(t.port), QString::number(t.address),
                      TFleetTableModel::kindText(s.kind), s.softwareVersion, s.hardwareVersion,
                      QString::fromLatin1(states[s.state]),
                      s.lastAnswerMs > 0 ? QString::number(nowMs - s.lastAnswerMs) : QString(),
-                     TFleetTableModel::bitsText(s.inputs, s.points), TFleetTableModel::bitsText(s.outputs, s.points),
-                     TFleetTableModel::analogText(s), QString::number(s.timeouts), QString::number(s.errors)});
+                     TFleetTableModel::bitsText(s.inputs, s.points), stateName(s.inputs.state),
+                     TFleetTableModel::bitsText(s.outputs, s.points), stateName(s.outputs.state),
+                     TFleetTableModel::analogText(s, nowMs, false), stateName(analog), QString::number(s.timeouts),
+                     QString::number(s.errors), s.lastError, fleet.group(i)});
     }
     return out;
 }
 
-QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path) {
+QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path, const QList<int> &rows) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(snapshot(fleet, nowMs)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(snapshot(fleet, nowMs, rows)) < 0 || !file.commit())
         return file.errorString();
     return {};
 }
@@ -67,7 +90,7 @@ QString TFleetEventLog::open(const QString &path) {
     close();
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::WriteOnly | QIODevice::Append)) return m_file.errorString();
-    if (m_file.size() == 0 && m_file.write(kBom + FleetCsv::line({"time", "name", "ip", "address", "point", "state"})) < 0) {
+    if (m_file.size() == 0 && m_file.write(kBom + FleetCsv::line({"time", "name", "ip", "address", "point", "state", "event", "reason"})) < 0) {
         const QString why = m_file.errorString();
         m_file.close();
         return why;
@@ -80,12 +103,18 @@ void TFleetEventLog::close() {
     if (m_file.isOpen()) m_file.close();
 }
 
-bool TFleetEventLog::record(qint64 ms, const QString &name, const QString &ip, int address, bool output, int n, bool on) {
+bool TFleetEventLog::record(qint64 ms, const QString &name, const QString &ip, int address, TEvent event, int n,
+                            bool on, const QString &reason) {
     if (!m_file.isOpen()) return false;
-    const QString point = QStringLiteral("%1-%2").arg(output ? QStringLiteral("DO") : QStringLiteral("DI")).arg(n);
+    static const char *const events[] = {"input", "output_elsewhere", "output_written", "online", "offline"};
+    const bool link = event == WentOnline || event == WentOffline;
+    const QString point = link ? QString()
+                               : QStringLiteral("%1-%2").arg(event == InputChanged ? QStringLiteral("DI") : QStringLiteral("DO")).arg(n);
+    const QString state = link ? QString() : QString::number(on ? 1 : 0);
     // Flushed line by line: what was recorded survives a crash of the tool.
-    if (m_file.write(FleetCsv::line({FleetCsv::isoTime(ms), name, ip, QString::number(address), point,
-                                     QString::number(on ? 1 : 0)})) < 0 || !m_file.flush()) {
+    if (m_file.write(FleetCsv::line({FleetCsv::isoTime(ms), name, ip, QString::number(address), point, state,
+                                     QString::fromLatin1(events[event]), reason})) < 0 ||
+        !m_file.flush()) {
         close();
         return false;
     }

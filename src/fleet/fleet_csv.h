@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "fleet/fleet_reading.h"
+
 class TFleet;
 
 // The fleet's CSV files: UTF-8 with a byte-order mark (spreadsheets then read
@@ -15,10 +17,14 @@ QString isoTime(qint64 msSinceEpoch);
 // One line: fields quoted where they hold a comma, a quote or a line break.
 QByteArray line(const QStringList &fields);
 
-// The table as it stands, one line per controller.
-QByteArray snapshot(const TFleet &fleet, qint64 nowMs);
+// The table as it stands, one line per controller of `rows` in that order
+// (all, in the fleet's order, when empty). A reading that is not fresh says
+// so in its state column: an off-line controller's last values are stale.
+QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows = {});
 // Empty on success, else why the file could not be written.
-QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path);
+QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path, const QList<int> &rows = {});
+// "fresh", "stale", "refused", "unanswered", "not_read".
+QString stateName(TFleetPointState state);
 
 }  // namespace FleetCsv
 
@@ -33,8 +39,18 @@ public:
     bool isOpen() const { return m_file.isOpen(); }
     QString fileName() const { return m_file.fileName(); }
 
+    // What a row of the log says happened.
+    enum TEvent {
+        InputChanged,     // a DI changed, seen in a read
+        OutputChanged,    // a DO changed, seen in a read: switched from elsewhere
+        OutputWritten,    // the fleet's own write, confirmed by the controller
+        WentOnline,
+        WentOffline,
+    };
     // False when the line could not be written (the log is then closed).
-    bool record(qint64 ms, const QString &name, const QString &ip, int address, bool output, int n, bool on);
+    // `n` is the point (0 for the on-line and off-line rows).
+    bool record(qint64 ms, const QString &name, const QString &ip, int address, TEvent event, int n, bool on,
+                const QString &reason = QString());
 
 private:
     QFile m_file;

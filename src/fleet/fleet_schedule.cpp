@@ -33,7 +33,7 @@ std::optional<qint64> TFleetSchedule::nextRoundAt() const {
     case TState::Waiting:
         // Past the next tick already: the round owed for it starts at once.
         // (After a change of interval the next tick is the new interval's.)
-        return std::max(m_tick - m_tick % m_intervalMs + m_intervalMs, m_endedAt);
+        return std::max(m_tick - m_tick % m_intervalMs + m_intervalMs, m_endedAt + m_gapMs);
     case TState::Halted:
     case TState::Running:
         break;

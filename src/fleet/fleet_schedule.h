@@ -16,14 +16,18 @@
 // exactly one round per interval.
 class TFleetSchedule {
 public:
+    // Connection attempts back off, but only to a few seconds: a controller
+    // that comes back is seen soon, and a fleet of dead ones costs little.
     static constexpr int FirstRetryMs = 1000;
-    static constexpr int LastRetryMs = 30000;
+    static constexpr int LastRetryMs = 5000;
 
     explicit TFleetSchedule(int intervalMs = 1000);
 
     int intervalMs() const { return m_intervalMs; }
     // Applies from the tick after the last round's: the next multiple of it.
     void setIntervalMs(int ms);
+    // The least pause between the end of one round and the start of the next.
+    void setGapMs(int ms) { m_gapMs = ms; }
 
     // Connected and identified at `now`: the first round is due at once, for
     // the tick before.
@@ -38,10 +42,10 @@ public:
     // round runs or the controller is not ready.
     std::optional<qint64> nextRoundAt() const;
 
-    // A connection or an answer failed: the pause before the next attempt.
+    // A connection attempt failed: the pause before the next attempt.
     // Each failure in a row doubles the pause, up to LastRetryMs.
     int failed();
-    // A good answer: the next failure pauses FirstRetryMs again.
+    // A connection stands: the next failure pauses FirstRetryMs again.
     void answered() { m_retryMs = FirstRetryMs; }
     // The pause the next failure will take.
     int retryPauseMs() const { return m_retryMs; }
@@ -55,4 +59,5 @@ private:
     qint64 m_tick = 0;
     qint64 m_endedAt = 0;
     int m_retryMs = FirstRetryMs;
+    int m_gapMs = 0;
 };

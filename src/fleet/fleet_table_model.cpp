@@ -6,19 +6,36 @@
 #include "base/resource_strings.h"
 #include "control/analog_scale.h"
 #include "fleet/fleet.h"
+#include "fleet/fleet_alarms.h"
+#include "base/plain_tool_tip.h"
 
 TFleetTableModel::TFleetTableModel(TFleet &fleet, QObject *parent) : QAbstractTableModel(parent), m_fleet(fleet) {
-    connect(&fleet, &TFleet::aboutToChangeControllers, this, [this] {
+    // Rows come and go one by one: selection, sort and the other rows stay.
+    connect(&fleet, &TFleet::aboutToInsert, this, [this](int first, int last) {
         m_dirty.clear();
-        beginResetModel();
+        beginInsertRows({}, first, last);
     });
-    connect(&fleet, &TFleet::controllersChanged, this, &TFleetTableModel::endResetModel);
+    connect(&fleet, &TFleet::inserted, this, &TFleetTableModel::endInsertRows);
+    connect(&fleet, &TFleet::aboutToRemove, this, [this](int i) {
+        m_dirty.clear();
+        beginRemoveRows({}, i, i);
+    });
+    connect(&fleet, &TFleet::removed, this, &TFleetTableModel::endRemoveRows);
     connect(&fleet, &TFleet::controllerChanged, this, [this](int i) {
         if (i >= 0) m_dirty.insert(i);
     });
     m_refresh.setInterval(RefreshMs);
     connect(&m_refresh, &QTimer::timeout, this, &TFleetTableModel::flush);
     m_refresh.start();
+}
+
+void TFleetTableModel::setAlarms(const TFleetAlarms *alarms) {
+    if (m_alarms) disconnect(m_alarms, nullptr, this, nullptr);
+    m_alarms = alarms;
+    if (alarms)
+        connect(alarms, &TFleetAlarms::changed, this, [this] {
+            if (rowCount() > 0) Q_EMIT dataChanged(index(0, 0), index(rowCount() - 1, ColumnCount - 1));
+        });
 }
 
 qint64 TFleetTableModel::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
@@ -59,26 +76,45 @@ QString TFleetTableModel::kindText(int kind) {
     }
 }
 
-QString TFleetTableModel::analogText(const TFleetStatus &s) {
+QString TFleetTableModel::analogText(const TFleetStatus &s, qint64 nowMs, bool withAge) {
     QStringList parts;
-    const auto add = [&parts](const std::optional<std::pair<quint16, quint16>> &block, const QString &name,
-                              const TAnalogScale &scale, const QString &unit, bool second) {
-        if (!block) return;
-        parts << QStringLiteral("%1 %2 %3").arg(name + u'1', scale.textOfRaw(block->first), unit);
-        if (second) parts << QStringLiteral("%1 %2 %3").arg(name + u'2', scale.textOfRaw(block->second), unit);
+    qint64 staleAt = 0;
+    const auto add = [&](const TFleetReading<TFleetStatus::TPair> &block, const QString &name, const TAnalogScale &scale,
+                         const QString &unit, bool second) {
+        if (block.state == TFleetPointState::Refused) {
+            parts << name + QStringLiteral(": ") + readingText(block, nowMs);
+            return;
+        }
+        if (!block.hasValue()) return;
+        if (block.state == TFleetPointState::Stale) staleAt = std::max(staleAt, block.atMs);
+        parts << QStringLiteral("%1 %2 %3").arg(name + u'1', scale.textOfRaw(block.value.first), unit);
+        if (second) parts << QStringLiteral("%1 %2 %3").arg(name + u'2', scale.textOfRaw(block.value.second), unit);
     };
     // The second temperature channel has no sensor on these controllers.
     add(s.temperatures, QStringLiteral("T"), TAnalogScale::temperature(), QStringLiteral("℃"), false);
     add(s.voltages, QStringLiteral("V"), TAnalogScale::voltage(), QStringLiteral("V"), true);
     add(s.currents, QStringLiteral("I"), TAnalogScale::current(), QStringLiteral("mA"), true);
+    if (staleAt > 0 && withAge) parts << QStringLiteral("(%1)").arg(readingText(TFleetPointState::Stale, staleAt, 0, nowMs));
     return parts.join(QStringLiteral("  "));
 }
 
-QString TFleetTableModel::bitsText(std::optional<quint8> bits, int points) {
-    if (!bits) return {};
+QString TFleetTableModel::bitsText(const TFleetReading<quint8> &bits, int points) {
+    if (!bits.hasValue()) return {};
     QStringList out;
-    for (int n = 1; n <= points; ++n) out << QString::number((*bits >> (n - 1)) & 1);
+    for (int n = 1; n <= points; ++n) out << QString::number((bits.value >> (n - 1)) & 1);
     return out.join(u' ');
+}
+
+QString TFleetTableModel::readingText(TFleetPointState state, qint64 atMs, quint8 exception, qint64 nowMs) {
+    switch (state) {
+    case TFleetPointState::NotRead: return resStr(QStringLiteral("resFleetNotRead"));
+    case TFleetPointState::Unanswered: return resStr(QStringLiteral("resFleetUnanswered"));
+    case TFleetPointState::Refused:
+        return resStr(QStringLiteral("resFleetRefused")).arg(QStringLiteral("%1").arg(exception, 2, 16, QLatin1Char('0')).toUpper());
+    case TFleetPointState::Stale: return resStr(QStringLiteral("resFleetStale")).arg(ageText(atMs, nowMs));
+    case TFleetPointState::Fresh: break;
+    }
+    return resStr(QStringLiteral("resFleetFresh")).arg(ageText(atMs, nowMs));
 }
 
 QString TFleetTableModel::ageText(qint64 lastAnswerMs, qint64 nowMs) {
@@ -93,11 +129,31 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
     const TFleetTarget &t = p.target();
     const int col = index.column();
     if (role == StateRole) return int(s.state);
-    if (role == PointsRole && (col == ColInputs || col == ColOutputs)) return s.points;
-    if (role == BitsRole && (col == ColInputs || col == ColOutputs)) {
-        const auto &bits = col == ColInputs ? s.inputs : s.outputs;
-        return bits ? int(*bits) : -1;
+    if (role == AlarmRole) {
+        if (!m_alarms) return int(NoAlarm);
+        const QString key = t.key();
+        return int(m_alarms->unacknowledged(key) ? AlarmRaised : m_alarms->listed(key) ? AlarmAcknowledged : NoAlarm);
     }
+    if (role == AlarmInputsRole && col == ColInputs) {
+        int bits = 0;
+        for (int n = 1; n <= 8; ++n)
+            if (m_fleet.isAlarmInput(index.row(), n)) bits |= 1 << (n - 1);
+        return bits;
+    }
+    if (col == ColInputs || col == ColOutputs) {
+        const TFleetReading<quint8> &bits = col == ColInputs ? s.inputs : s.outputs;
+        switch (role) {
+        case PointsRole: return s.points;
+        case BitsRole: return bits.hasValue() ? int(bits.value) : -1;
+        case PointStateRole: return int(bits.state);
+        case Qt::ToolTipRole: return readingText(bits, now());
+        case SortRole: return bits.hasValue() ? int(bits.value) : -1;
+        default: return {};  // lamps only: the delegate draws them
+        }
+    }
+    const bool stale = s.temperatures.state == TFleetPointState::Stale || s.voltages.state == TFleetPointState::Stale ||
+                       s.currents.state == TFleetPointState::Stale;
+    if (role == StaleRole) return col == ColAnalog && stale;
     if (role == SortRole) {
         switch (col) {
         case ColIp: return QVariant::fromValue(quint64(parseIpv4(t.ip).value_or(0)) << 16 | t.port);
@@ -110,10 +166,11 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
         default: return data(index, Qt::DisplayRole);
         }
     }
-    if (role == Qt::ToolTipRole && col == ColState) return s.lastError;
+    if (role == Qt::ToolTipRole && col == ColState) return plainToolTip(s.lastError);
     if (role != Qt::DisplayRole) return {};
     switch (col) {
     case ColName: return s.name;
+    case ColGroup: return m_fleet.group(index.row());
     case ColIp: return t.ip;
     case ColPort: return t.port;
     case ColAddress: return t.address;
@@ -122,9 +179,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
     case ColHardware: return s.hardwareVersion;
     case ColState: return stateText(s.state);
     case ColAge: return ageText(s.lastAnswerMs, now());
-    case ColInputs: return bitsText(s.inputs, s.points);
-    case ColOutputs: return bitsText(s.outputs, s.points);
-    case ColAnalog: return analogText(s);
+    case ColAnalog: return analogText(s, now());
     case ColTimeouts: return s.timeouts;
     case ColErrors: return s.errors;
     default: return {};
@@ -134,7 +189,7 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
 QVariant TFleetTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
     static const char *const names[ColumnCount] = {
-        "resCptFleetName", "resCptFleetIp", "resCptFleetPort", "resCptFleetAddress", "resCptFleetKind",
+        "resCptFleetName", "resCptFleetGroup", "resCptFleetIp", "resCptFleetPort", "resCptFleetAddress", "resCptFleetKind",
         "resCptFleetSoftware", "resCptFleetHardware", "resCptFleetState", "resCptFleetAge", "resCptFleetInputs",
         "resCptFleetOutputs", "resCptFleetAnalog", "resCptFleetTimeouts", "resCptFleetErrors"};
     return section >= 0 && section < ColumnCount ? resStr(QString::fromLatin1(names[section])) : QVariant();
@@ -160,13 +215,35 @@ void TFleetFilterModel::setState(int state) {
     invalidateFilter();
 }
 
+void TFleetFilterModel::setGroup(const QString &group) {
+    m_group = group;
+    invalidateFilter();
+}
+
+void TFleetFilterModel::setAlarmsOnly(bool only) {
+    m_alarmsOnly = only;
+    invalidateFilter();
+}
+
+QList<int> TFleetFilterModel::shownRows() const {
+    QList<int> out;
+    for (int r = 0; r < rowCount(); ++r) out << mapToSource(index(r, 0)).row();
+    return out;
+}
+
 bool TFleetFilterModel::filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const {
     const QAbstractItemModel *m = sourceModel();
     if (m_state != AllStates &&
         m->index(sourceRow, TFleetTableModel::ColState, sourceParent).data(TFleetTableModel::StateRole).toInt() != m_state)
         return false;
+    if (!m_group.isEmpty() &&
+        m->index(sourceRow, TFleetTableModel::ColGroup, sourceParent).data().toString().compare(m_group, Qt::CaseInsensitive) != 0)
+        return false;
+    if (m_alarmsOnly &&
+        m->index(sourceRow, 0, sourceParent).data(TFleetTableModel::AlarmRole).toInt() == TFleetTableModel::NoAlarm)
+        return false;
     if (m_text.isEmpty()) return true;
-    for (int col : {TFleetTableModel::ColName, TFleetTableModel::ColIp, TFleetTableModel::ColAddress})
+    for (int col : {TFleetTableModel::ColName, TFleetTableModel::ColGroup, TFleetTableModel::ColIp, TFleetTableModel::ColAddress})
         if (m->index(sourceRow, col, sourceParent).data().toString().contains(m_text, Qt::CaseInsensitive)) return true;
     return false;
 }

@@ -5,7 +5,10 @@
 #include <QTimer>
 #include <functional>
 
+#include "fleet/fleet_reading.h"
+
 class TFleet;
+class TFleetAlarms;
 struct TFleetStatus;
 
 // The fleet as a table: one row per controller. Changes are gathered and
@@ -15,18 +18,26 @@ class TFleetTableModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column {
-        ColName, ColIp, ColPort, ColAddress, ColKind, ColSoftware, ColHardware, ColState, ColAge,
+        ColName, ColGroup, ColIp, ColPort, ColAddress, ColKind, ColSoftware, ColHardware, ColState, ColAge,
         ColInputs, ColOutputs, ColAnalog, ColTimeouts, ColErrors, ColumnCount
     };
     enum Role {
         SortRole = Qt::UserRole + 1,
         PointsRole,  // DI/DO columns: number of points (0: not known yet)
-        BitsRole,    // DI/DO columns: the bits, -1 when not read yet
+        BitsRole,    // DI/DO columns: the bits, -1 when no value was read
         StateRole,   // TFleetStatus::TState
+        PointStateRole,  // DI/DO columns: TFleetPointState of the block
+        StaleRole,       // the cell shows values the controller has not confirmed since
+        AlarmRole,       // TAlarmMark of the row
+        AlarmInputsRole, // DI column: bit n-1 set when DI-n is an alarm input
     };
+    enum TAlarmMark { NoAlarm, AlarmRaised, AlarmAcknowledged };
     static constexpr int RefreshMs = 250;
 
     explicit TFleetTableModel(TFleet &fleet, QObject *parent = nullptr);
+
+    // The alarm list that colours the rows; none: no row has an alarm.
+    void setAlarms(const TFleetAlarms *alarms);
 
     // Milliseconds since the epoch; the system clock unless a test sets one.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
@@ -38,10 +49,16 @@ public:
 
     static QString stateText(int state);
     static QString kindText(int kind);
-    // "T1 23.45 ℃ · V1 5.000 V · ..." of what was read.
-    static QString analogText(const TFleetStatus &s);
-    // "1 0 1 1" for points 1..n; empty before the first read.
-    static QString bitsText(std::optional<quint8> bits, int points);
+    // "T1 23.45 ℃  V1 5.000 V ..." of what was read; a stale value says its age.
+    static QString analogText(const TFleetStatus &s, qint64 nowMs, bool withAge = true);
+    // "1 0 1 1" for points 1..n (the snapshot's form); empty without a value.
+    static QString bitsText(const TFleetReading<quint8> &bits, int points);
+    // How a block's state reads: "not read", "refused (exception 02)", "stale, 7.5 s old".
+    template <typename T>
+    static QString readingText(const TFleetReading<T> &r, qint64 nowMs) {
+        return readingText(r.state, r.atMs, r.exception, nowMs);
+    }
+    static QString readingText(TFleetPointState state, qint64 atMs, quint8 exception, qint64 nowMs);
     // Seconds since the last answer, one decimal; empty when never answered.
     static QString ageText(qint64 lastAnswerMs, qint64 nowMs);
 
@@ -53,6 +70,7 @@ private:
     qint64 now() const;
 
     TFleet &m_fleet;
+    const TFleetAlarms *m_alarms = nullptr;
     QSet<int> m_dirty;
     QTimer m_refresh;
     std::function<qint64()> m_clock;
@@ -68,11 +86,19 @@ public:
     void setText(const QString &text);
     // A TFleetStatus::TState, or AllStates.
     void setState(int state);
+    // One group's rows; the empty text: all.
+    void setGroup(const QString &group);
+    // Only rows with an entry in the alarm list.
+    void setAlarmsOnly(bool only);
+    // The fleet's rows in the order shown (the snapshot follows the view).
+    QList<int> shownRows() const;
 
 protected:
     bool filterAcceptsRow(int sourceRow, const QModelIndex &sourceParent) const override;
 
 private:
     QString m_text;
+    QString m_group;
     int m_state = AllStates;
+    bool m_alarmsOnly = false;
 };

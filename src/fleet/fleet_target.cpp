@@ -2,7 +2,7 @@
 
 #include "base/ipv4_text.h"
 
-QString TFleetTarget::key() const { return QStringLiteral("%1:%2:%3").arg(ip).arg(port).arg(address); }
+QString TFleetTarget::key() const { return QStringLiteral("%1:%2:%3").arg(ip, QString::number(port), QString::number(address)); }
 
 std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address) {
     bool portOk = false, addrOk = false;

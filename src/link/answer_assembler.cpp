@@ -103,8 +103,12 @@ TAnswerAssembler::TFit TAnswerAssembler::fitEcho(qsizetype at) const {
     if (!m_expected || m_echoSeen) return TFit::No;
     // Where the answer is the request itself, the first copy is the echo only
     // on an adapter known to echo; otherwise it is the answer.
+    // Before that is known, a copy that is complete before any controller
+    // could have answered is the echo.
+    const bool byTime = !m_echoKnown && m_echoDeadlineUs >= 0 && m_feedAtUs >= 0 && m_feedAtUs >= m_echoFromUs &&
+                        m_feedAtUs <= m_echoDeadlineUs;
     if (m_expected->head == m_expected->request.left(m_expected->head.size()) &&
-        m_expected->length == m_expected->request.size() && !m_adapterEchoes)
+        m_expected->length == m_expected->request.size() && !m_adapterEchoes && !byTime)
         return TFit::No;
     const QByteArray &request = m_expected->request;
     return fitShape<TFit>(m_pending, at, request, int(request.size()), false);
@@ -129,15 +133,24 @@ TAnswerAssembler::TWhy TAnswerAssembler::whyNotFit(qsizetype at) const {
 }
 
 void TAnswerAssembler::dropNoise(qsizetype count, TEvents &) {
-    m_noise += m_pending.left(count);
+    // A flood is counted, not kept: the log shows its start and its size.
+    const qsizetype room = MaxNoiseKept - m_noise.size();
+    if (room > 0) m_noise += m_pending.left(qMin(count, room));
+    m_noiseCount += count;
     m_pending.remove(0, count);
 }
 
+void TAnswerAssembler::flushNoise(TEvents &out) {
+    if (m_noiseCount == 0) return;
+    TEvent event{TKind::Noise, m_noise, TWhy::NotAFrame};
+    event.dropped = m_noiseCount;
+    out.append(event);
+    m_noise.clear();
+    m_noiseCount = 0;
+}
+
 void TAnswerAssembler::take(TKind kind, qsizetype count, TWhy why, TEvents &out) {
-    if (!m_noise.isEmpty()) {
-        out.append(TEvent{TKind::Noise, m_noise, TWhy::NotAFrame});
-        m_noise.clear();
-    }
+    flushNoise(out);
     if (count == 0) return;
     TEvent event{kind, m_pending.left(count), why};
     m_pending.remove(0, count);
@@ -145,8 +158,36 @@ void TAnswerAssembler::take(TKind kind, qsizetype count, TWhy why, TEvents &out)
         event.firstEcho = !m_adapterEchoes;
         m_adapterEchoes = true;
         m_echoSeen = true;
+        m_echoKnown = true;
     }
     out.append(event);
+}
+
+void TAnswerAssembler::found(TKind kind, qsizetype count, TEvents &out) {
+    if (!m_echoKnown && !m_echoSeen) {
+        // An answer with no echo before it tells that the adapter does not
+        // echo, unless the answer could itself be an echo (a write that comes
+        // back as it went) and its time did not tell.
+        const bool answerIsRequest = m_expected->head == m_expected->request.left(m_expected->head.size()) &&
+                                     m_expected->length == m_expected->request.size();
+        const bool afterDeadline = m_echoDeadlineUs >= 0 && m_feedAtUs > m_echoDeadlineUs;
+        if (kind == TKind::Exception || !answerIsRequest || afterDeadline) m_echoKnown = true;
+    }
+    if (!m_settleBySilence) {
+        take(kind, count, TWhy::None, out);
+        m_expected.reset();
+        return;
+    }
+    flushNoise(out);
+    if (m_held) {
+        // The later one wins.
+        TEvent old = *m_held;
+        old.kind = TKind::Noise;
+        old.why = TWhy::Superseded;
+        out.append(old);
+    }
+    m_held = TEvent{kind, m_pending.left(count), TWhy::None};
+    m_pending.remove(0, count);
 }
 
 void TAnswerAssembler::step(TEvents &out) {
@@ -176,15 +217,14 @@ void TAnswerAssembler::step(TEvents &out) {
                 take(TKind::Noise, length, TWhy::Superseded, out);
                 continue;
             }
-            if (next == TFit::Partial && m_pending.size() - length >= 3) break;
-            take(TKind::Answer, length, TWhy::None, out);
-            m_expected.reset();
+            // Held answers wait for the silence, which tells this already.
+            if (!m_settleBySilence && next == TFit::Partial && m_pending.size() - length >= 3) break;
+            found(TKind::Answer, length, out);
             continue;
         }
         const TFit exception = fitException(0);
         if (exception == TFit::Good) {
-            take(TKind::Exception, 5, TWhy::None, out);
-            m_expected.reset();
+            found(TKind::Exception, 5, out);
             continue;
         }
         if (answer == TFit::Partial || exception == TFit::Partial || echo == TFit::Partial) {
@@ -221,40 +261,80 @@ void TAnswerAssembler::step(TEvents &out) {
         }
         dropNoise(1, out);
     }
-    take(TKind::Noise, 0, TWhy::None, out);
 }
 
 TAnswerAssembler::TEvents TAnswerAssembler::expect(const TExpectedAnswer &answer, bool dropPending) {
     TEvents out;
-    if (dropPending && !m_pending.isEmpty()) {
-        take(TKind::Noise, 0, TWhy::None, out);
-        take(TKind::Noise, m_pending.size(), TWhy::Unfinished, out);
+    if (m_held) {
+        // Its silence never came: it answers nothing now.
+        flushNoise(out);
+        TEvent old = *m_held;
+        old.kind = TKind::Noise;
+        old.why = TWhy::Unfinished;
+        out.append(old);
+        m_held.reset();
     }
+    if (dropPending && !m_pending.isEmpty()) take(TKind::Noise, m_pending.size(), TWhy::Unfinished, out);
     m_expected = answer;
     m_echoSeen = false;
+    m_echoDeadlineUs = -1;
+    m_echoFromUs = -1;
     step(out);
+    flushNoise(out);
     return out;
 }
 
-TAnswerAssembler::TEvents TAnswerAssembler::feed(const QByteArray &bytes) {
+TAnswerAssembler::TEvents TAnswerAssembler::feed(const QByteArray &bytes) { return feed(bytes, -1); }
+
+TAnswerAssembler::TEvents TAnswerAssembler::feed(const QByteArray &bytes, qint64 atUs) {
     TEvents out;
-    m_pending += bytes;
+    m_feedAtUs = atUs;
+    for (qsizetype at = 0; at < bytes.size(); at += FeedSlice) {
+        m_pending += bytes.mid(at, FeedSlice);
+        step(out);
+    }
+    flushNoise(out);
+    return out;
+}
+
+TAnswerAssembler::TEvents TAnswerAssembler::settle() {
+    TEvents out;
+    if (!m_held) return out;
+    flushNoise(out);
+    out.append(*m_held);
+    m_held.reset();
+    m_expected.reset();
+    // What came after it answers nothing.
     step(out);
+    flushNoise(out);
     return out;
 }
 
 TAnswerAssembler::TEvents TAnswerAssembler::lineSilent() {
-    TEvents out;
+    TEvents out = settle();
     if (!m_expected && !m_pending.isEmpty()) {
         dropNoise(m_pending.size(), out);
-        take(TKind::Noise, 0, TWhy::None, out);
+        flushNoise(out);
     }
     return out;
 }
 
+void TAnswerAssembler::expectNothing() {
+    m_expected.reset();
+    m_held.reset();
+}
+
 void TAnswerAssembler::reset() {
     m_expected.reset();
+    m_held.reset();
     m_pending.clear();
     m_noise.clear();
+    m_noiseCount = 0;
     m_echoSeen = false;
+}
+
+void TAnswerAssembler::forgetLine() {
+    reset();
+    m_adapterEchoes = false;
+    m_echoKnown = false;
 }

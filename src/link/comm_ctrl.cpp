@@ -62,6 +62,8 @@ TCommCtrl::~TCommCtrl() {
     delete FLogCtrl.data();
 }
 
+QString TCommCtrl::portNotOpenText() { return resStr(QStringLiteral("resPortNotOpen")); }
+
 TRichEditCtrl *TCommCtrl::CreatLogCtrl(TLogModel *view) {
     delete FLogCtrl.data();
     auto *ctrl = new TRichEditCtrl(view, QString(), this);
@@ -93,7 +95,8 @@ bool TCommCtrl::Open() { return openPort(); }
 bool TCommCtrl::openPort() {
     if (FPort.isOpen()) FPort.close();
     FAssembler.reset();
-    dropBytes();
+    // A port opened anew may have another adapter behind it.
+    forgetLine();
     FBootPrompt.reset();
     FLosing = false;
 
@@ -124,6 +127,9 @@ bool TCommCtrl::openPort() {
             FPort.setRequestToSend(false);
             FPort.clearError();
             FReadInterval = *interval;
+            setLineBaud(FBaudRate);
+            setLineWireTimed(FWireTiming == TWireTiming::On ||
+                             (FWireTiming == TWireTiming::Auto && !isPseudoTerminal(FCommName)));
             FAssembler.setSilenceMs(FReadInterval);
             FQuiet.setInterval(FReadInterval);
         } else {
@@ -140,13 +146,17 @@ bool TCommCtrl::openPort() {
             FLogCtrl->AddHint(interval ? openFailureHint(error, reason) : reason);
         } else {
             FLogCtrl->AddOk(QStringLiteral("%1 (%2,%3,%4,%5,%6) Opend ")
-                                .arg(FCommName)
-                                .arg(FBaudRate)
-                                .arg(parityName(FParity), byteSizeName(FByteSize), stopBitsName(FStopBits))
-                                .arg(FReadInterval));
+                                .arg(FCommName, QString::number(FBaudRate), parityName(FParity),
+                                     byteSizeName(FByteSize), stopBitsName(FStopBits), QString::number(FReadInterval)));
         }
     }
     return ok;
+}
+
+bool TCommCtrl::isPseudoTerminal(const QString &portName) {
+    const QString node = portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const QString real = QFileInfo(node).canonicalFilePath();
+    return real.startsWith(QLatin1String("/dev/pts/")) || real == QLatin1String("/dev/ptmx");
 }
 
 QString TCommCtrl::openFailureHint(QSerialPort::SerialPortError error, const QString &systemText) {
@@ -187,10 +197,25 @@ TModbusLink::TReadiness TCommCtrl::makeReady(TPurpose purpose) {
 
 bool TCommCtrl::SendPbuf(const char *pDataToWrite, quint16 dwSizeofDataToWrite) {
     const QByteArray bytes(pDataToWrite, dwSizeofDataToWrite);
-    // Bytes left from before cannot answer what goes out now; an answer
-    // cannot come before the loop turns, so looking for it starts here.
-    if (OpenStatus() && !bytes.isEmpty() && carriesModbus()) expectAnswerTo(bytes);
+    if (OpenStatus() && !bytes.isEmpty() && carriesModbus()) {
+        // Modbus frames keep the line's silences: the frame goes out when the
+        // line has been quiet long enough, and is logged then.
+        sendWhenQuiet(bytes, false);
+        return true;
+    }
+    // The bootloader's dialogue and the transfer have no such rule.
     const bool accepted = OpenStatus() && !bytes.isEmpty() && writeNow(bytes);
+    if (!FLogCtrl) return accepted;
+    if (!accepted) {
+        FLogCtrl->AddWarn(QStringLiteral("Send failure !"));
+        return false;
+    }
+    FLogCtrl->AddData(bytes, ltTx, FLogCtrl->Whois);
+    return true;
+}
+
+bool TCommCtrl::writeOut(const QByteArray &bytes, bool) {
+    const bool accepted = OpenStatus() && writeNow(bytes);
     if (!FLogCtrl) return accepted;
     if (!accepted) {
         FLogCtrl->AddWarn(QStringLiteral("Send failure !"));

@@ -21,6 +21,10 @@ class TCommCtrl : public TModbusLink {
     Q_OBJECT
 public:
     enum class TState { Closed, Open };
+    // Whether the times of what arrives are a wire's, so that an echoing
+    // adapter is told by the time of a write's copy: Auto says yes for a real
+    // port and no for a pseudo-terminal, which carries bytes at no speed.
+    enum class TWireTiming { Auto, On, Off };
 
     explicit TCommCtrl(QObject *parent = nullptr);
     ~TCommCtrl() override;
@@ -33,12 +37,12 @@ public:
     TRichEditCtrl *CreatLogCtrl(TLogModel *view);
     TRichEditCtrl *LogCtrl() const override { return FLogCtrl; }
 
-    // Ready when the port is open; otherwise "串口未打开". The console needs
+    // Ready when the port is open; otherwise "串口未打开" (in the active language). The console needs
     // no check: a send on a closed port says "Send failure !" itself.
     TReadiness makeReady(TPurpose purpose) override;
     bool sendRequest(const QByteArray &frame) override { return SendUartParam(frame); }
     bool sendFrame(const QByteArray &bytes) override { return SendBuf(bytes); }
-    static QString portNotOpenText() { return QStringLiteral("串口未打开"); }
+    static QString portNotOpenText();
 
     // The present settings; they take effect at the next open.
     QString CommName() const { return FCommName; }
@@ -51,6 +55,11 @@ public:
     void setByteSize(TByteSize b) { FByteSize = b; }
     TStopBits StopBits() const { return FStopBits; }
     void setStopBits(TStopBits s) { FStopBits = s; }
+    // Takes effect at the next open.
+    void setWireTiming(TWireTiming timing) { FWireTiming = timing; }
+    TWireTiming wireTiming() const { return FWireTiming; }
+    static bool isPseudoTerminal(const QString &portName);
+
     // The read interval of the last successful open (20 ms before any).
     int ReadIntervalTimeout() const { return FReadInterval; }
 
@@ -102,6 +111,7 @@ Q_SIGNALS:
 
 private:
     bool openPort();
+    bool writeOut(const QByteArray &bytes, bool request) override;
     // Modbus answers (and the search's) are what the line carries now.
     static bool carriesModbus();
     void setState(TState s);
@@ -124,5 +134,6 @@ private:
     TByteSize FByteSize = TByteSize::_8;
     TStopBits FStopBits = TStopBits::_1;
     int FReadInterval = 20;
+    TWireTiming FWireTiming = TWireTiming::Auto;
     bool FLosing = false;
 };

@@ -125,12 +125,10 @@ QByteArray TTcpLink::frameForWire(const QByteArray &rtuWithCrc) {
 }
 
 bool TTcpLink::sendRequest(const QByteArray &frame) {
-    const QByteArray rtu = appendCrc(frame);
-    const QByteArray bytes = frameForWire(rtu);
-    expectAnswerTo(rtu);
-    const bool sent = Send(bytes);
-    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
-    return sent;
+    // RTU over TCP keeps the line's silences too: a gateway hands the frames
+    // on to a serial line, and a repeat comes back the same way.
+    sendWhenQuiet(appendCrc(frame), true);
+    return FSocket.state() == QAbstractSocket::ConnectedState;
 }
 
 bool TTcpLink::sendFrame(const QByteArray &bytes) {
@@ -142,11 +140,19 @@ bool TTcpLink::sendFrame(const QByteArray &bytes) {
     // not add is made here for the answer's pairing only.
     QByteArray asRtu = bytes;
     if (FFraming == TTcpFraming::Mbap && !hasValidCrc(bytes)) asRtu = appendCrc(bytes);
-    const QByteArray wire = frameForWire(asRtu);
-    expectAnswerTo(asRtu);
-    if (!Send(wire)) return false;
-    if (FLogCtrl) FLogCtrl->AddTx(BufToHexStr(wire, QStringLiteral(" ")), haUnknow);
+    sendWhenQuiet(asRtu, false);
     return true;
+}
+
+bool TTcpLink::writeOut(const QByteArray &bytes, bool request) {
+    // The request goes on the wire in the framing chosen; the transaction id
+    // is taken now, as it goes.
+    const QByteArray wire = frameForWire(bytes);
+    const bool sent = Send(wire);
+    // A request's frame is logged in every case: one the socket did not take
+    // runs into its request's time-out. The console's only when it went.
+    if (FLogCtrl && (sent || request)) FLogCtrl->AddTx(BufToHexStr(wire, QStringLiteral(" ")), haUnknow);
+    return sent;
 }
 
 bool TTcpLink::Send(const QByteArray &bytes) {
@@ -157,6 +163,7 @@ bool TTcpLink::Send(const QByteArray &bytes) {
 void TTcpLink::ClientSocket1Connect() {
     m_rxOnConnection = 0;
     m_framingHinted = false;
+    forgetLine();
     setState(TState::Connected);
     if (FLogCtrl) FLogCtrl->AddHint(QStringLiteral("已连接:%1").arg(FAddress));
 }

@@ -113,6 +113,7 @@ private:
     void ClientSocket1Read();
     void onSocketError(QAbstractSocket::SocketError error);
     void setState(TState s);
+    bool writeOut(const QByteArray &bytes, bool request) override;
     // Opens unless an attempt to the same place is still pending.
     bool openOrKeep(const QString &address);
     void warn(const QString &text);

@@ -1,8 +1,11 @@
 #include "registers/device_road.h"
 
+#include <utility>
+
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
+#include "link/comm_ctrl.h"
 #include "link/modbus_frame.h"
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
@@ -57,6 +60,14 @@ TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap
     TimerSend.start();
     listenTo(serial);
     listenTo(network);
+    // Another controller, or another line to it: nothing read before is its.
+    TProcessState &ps = processState();
+    const auto forget = [this] { m_points.forgetAll(); };
+    connect(&ps, &TProcessState::currentDevIdChanged, this, forget);
+    connect(&ps, &TProcessState::currentDevIpChanged, this, forget);
+    connect(&ps, &TProcessState::serialModeChanged, this, forget);
+    connect(&ps, &TProcessState::productKindChanged, this, forget);
+    if (auto *comm = qobject_cast<TCommCtrl *>(&serial)) connect(comm, &TCommCtrl::openStatusChanged, this, forget);
 }
 
 TDeviceRoad::~TDeviceRoad() = default;
@@ -69,9 +80,35 @@ void TDeviceRoad::listenTo(TModbusLink &link) {
         if (!FQueue.isEmpty())
             warn(link.LogCtrl(), resStr(QStringLiteral("resRequestsDropped")).arg(FQueue.count()));
         clearQueue();
+        // What was read over it can no longer be renewed.
+        m_points.markAllStale();
         endRead();
     });
     connect(&link, &TModbusLink::deviceLookedUp, this, &TDeviceRoad::deviceLookedUp);
+    connect(&link, &TModbusLink::answersSuspect, this, [this, &link] {
+        if (&link != &this->link()) return;
+        // Shown greyed until the second read brings them back fresh.
+        answersSuspect();
+        readSuspectAgain();
+    });
+}
+
+void TDeviceRoad::readSuspectAgain() {
+    if (m_answeredReads.isEmpty()) return;
+    const QList<TDataBind> again = std::exchange(m_answeredReads, {});
+    hint(modeLogCtrl(), resStr(QStringLiteral("resReadingAgain")).arg(again.size()));
+    const bool wasEmpty = FQueue.isEmpty();
+    for (const TDataBind &read : again) {
+        auto req = std::make_unique<TDataBind>(read);
+        req->Status = TOrderStatus::osUnExecuted;
+        req->FailCount = 0;
+        // A row whose second read gets no answer shows nothing rather than the suspect value.
+        if (req->Row && !m_unread.contains(req->Row)) m_unread.append(req->Row);
+        push(std::move(req));
+        ++FReadTotal;
+    }
+    if (wasEmpty) setProgressVisible(true);
+    sendIfIdle();
 }
 
 TModbusLink &TDeviceRoad::link() const { return processState().serialMode() ? FSerial : FNetwork; }
@@ -80,14 +117,45 @@ TRichEditCtrl *TDeviceRoad::serialLogCtrl() const { return FSerial.LogCtrl(); }
 
 TRichEditCtrl *TDeviceRoad::modeLogCtrl() const { return link().LogCtrl(); }
 
+bool TDeviceRoad::tracksPoint(const TDataBind &request) {
+    return request.Opera == TOpera::Tread && processState().linkMode() == TProcessState::LinkModbus;
+}
+
+void TDeviceRoad::abandonQueuedReads() {
+    for (int i = 0; i < FQueue.count(); ++i)
+        if (const TDataBind *r = FQueue.at(i); r && tracksPoint(*r)) unanswered(*r);
+}
+
+void TDeviceRoad::unanswered(const TDataBind &request) {
+    m_points.setUnanswered(TPointStates::pointId(request));
+    // Grid rows are named by endRead() from the rows the read still misses.
+    // A refresh round says its time-outs as they come and is not summed up.
+    if (!request.Row && !request.IsRefresh && !m_unreadBlocks.contains(blockName(request)))
+        m_unreadBlocks << blockName(request);
+}
+
+void TDeviceRoad::answersSuspect() {
+    for (const QString &id : std::as_const(m_answeredThisRead)) m_points.markStale(id);
+}
+
+int TDeviceRoad::refreshStuckAfterMs() const {
+    return (TimeOutTicks + 1) * qMax(TimerSend.interval(), FirstSendIntervalMs) + RefreshStuckMarginMs;
+}
+
 void TDeviceRoad::clearQueue() {
+    abandonQueuedReads();
     FQueue.clear();
+    m_answeredReads.clear();
     FSerial.abandonRequest();
     FNetwork.abandonRequest();
+    // The read is over now, not at the next tick: a read started before that
+    // is a read of its own.
+    setProgressVisible(false);
 }
 
 void TDeviceRoad::endRead() {
-    if (m_unread.isEmpty()) return;
+    m_answeredThisRead.clear();
+    if (m_unread.isEmpty() && m_unreadBlocks.isEmpty()) return;
     // A row the read did not answer shows no value rather than the last
     // read's as if it were fresh.
     QStringList captions;
@@ -96,6 +164,8 @@ void TDeviceRoad::endRead() {
         captions << row->caption(0);
     }
     m_unread.clear();
+    captions << m_unreadBlocks;
+    m_unreadBlocks.clear();
     warn(modeLogCtrl(), resStr(QStringLiteral("resRowsNotRead")).arg(captions.join(QStringLiteral(", "))));
 }
 
@@ -182,6 +252,7 @@ void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
     // An answer that still comes is late: it answers nothing any more.
     link().abandonRequest();
     warn(modeLogCtrl(), kTimeOut + BufToHexStr(request->ToSendBuf, QStringLiteral(" ")));
+    if (tracksPoint(*request)) unanswered(*request);
     // Only a write of an output moved its switch. A read of the outputs has
     // the same write code in its binding, but setting a switch back for it
     // would show a state nobody asked for.
@@ -195,6 +266,8 @@ void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
         warn(modeLogCtrl(),
              resStr(QStringLiteral("resQueueEmptied")).arg(FTimeOutCount).arg(FQueue.count()));
         clearQueue();
+        // The controller has stopped answering: what it gave before is old.
+        m_points.markAllStale();
         FTimeOutCount = 0;
         if (tmrRefresh.isActive()) {
             warn(modeLogCtrl(), resStr(QStringLiteral("resAutoRefreshStopped")));
@@ -223,7 +296,13 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
         // The controller refuses. The next request goes out at the next tick,
         // not at once.
         warn(modeLogCtrl(), TResponseDecoder::exceptionText(*head, *code));
-        FQueue.takeHead();
+        const std::unique_ptr<TDataBind> refused = FQueue.takeHead();
+        if (tracksPoint(*refused)) {
+            m_points.setRefused(TPointStates::pointId(*refused), *code);
+            // Refused is said already, and is no "not read (no answer)".
+            if (TParamGridRow *row = refused->Row; row && m_unread.removeOne(row))
+                for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+        }
         Q_EMIT requestSettled(false);
         return;
     }
@@ -248,8 +327,14 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     // the answered request is done with, also when showing fails.
     const std::unique_ptr<TDataBind> done = FQueue.takeHead();
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
-    else if (done->Row) m_unread.removeOne(done->Row);
+    else m_answeredReads.append(*done);
+    if (done->Opera != TOpera::TWrite && done->Row) m_unread.removeOne(done->Row);
     FDecoder->show(*done, AData);
+    if (tracksPoint(*done)) {
+        const QString id = TPointStates::pointId(*done);
+        m_points.setFresh(id, AData.Value, done->ToSendBuf);
+        m_answeredThisRead << id;
+    }
     Q_EMIT requestSettled(true);
     sendIfIdle();
 }
@@ -289,12 +374,19 @@ void TDeviceRoad::TCPQueryData() {
 void TDeviceRoad::queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow) {
     std::unique_ptr<TDataBind> req = makeRequest(binding, devId, TOpera::Tread, isRefresh, copyRow);
     req->DevId = requestDevId;
+    // A value read before is the previous read's until this one renews it.
+    // A refresh round leaves its values as they are: it renews them within a
+    // moment, and greying them each round would only flicker.
+    if (!isRefresh && tracksPoint(*req)) m_points.markStale(TPointStates::pointId(*req));
     push(std::move(req));
     ++FReadTotal;
 }
 
 void TDeviceRoad::push(std::unique_ptr<TDataBind> request) {
-    if (FQueue.isEmpty()) FReadTotal = 0;
+    if (FQueue.isEmpty()) {
+        FReadTotal = 0;
+        m_answeredReads.clear();
+    }
     FQueue.push(std::move(request));
 }
 
@@ -314,14 +406,16 @@ void TDeviceRoad::QueryData(int vDevId) {
 
 void TDeviceRoad::setAutoRefresh(bool on) {
     m_refreshIdleTicks = 0;
-    m_refreshStuckHead = nullptr;
+    m_refreshStuckHead.reset();
+    m_refreshStuckSince.invalidate();
     if (on) tmrRefresh.start();
     else tmrRefresh.stop();
 }
 
 void TDeviceRoad::switchAutoRefreshOff() {
     m_refreshIdleTicks = 0;
-    m_refreshStuckHead = nullptr;
+    m_refreshStuckHead.reset();
+    m_refreshStuckSince.invalidate();
     tmrRefresh.stop();
     Q_EMIT autoRefreshSwitchedOff();
 }
@@ -352,22 +446,28 @@ void TDeviceRoad::tmrRefreshTimer() {
         switchAutoRefreshOff();
         return;
     }
+    m_refreshIdleTicks = 0;
     // A tick that finds requests still queued adds none: refresh reads never
     // pile up. A queue whose head does not move for longer than any request
-    // can wait is stuck, and the refresh says so and ends.
+    // can wait is stuck, and the refresh says so and ends. The verdict is a
+    // time, not a count of ticks: at a short interval ten ticks pass while
+    // one answer is still on its way.
     if (!FQueue.isEmpty()) {
         const TDataBind *head = FQueue.head();
-        m_refreshIdleTicks = head == m_refreshStuckHead ? m_refreshIdleTicks + 1 : 1;
-        m_refreshStuckHead = head;
-        if (m_refreshIdleTicks > RefreshStuckTicks) {
+        if (m_refreshStuckHead != FQueue.headMoves() || !m_refreshStuckSince.isValid()) {
+            m_refreshStuckHead = FQueue.headMoves();
+            m_refreshStuckSince.start();
+            return;
+        }
+        if (m_refreshStuckSince.elapsed() > refreshStuckAfterMs()) {
             warn(modeLogCtrl(), resStr(QStringLiteral("resRefreshQueueStuck"))
                                     .arg(BufToHexStr(head->ToSendBuf, QStringLiteral(" "))));
             switchAutoRefreshOff();
         }
         return;
     }
-    m_refreshIdleTicks = 0;
-    m_refreshStuckHead = nullptr;
+    m_refreshStuckHead.reset();
+    m_refreshStuckSince.invalidate();
     for (const auto &[key, entry] : FMap.FDataDictionary)
         if (entry->IsRefresh) queueRead(*entry, devId, quint8(devId), true, false);
     // The round starts now, as every producer's does. Left to the send timer

@@ -4,11 +4,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <memory>
+#include <optional>
 
 #include "base/rich_edit_ctrl.h"
 #include "link/modbus_link.h"
+#include "registers/point_states.h"
 #include "registers/send_queue.h"
 
 class TParamGridModel;
@@ -33,9 +36,10 @@ public:
     static constexpr int TimeOutTicks = 3;
     static constexpr int FirstSendIntervalMs = 10;
     static constexpr int RefreshIntervalMs = 1000;
-    // Refresh ticks that may find the same request at the head of the queue
-    // before the queue counts as stuck (longer than any request waits).
-    static constexpr int RefreshStuckTicks = 10;
+    // Beyond the longest a request waits for its answer (its time-out ticks at
+    // the send step's interval), the time a queue's head may stand still
+    // before auto refresh counts the queue as stuck.
+    static constexpr int RefreshStuckMarginMs = 1000;
 
     TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap &map, TParamGridModel &grid,
                 QObject *parent = nullptr);
@@ -69,6 +73,18 @@ public:
     void setRefreshInterval(int ms) { tmrRefresh.setInterval(ms); }
     // The window closes: no timer runs any more and the queue is dropped.
     void shutDown();
+
+    // What is known of every point this road reads: fresh, stale, refused,
+    // unanswered or not read yet. Views read it; only the road sets it.
+    TPointStates &points() { return m_points; }
+    const TPointStates &points() const { return m_points; }
+    // The answers of the read that is current may hold other requests'
+    // answers (the line repeats or delivers late): what they brought is
+    // stale until it has been read again.
+    void answersSuspect();
+    // How long auto refresh lets the head of the queue stand still before it
+    // counts the queue as stuck: longer than the head can wait for its answer.
+    int refreshStuckAfterMs() const;
 
     // Time-outs since the last frame that reached the road while a request was queued.
     int timeOutCount() const { return FTimeOutCount; }
@@ -156,6 +172,13 @@ Q_SIGNALS:
 
 private:
     void timeOut(std::unique_ptr<TDataBind> request);
+    // The reads still queued are given up: their points are unanswered.
+    void abandonQueuedReads();
+    // A read gave up: its point is unanswered, and the read's end names it.
+    void unanswered(const TDataBind &request);
+    // Whether a request's outcome says something about a point: a read of
+    // the Modbus road, not a request of the serial search.
+    static bool tracksPoint(const TDataBind &request);
     // A read has run out: the rows it did not answer are marked not read.
     void endRead();
     void searchAnswer(const TrModbusRtuRcv &AData);
@@ -165,6 +188,9 @@ private:
     void queueRead(const TDataBind &binding, int devId, quint8 requestDevId, bool isRefresh, bool copyRow);
     void push(std::unique_ptr<TDataBind> request);
     void listenTo(TModbusLink &link);
+    // The link saw its line repeat or delay answers: the reads answered
+    // before may show another request's answer, so they are read again.
+    void readSuspectAgain();
 
     TModbusLink &FSerial;
     TModbusLink &FNetwork;
@@ -182,10 +208,19 @@ private:
     int FReadTotal = 0;
     // Grid rows of the full read that have not been answered yet.
     QList<TParamGridRow *> m_unread;
-    // Refresh ticks in a row that queued nothing: the link pending, or the
-    // queue's head (m_refreshStuckHead) not moving.
+    // Blocks outside the grid that went unanswered, by name, since the last read's end.
+    QStringList m_unreadBlocks;
+    // The reads answered since the queue last started from empty, as sent:
+    // what a suspect line makes the road read again.
+    QList<TDataBind> m_answeredReads;
+    // Refresh ticks in a row that found the link pending.
     int m_refreshIdleTicks = 0;
-    const TDataBind *m_refreshStuckHead = nullptr;
+    // The head a refresh tick last found queued, and since when it stands.
+    std::optional<quint64> m_refreshStuckHead;
+    QElapsedTimer m_refreshStuckSince;
+    TPointStates m_points;
+    // Points answered since the queue last ran empty.
+    QStringList m_answeredThisRead;
     bool FSearchRunning = false;
     bool FProgressVisible = false;
 };

@@ -5,6 +5,7 @@
 #include "base/rich_edit_ctrl.h"
 #include "registers/data_bind.h"
 #include "registers/param_grid.h"
+#include "registers/point_states.h"
 #include "registers/register_map.h"
 #include "registers/register_text.h"
 
@@ -57,13 +58,11 @@ std::optional<quint8> TResponseDecoder::exceptionTo(const TDataBind &request, co
 }
 
 QString TResponseDecoder::exceptionText(const TDataBind &request, quint8 code) {
-    const QString name = code >= 1 && code <= 6 ? resStr(QStringLiteral("resExceptionCode%1").arg(code))
-                                                : resStr(QStringLiteral("resExceptionCodeOther"));
-    QString row = request.Row ? request.Row->caption(0) : QString();
-    if (row.isEmpty()) row = QString::number(request.StartAddr);
-    return resStr(QStringLiteral("resExceptionAnswer"))
-        .arg(BufToHexStr(request.ToSendBuf, QStringLiteral(" ")), row,
-             QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(), name);
+    // A refusal is an answer: it names what was refused and why, in the
+    // words the engineer knows the block by.
+    return resStr(QStringLiteral("resBlockRefused"))
+        .arg(blockName(request), QStringLiteral("%1").arg(code, 2, 16, QLatin1Char('0')).toUpper(),
+             exceptionName(code), BufToHexStr(request.ToSendBuf, QStringLiteral(" ")).trimmed());
 }
 
 void TResponseDecoder::show(const TDataBind &request, const TrModbusRtuRcv &answer) {

@@ -25,7 +25,8 @@ public:
     static bool answers(const TDataBind &request, const TrModbusRtuRcv &answer);
     // The exception code when the answer is the exception answer to the request.
     static std::optional<quint8> exceptionTo(const TDataBind &request, const TrModbusRtuRcv &answer);
-    // "Data error: exception 02 (illegal data address) in answer to <frame> (<row>)"
+    // "Refused by the controller: the clock (exception 02, illegal data
+    // address) in answer to <frame>"
     static QString exceptionText(const TDataBind &request, quint8 code);
     // A matching answer shown: a write's effects, or a read's value.
     void show(const TDataBind &request, const TrModbusRtuRcv &answer);

@@ -12,5 +12,6 @@ std::unique_ptr<TDataBind> TSendQueue::takeHead() {
     if (m_items.empty()) return nullptr;
     std::unique_ptr<TDataBind> out = std::move(m_items.front());
     m_items.pop_front();
+    ++m_moves;
     return out;
 }

@@ -19,8 +19,15 @@ public:
     // The request at position i (0 is the head); nullptr out of range.
     const TDataBind *at(int i) const;
     std::unique_ptr<TDataBind> takeHead();
-    void clear() { m_items.clear(); }
+    void clear() {
+        m_items.clear();
+        ++m_moves;
+    }
+    // Counts every time the head left the queue: a head that stands still
+    // keeps the count, whatever address a new request happens to get.
+    quint64 headMoves() const { return m_moves; }
 
 private:
     std::deque<std::unique_ptr<TDataBind>> m_items;
+    quint64 m_moves = 0;
 };

@@ -11,10 +11,11 @@
 
 #include "base/resource_strings.h"
 #include "ui/toggle_switch.h"
+#include "ui/plain_text.h"
 
 namespace {
 QLabel *valueText(const QString &text, QWidget *parent) {
-    auto *l = new QLabel(text, parent);
+    auto *l = plainLabel(new QLabel(text, parent));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return l;
 }
@@ -81,7 +82,7 @@ void TPointFrame::setValueWidget(QWidget *w, const QString &unit, bool withUnit)
     lay->setContentsMargins(0, 0, 0, 0);
     lay->addWidget(w, 1);
     if (withUnit) {
-        auto *u = new QLabel(unit, cell);
+        auto *u = plainLabel(new QLabel(unit, cell));
         u->setObjectName(QStringLiteral("Unit"));
         lay->addWidget(u);
     }

@@ -57,7 +57,10 @@ void TDialMeter::paintEvent(QPaintEvent *) {
     }
     p.setFont(font());
 
-    // The pointer: black with white fill when active, grey when greyed.
+    // The pointer: black with white fill when active, grey when greyed or
+    // stale; none without a value, which would read as a reading of zero.
+    const bool pointer = m_indicator.read.hasValue();
+    const bool bright = active && m_indicator.read.state == TReadState::Fresh;
     const double angle = pointerAngle();
     const QPointF tip = TDialGeometry::pointAt(pivot, radius * 0.95, angle);
     const QPointF left = TDialGeometry::pointAt(pivot, radius * 0.05, angle - 90);
@@ -67,9 +70,9 @@ void TDialMeter::paintEvent(QPaintEvent *) {
     needle.lineTo(left);
     needle.lineTo(right);
     needle.closeSubpath();
-    p.setPen(QPen(active ? QColor(Qt::black) : IndicatorColors::greyPointer(), 1));
-    p.setBrush(active ? QColor(Qt::white) : IndicatorColors::greyPointer());
-    p.drawPath(needle);
+    p.setPen(QPen(bright ? QColor(Qt::black) : IndicatorColors::greyPointer(), 1));
+    p.setBrush(bright ? QColor(Qt::white) : IndicatorColors::greyPointer());
+    if (pointer) p.drawPath(needle);
     p.drawEllipse(pivot, radius * 0.05, radius * 0.05);
 
     // The unit sits under the pivot, where the pointer never goes.
@@ -78,5 +81,5 @@ void TDialMeter::paintEvent(QPaintEvent *) {
 
     p.setPen(caption);
     p.drawText(QRectF(0, height() - textHeight - 4, width(), textHeight + 2), Qt::AlignHCenter,
-               m_indicator.valueText);
+               shownText());
 }

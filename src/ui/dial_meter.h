@@ -16,6 +16,8 @@ public:
 
     QString caption() const { return m_indicator.caption; }
     QString valueText() const { return m_indicator.valueText; }
+    // The number drawn under the dial: none without a value.
+    QString shownText() const { return m_indicator.read.hasValue() ? m_indicator.valueText : QStringLiteral("—"); }
     bool isActive() const { return m_indicator.active; }
     const TDialGeometry &geometry() const { return m_geometry; }
     double pointerAngle() const { return m_geometry.angleFor(m_indicator.value()); }

@@ -1,34 +1,27 @@
 #include "ui/fleet_points_delegate.h"
 
+#include <QApplication>
 #include <QPainter>
 
 #include "fleet/fleet_points_geometry.h"
-#include "fleet/fleet_status.h"
 #include "fleet/fleet_table_model.h"
+#include "ui/fleet_lamps.h"
 
 void TFleetPointsDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const {
+    // The cell's background and selection only: the points are lamps, no text.
     QStyleOptionViewItem bg = option;
     initStyleOption(&bg, index);
     bg.text.clear();
-    QStyledItemDelegate::paint(painter, bg, QModelIndex());
+    bg.features &= ~QStyleOptionViewItem::HasDisplay;
+    if (const QColor alarm = fleetAlarmColor(index); alarm.isValid()) bg.backgroundBrush = alarm;
+    const QWidget *widget = option.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    style->drawPrimitive(QStyle::PE_PanelItemViewItem, &bg, painter, widget);
     const int points = index.data(TFleetTableModel::PointsRole).toInt();
-    const int bits = index.data(TFleetTableModel::BitsRole).toInt();
-    if (points <= 0 || bits < 0) return;
-    const bool online = index.data(TFleetTableModel::StateRole).toInt() == TFleetStatus::Online;
-    const bool output = index.column() == TFleetTableModel::ColOutputs;
-    const QColor on = !online ? QColor(160, 160, 164) : output ? QColor(30, 110, 220) : QColor(40, 180, 60);
-    const TFleetPointsGeometry g{option.rect, points};
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    for (int n = 1; n <= points; ++n) {
-        const QRectF r = QRectF(g.pointRect(n)).adjusted(0.5, 0.5, -0.5, -0.5);
-        const bool set = (bits >> (n - 1)) & 1;
-        painter->setPen(QPen(on.darker(130), 1));
-        painter->setBrush(set ? on : QColor(Qt::transparent));
-        if (output) painter->drawRoundedRect(r, 2, 2);
-        else painter->drawEllipse(r);
-    }
-    painter->restore();
+    if (points <= 0) return;
+    drawFleetLamps(painter, {option.rect, points}, index.data(TFleetTableModel::PointStateRole).toInt(),
+                   index.data(TFleetTableModel::BitsRole).toInt(), index.column() == TFleetTableModel::ColOutputs,
+                   index.data(TFleetTableModel::AlarmInputsRole).toInt());
 }
 
 QSize TFleetPointsDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const {

@@ -1,9 +1,7 @@
 #pragma once
 #include <QStyledItemDelegate>
 
-// Draws the DI and DO columns of the fleet table as lamps: lit green for a
-// set input, filled blue for an output that is on, hollow for off, grey while
-// the controller is not on line.
+// Draws the DI and DO columns of the fleet table as lamps (see drawFleetLamps).
 class TFleetPointsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

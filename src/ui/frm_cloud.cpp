@@ -29,6 +29,7 @@
 #include "ui/log_view.h"
 #include "ui/log_view_tools.h"
 #include "ui/wheel_to_area.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ public:
 };
 
 QLabel *label(const char *name, QWidget *parent) {
-    auto *l = new QLabel(parent);
+    auto *l = plainLabel(new QLabel(parent));
     l->setObjectName(QString::fromLatin1(name));
     return l;
 }
@@ -409,6 +410,7 @@ void TFrmCloud::reportError(const QString &text) {
     if (m_errorBox) m_errorBox->close();
     m_errorBox = new QMessageBox(QMessageBox::Critical, resStr(QStringLiteral("resCptFormCloud")), text, QMessageBox::Ok, this);
     m_errorBox->setObjectName(QStringLiteral("CloudErrorReport"));
+    m_errorBox->setTextFormat(Qt::PlainText);
     m_errorBox->setAttribute(Qt::WA_DeleteOnClose);
     // Non-modal (a message box is modal unless told otherwise): the operator
     // may read the log behind it.

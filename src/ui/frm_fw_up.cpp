@@ -18,6 +18,7 @@
 #include "firmware/fw_upgrade.h"
 #include "link/comm_ctrl.h"
 #include "ui/log_view.h"
+#include "ui/plain_text.h"
 
 TFrmFwUp::TFrmFwUp(QWidget *parent) : QDialog(parent), m_upgrade(new TFwUpgrade(this)) {
     setObjectName(QStringLiteral("FrmFwUp"));
@@ -52,7 +53,7 @@ TFrmFwUp::TFrmFwUp(QWidget *parent) : QDialog(parent), m_upgrade(new TFwUpgrade(
     m_fileLabel->setObjectName(QStringLiteral("cxLabelFirmPath"));
     m_file = new QLineEdit(this);
     m_file->setObjectName(QStringLiteral("cxButtonEditFirmPath"));
-    connect(m_file, &QLineEdit::textChanged, m_file, &QLineEdit::setToolTip);
+    connect(m_file, &QLineEdit::textChanged, m_file, [this](const QString &t) { m_file->setToolTip(plainToolTip(t)); });
     m_fileLabel->setBuddy(m_file);
     m_browse = new QToolButton(this);
     m_browse->setObjectName(QStringLiteral("cxButtonEditFirmPathBrowse"));
@@ -83,6 +84,7 @@ TFrmFwUp::TFrmFwUp(QWidget *parent) : QDialog(parent), m_upgrade(new TFwUpgrade(
     statusBar->setSizeGripEnabled(false);
     m_status = new QLabel(statusBar);
     m_status->setObjectName(QStringLiteral("dxStatusBar1Panel"));
+    plainLabel(m_status);
     statusBar->addWidget(m_status, 1);
 
     auto *buttons = new QHBoxLayout;

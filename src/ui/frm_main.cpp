@@ -359,6 +359,7 @@ QWidget *TFrmMain::createPages() {
     m_pages->setObjectName(QStringLiteral("cxPageControl1"));
     m_ioPage = new TIoPage(&c.ioPanel(), m_pages);
     m_paramPage = new TParamPage(&c.grid(), &c.writer().commandStrip(), &c.logic(), m_pages);
+    m_paramPage->gridView()->itemModel()->setPointStates(&c.road().points());
     m_pages->addWidget(m_ioPage);
     m_pages->addWidget(m_paramPage);
     m_trend = new TTrendTools(c, this);

@@ -12,4 +12,12 @@ inline QColor lampOff() { return QColor(0, 80, 0); }
 inline QColor switchOn() { return QColor(0, 150, 255); }
 inline QColor switchOff() { return QColor(140, 140, 140); }
 inline QColor mercury() { return QColor(220, 30, 30); }
+// A point without a value: no colour of on or off.
+inline QColor unknownFace() { return QColor(236, 236, 236); }
+inline QColor unknownOutline() { return QColor(120, 120, 120); }
+// A stale value keeps its colour, washed towards grey.
+inline QColor stale(const QColor &c) {
+    const QColor grey(170, 170, 170);
+    return QColor((c.red() + 2 * grey.red()) / 3, (c.green() + 2 * grey.green()) / 3, (c.blue() + 2 * grey.blue()) / 3);
+}
 }  // namespace IndicatorColors

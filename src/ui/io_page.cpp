@@ -1,5 +1,7 @@
 #include "ui/io_page.h"
 
+#include <QDateTime>
+#include <QEvent>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,9 +55,17 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     // read put into the labels.
     for (QWidget *w : std::initializer_list<QWidget *>{devIdCaption, m_devId, refreshCaption, m_autoRefresh})
         w->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(m_name, 2);
-    header->addWidget(m_softwareVersion, 1);
-    header->addWidget(m_hardwareVersion, 1);
+    // The versions are what an engineer checks before and after an upgrade:
+    // they keep their whole width, and a long device name gives way first.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_softwareVersion, m_hardwareVersion})
+        w->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
+    header->addWidget(m_name, 1);
+    // One above the other: side by side they do not fit in English.
+    auto *versions = new QVBoxLayout;
+    versions->setSpacing(0);
+    versions->addWidget(m_softwareVersion);
+    versions->addWidget(m_hardwareVersion);
+    header->addLayout(versions);
     header->addWidget(devIdCaption);
     header->addWidget(m_devId);
     header->addSpacing(12);
@@ -108,11 +118,29 @@ TIoPage::TIoPage(TIoPanelState *state, QWidget *parent) : QWidget(parent), m_sta
     for (int n = 1; n <= TIoPanelState::PointCount; ++n) {
         showLamp(n);
         showSwitch(n);
+        m_lamps[n - 1]->installEventFilter(this);
+        m_switches[n - 1]->installEventFilter(this);
     }
+    for (QWidget *w : std::initializer_list<QWidget *>{m_meters[0], m_meters[1], m_meters[2], m_meters[3],
+                                                       m_thermometers[0], m_thermometers[1], m_name,
+                                                       m_softwareVersion, m_hardwareVersion})
+        w->installEventFilter(this);
     for (int id = 0; id < TIoPanelState::IndicatorCount; ++id) showIndicator(id);
     showHeader();
     showAutoRefresh();
     showDevId();
+}
+
+bool TIoPage::eventFilter(QObject *watched, QEvent *event) {
+    if (event->type() == QEvent::ToolTip) {
+        for (int n = 1; n <= TIoPanelState::PointCount; ++n) {
+            if (watched == m_lamps[n - 1]) showLamp(n);
+            if (watched == m_switches[n - 1]) showSwitch(n);
+        }
+        if (watched == m_name || watched == m_softwareVersion || watched == m_hardwareVersion) showHeader();
+        for (int id = 0; id < TIoPanelState::IndicatorCount; ++id) showIndicator(id);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TIoPage::showDevId() { m_devId->setText(QString::number(processState().currentDevId())); }
@@ -124,6 +152,8 @@ void TIoPage::showLamp(int n) {
     w->setCaption(l.caption);
     w->setLit(l.lit);
     w->setGreyed(l.greyed);
+    w->setReadState(l.read.state);
+    w->setToolTip(l.greyed ? QString() : TIoPanelState::readStateText(l.read, QDateTime::currentMSecsSinceEpoch()));
     w->setEnabled(l.enabled);
 }
 
@@ -134,20 +164,33 @@ void TIoPage::showSwitch(int n) {
     w->setCaption(s.caption);
     w->setOn(s.on);
     w->setGreyed(s.greyed);
+    w->setReadState(s.read.state);
+    w->setToolTip(s.greyed ? QString() : TIoPanelState::readStateText(s.read, QDateTime::currentMSecsSinceEpoch()));
     w->setEnabled(s.enabled);
 }
 
 void TIoPage::showIndicator(int id) {
     if (id < 0 || id >= TIoPanelState::IndicatorCount) return;
     const auto &ind = m_state->indicator(TIoPanelState::TIndicatorId(id));
+    QWidget *w = ind.thermometer ? static_cast<QWidget *>(m_thermometers[id == TIoPanelState::AbThermometer4 ? 0 : 1])
+                                 : static_cast<QWidget *>(m_meters[id]);
     if (ind.thermometer) m_thermometers[id == TIoPanelState::AbThermometer4 ? 0 : 1]->setIndicator(ind);
     else m_meters[id]->setIndicator(ind);
+    w->setToolTip(ind.active ? TIoPanelState::readStateText(ind.read, QDateTime::currentMSecsSinceEpoch()) : QString());
 }
 
 void TIoPage::showHeader() {
-    m_name->setWholeText(m_state->deviceNameText());
-    m_softwareVersion->setWholeText(m_state->softwareVersionText());
-    m_hardwareVersion->setWholeText(m_state->hardwareVersionText());
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const auto show = [&](TElidedLabel *label, const QString &text, TIoPanelState::THeaderField field) {
+        const TIoPanelState::TShownRead &read = m_state->headerRead(field);
+        label->setWholeText(text);
+        // Before any read the caption alone says enough.
+        const bool quiet = read.state == TReadState::Fresh || read.state == TReadState::NotRead;
+        label->setReadNote(quiet ? QString() : TIoPanelState::readStateText(read, now), read.state == TReadState::Stale);
+    };
+    show(m_name, m_state->deviceNameText(), TIoPanelState::HeaderDeviceName);
+    show(m_softwareVersion, m_state->softwareVersionText(), TIoPanelState::HeaderSoftwareVersion);
+    show(m_hardwareVersion, m_state->hardwareVersionText(), TIoPanelState::HeaderHardwareVersion);
 }
 
 void TIoPage::showAutoRefresh() { m_autoRefresh->setOn(m_state->autoRefresh()); }

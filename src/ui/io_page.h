@@ -28,6 +28,10 @@ Q_SIGNALS:
     // The operator pressed output switch n (1..8); the wiring builds the write.
     void switchPressRequested(int n);
 
+protected:
+    // A tool tip is about to show: a stale value's age is said as of now.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void showLamp(int n);
     void showSwitch(int n);

@@ -1,10 +1,26 @@
 #include "ui/io_page_label.h"
+#include "ui/plain_text.h"
 
 #include <QPainter>
 #include <QStyle>
 
 TElidedLabel::TElidedLabel(QWidget *parent) : QLabel(parent) {
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // It shows what a controller sent: never as markup.
+    setTextFormat(Qt::PlainText);
+}
+
+void TElidedLabel::setReadNote(const QString &note, bool stale) {
+    if (m_note == note && m_stale == stale) return;
+    m_note = note;
+    m_stale = stale;
+    updateToolTip();
+    update();
+}
+
+QString TElidedLabel::shownText() const {
+    if (m_note.isEmpty() || m_stale) return text();
+    return text().trimmed() + QStringLiteral(" —");
 }
 
 void TElidedLabel::setWholeText(const QString &text) {
@@ -22,8 +38,9 @@ QSize TElidedLabel::minimumSizeHint() const {
 void TElidedLabel::paintEvent(QPaintEvent *) {
     QPainter p(this);
     const QRect r = contentsRect();
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-    style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    const QString shown = fontMetrics().elidedText(shownText(), Qt::ElideRight, r.width());
+    // Not fresh: drawn as the disabled text is, so it never reads as this read's.
+    style()->drawItemText(&p, r, int(alignment()), palette(), isEnabled() && m_note.isEmpty(), shown, foregroundRole());
 }
 
 void TElidedLabel::resizeEvent(QResizeEvent *event) {
@@ -32,6 +49,9 @@ void TElidedLabel::resizeEvent(QResizeEvent *event) {
 }
 
 void TElidedLabel::updateToolTip() {
-    const bool cut = fontMetrics().horizontalAdvance(text()) > contentsRect().width();
-    setToolTip(cut ? text() : QString());
+    const bool cut = fontMetrics().horizontalAdvance(shownText()) > contentsRect().width();
+    QStringList tip;
+    if (cut) tip << text();
+    if (!m_note.isEmpty()) tip << m_note;
+    setToolTip(plainToolTip(tip.join(QLatin1Char('\n'))));
 }

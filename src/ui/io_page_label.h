@@ -10,6 +10,13 @@ public:
     explicit TElidedLabel(QWidget *parent = nullptr);
 
     void setWholeText(const QString &text);
+    // What the read said of the text when it is not fresh: shown as the tool
+    // tip; a stale text is drawn greyed, a text without a value (the caption
+    // alone) with a dash where the value would be.
+    void setReadNote(const QString &note, bool stale);
+    QString readNote() const { return m_note; }
+    // The text as painted, before it is cut to the width.
+    QString shownText() const;
     QSize minimumSizeHint() const override;
 
 protected:
@@ -18,4 +25,7 @@ protected:
 
 private:
     void updateToolTip();
+
+    QString m_note;
+    bool m_stale = false;
 };

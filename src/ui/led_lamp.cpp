@@ -26,9 +26,17 @@ void TLedLamp::setGreyed(bool greyed) {
     update();
 }
 
+void TLedLamp::setReadState(TReadState state) {
+    if (m_read == state) return;
+    m_read = state;
+    update();
+}
+
 QColor TLedLamp::faceColor() const {
     if (m_greyed) return IndicatorColors::scrollBar();
-    return m_lit ? IndicatorColors::lampLit() : IndicatorColors::lampOff();
+    if (!showsValue()) return IndicatorColors::unknownFace();
+    const QColor face = m_lit ? IndicatorColors::lampLit() : IndicatorColors::lampOff();
+    return m_read == TReadState::Stale ? IndicatorColors::stale(face) : face;
 }
 
 QRectF TLedLamp::lightRect() const {
@@ -46,10 +54,17 @@ void TLedLamp::paintEvent(QPaintEvent *) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF light = lightRect();
-    p.setPen(QPen(QColor(60, 60, 60), 1));
+    const bool unknown = !m_greyed && !showsValue();
+    // An input nobody has read is neither lit nor off: a hollow lamp with a
+    // question mark, never the dark green of "off".
+    p.setPen(unknown ? QPen(IndicatorColors::unknownOutline(), 1, Qt::DashLine) : QPen(QColor(60, 60, 60), 1));
     p.setBrush(faceColor());
     p.drawEllipse(light);
-    if (m_lit && !m_greyed) {
+    if (unknown) {
+        p.setPen(IndicatorColors::unknownOutline());
+        p.drawText(light, Qt::AlignCenter, m_read == TReadState::Refused ? QStringLiteral("×") : QStringLiteral("?"));
+    }
+    if (m_lit && !m_greyed && m_read == TReadState::Fresh) {
         // A small highlight so a lit lamp reads as lit in grey-scale prints too.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(255, 255, 255, 110));

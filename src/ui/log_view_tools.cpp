@@ -17,6 +17,7 @@
 #include "base/log_text_file.h"
 #include "base/resource_strings.h"
 #include "ui/log_view.h"
+#include "ui/plain_text.h"
 
 namespace {
 
@@ -240,6 +241,6 @@ bool TLogViewTools::saveTo(const QString &path) {
     if (!m_view->logModel()) return false;
     const QString error = saveLogText(*m_view->logModel(), path);
     if (error.isEmpty()) return true;
-    QMessageBox::warning(this, m_save->text(), resStr(QStringLiteral("resLogSaveFailed")).arg(path, error));
+    showPlainMessage(this, QMessageBox::Warning, m_save->text(), resStr(QStringLiteral("resLogSaveFailed")).arg(path, error));
     return false;
 }

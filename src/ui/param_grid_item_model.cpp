@@ -1,10 +1,15 @@
 #include "ui/param_grid_item_model.h"
 
+#include <QColor>
+
+#include "registers/point_states.h"
+
 #include <QFont>
 #include <QTimer>
 
 #include "control/grid_cell_rules.h"
 #include "registers/param_grid.h"
+#include "base/plain_tool_tip.h"
 
 struct TParamGridItemModel::Node {
     enum Kind { Category, Row, Cell };
@@ -227,6 +232,40 @@ QString TParamGridItemModel::valueText(const TParamGridRow *row, int editor, boo
     return GridCellRules::maskedText(text);
 }
 
+void TParamGridItemModel::setPointStates(const TPointStates *points) {
+    if (m_points) disconnect(m_points, nullptr, this, nullptr);
+    m_points = points;
+    if (!points) return;
+    connect(points, &TPointStates::changed, this, &TParamGridItemModel::onPointChanged);
+    connect(points, &TPointStates::allChanged, this, [this] {
+        for (const Node *top : m_top) {
+            const QModelIndex parent = indexOf(top, CaptionColumn);
+            const int count = rowCount(parent);
+            if (count > 0) Q_EMIT dataChanged(index(0, ValueColumn, parent), index(count - 1, ValueColumn, parent));
+        }
+    });
+}
+
+void TParamGridItemModel::onPointChanged(const QString &id) {
+    if (!m_grid) return;
+    TParamGridRow *row = m_grid->row(id);
+    if (!row) return;
+    const QModelIndex line = rowIndex(row, ValueColumn);
+    if (line.isValid()) Q_EMIT dataChanged(line, line);
+    for (int e = 0; e < row->editorCount(); ++e) {
+        const QModelIndex cell = cellIndex(row, e, ValueColumn);
+        if (cell.isValid() && cell != line) Q_EMIT dataChanged(cell, cell);
+    }
+}
+
+QString TParamGridItemModel::stateNote(const TParamGridRow *row) const {
+    if (!m_points) return {};
+    const TPointState &s = m_points->state(row->objectName());
+    // A row not read yet is simply empty, as it always was.
+    if (s.state == TReadState::Fresh || s.state == TReadState::NotRead) return {};
+    return readStateNote(s.state, s.exception, s.answeredAtMs, m_points->nowMs());
+}
+
 QVariant TParamGridItemModel::data(const QModelIndex &index, int role) const {
     const Node *n = nodeAt(index);
     if (!n) return {};
@@ -248,9 +287,27 @@ QVariant TParamGridItemModel::data(const QModelIndex &index, int role) const {
 
     const TParamGridRow *row = n->row;
     const bool secret = GridCellRules::isSecretRow(row->objectName());
+    // What the read said of the row, for its value: greyed when it is not
+    // this read's; a row with no value says why where the value would stand.
+    if (!caption && (role == Qt::ForegroundRole || role == Qt::FontRole || role == Qt::ToolTipRole ||
+                     role == Qt::DisplayRole)) {
+        const QString note = stateNote(row);
+        const bool empty = n->editor < 0 ? row->cellText(0).isEmpty() : row->cellText(n->editor).isEmpty();
+        if (!note.isEmpty()) {
+            if (role == Qt::ForegroundRole) return QColor(128, 128, 128);
+            if (role == Qt::FontRole && empty) {
+                QFont italic;
+                italic.setItalic(true);
+                return italic;
+            }
+            if (role == Qt::ToolTipRole) return note;
+            if (role == Qt::DisplayRole && empty) return note;
+        }
+    }
+    // The tip shows literally what the controller sent.
+    if (role == Qt::ToolTipRole) return plainToolTip(data(index, Qt::DisplayRole).toString());
     switch (role) {
     case Qt::DisplayRole:
-    case Qt::ToolTipRole:
         if (n->editor < 0) {
             // The summary line of a multi-editor row.
             if (caption) return row->captions().join(QStringLiteral(" / "));

@@ -6,6 +6,7 @@
 #include <vector>
 
 class TParamGridCategory;
+class TPointStates;
 class TParamGridModel;
 class TParamGridRow;
 
@@ -32,6 +33,10 @@ public:
     ~TParamGridItemModel() override;
 
     TParamGridModel *grid() const;
+
+    // What the read said of each row: a stale value is drawn greyed and says
+    // its age, a refused or unanswered row says so where its value would be.
+    void setPointStates(const TPointStates *points);
 
     // Rebuilds the lines from the grid model. Changes of visibility arrive
     // while the register map is still binding rows, so they are taken up at
@@ -75,7 +80,12 @@ private:
     bool shapeMatches() const;
     QString valueText(const TParamGridRow *row, int editor, bool forEdit) const;
 
+    // The state note of a row's value line; empty when its value is fresh.
+    QString stateNote(const TParamGridRow *row) const;
+    void onPointChanged(const QString &id);
+
     QPointer<TParamGridModel> m_grid;
+    QPointer<const TPointStates> m_points;
     std::vector<std::unique_ptr<Node>> m_nodes;  // owns every node
     std::vector<Node *> m_top;                   // the category lines
     QSet<const TParamGridRow *> m_revealed;

@@ -16,6 +16,7 @@
 #include "base/resource_strings.h"
 #include "control/profile_diff_model.h"
 #include "control/profile_session.h"
+#include "ui/plain_text.h"
 
 TProfileSaveDialog::TProfileSaveDialog(QWidget *parent) : QDialog(parent) {
     setObjectName(QStringLiteral("ProfileSaveDialog"));
@@ -65,6 +66,7 @@ TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileD
     // Which controller and which file are compared.
     m_what = new QLabel(resStr(QStringLiteral("resProfileDiffWhat")).arg(diff.originText, diff.path), this);
     m_what->setObjectName(QStringLiteral("lblProfileDiffWhat"));
+    plainLabel(m_what);
     m_what->setWordWrap(true);
     m_what->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->addWidget(m_what);
@@ -98,6 +100,7 @@ TProfileDiffDialog::TProfileDiffDialog(TProfileSession &session, const TProfileD
 
     m_summary = new QLabel(this);
     m_summary->setObjectName(QStringLiteral("lblProfileSummary"));
+    plainLabel(m_summary);
     m_summary->setWordWrap(true);
     box->addWidget(m_summary);
 

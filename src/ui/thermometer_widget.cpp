@@ -65,7 +65,9 @@ void TThermometer::paintEvent(QPaintEvent *) {
     const double bulb = track.width() * 1.8;
     p.setBrush(bar);
     p.drawEllipse(QPointF(track.center().x(), track.bottom() + bulb / 2), bulb / 2, bulb / 2);
-    const double h = barHeight();
+    // Without a value the tube stays empty rather than show -100 ℃.
+    const double h = m_indicator.read.hasValue() ? barHeight() : 0;
+    if (m_indicator.read.state == TReadState::Stale) p.setBrush(IndicatorColors::stale(bar));
     p.setPen(Qt::NoPen);
     p.drawRect(QRectF(track.left(), track.bottom() - h, track.width(), h + 1));
 
@@ -84,5 +86,5 @@ void TThermometer::paintEvent(QPaintEvent *) {
 
     p.setPen(caption);
     p.drawText(QRectF(0, height() - textHeight - 4, width(), textHeight + 2), Qt::AlignHCenter,
-               m_indicator.valueText);
+               shownText());
 }

@@ -15,6 +15,8 @@ public:
 
     QString caption() const { return m_indicator.caption; }
     QString valueText() const { return m_indicator.valueText; }
+    // The number drawn under the tube: none without a value.
+    QString shownText() const { return m_indicator.read.hasValue() ? m_indicator.valueText : QStringLiteral("—"); }
     bool isActive() const { return m_indicator.active; }
     const TThermometerGeometry &geometry() const { return m_geometry; }
     // The inside of the tube; the bar fills it from the bottom.

@@ -37,6 +37,12 @@ void TToggleSwitch::setGreyed(bool greyed) {
     update();
 }
 
+void TToggleSwitch::setReadState(TReadState state) {
+    if (m_read == state) return;
+    m_read = state;
+    update();
+}
+
 void TToggleSwitch::setStateTexts(const QString &onText, const QString &offText) {
     m_onText = onText;
     m_offText = offText;
@@ -89,12 +95,25 @@ void TToggleSwitch::paintEvent(QPaintEvent *) {
     const QRectF track = trackRect();
     const double radius = track.height() / 2;
     QColor face = m_on ? IndicatorColors::switchOn() : IndicatorColors::switchOff();
+    if (m_read == TReadState::Stale) face = IndicatorColors::stale(face);
+    const bool unknown = !m_greyed && !showsValue();
+    if (unknown) face = IndicatorColors::unknownFace();
     if (m_greyed) face = IndicatorColors::scrollBar();
-    p.setPen(QPen(QColor(90, 90, 90), 1));
+    p.setPen(unknown ? QPen(IndicatorColors::unknownOutline(), 1, Qt::DashLine) : QPen(QColor(90, 90, 90), 1));
     p.setBrush(face);
     p.drawRoundedRect(track, radius, radius);
     p.setBrush(m_greyed ? IndicatorColors::scrollBar().lighter(115) : QColor(Qt::white));
-    p.drawEllipse(knobRect());
+    if (unknown) {
+        // An output nobody has read stands at neither end: the knob in the
+        // middle, a question mark on it.
+        const QRectF knob = knobRect();
+        const QRectF middle = knob.translated(track.center().x() - knob.center().x(), 0);
+        p.drawEllipse(middle);
+        p.setPen(IndicatorColors::unknownOutline());
+        p.drawText(middle, Qt::AlignCenter, m_read == TReadState::Refused ? QStringLiteral("×") : QStringLiteral("?"));
+    } else {
+        p.drawEllipse(knobRect());
+    }
 
     const QColor text = m_greyed ? IndicatorColors::greyedCaption() : palette().color(QPalette::WindowText);
     p.setPen(text);

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "control/indicator_geometry.h"
+#include "registers/point_states.h"
 
 // A toggle switch with its caption below. An output switch only reports the
 // press (the controller's echo decides what it shows); the auto-refresh switch
@@ -20,6 +21,11 @@ public:
     void setCaptionShown(bool shown);
     bool isGreyed() const { return m_greyed; }
     void setGreyed(bool greyed);
+    // What the read said of the output: only a value drawn on or off is one.
+    // The auto-refresh switch shows no read and keeps Fresh.
+    TReadState readState() const { return m_read; }
+    void setReadState(TReadState state);
+    bool showsValue() const { return m_read == TReadState::Fresh || m_read == TReadState::Stale; }
     int tag() const { return m_tag; }
     void setTag(int tag) { m_tag = tag; }
 
@@ -55,6 +61,7 @@ private:
     TSwitchGeometry m_geometry;
     bool m_on = false;
     bool m_greyed = false;
+    TReadState m_read = TReadState::Fresh;
     bool m_clickToggles = false;
     bool m_captionShown = true;
     int m_tag = 0;

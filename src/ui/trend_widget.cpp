@@ -17,6 +17,7 @@
 
 #include "base/resource_strings.h"
 #include "control/trend_model.h"
+#include "ui/plain_text.h"
 
 std::pair<double, double> TTrendWidget::roundRange(double low, double high, int ticks) {
     if (!(low <= high)) low = high = 0;
@@ -173,5 +174,5 @@ void TTrendWidget::exportCsv() {
     if (path.isEmpty()) return;
     const QString error = m_model->saveCsv(path);
     if (!error.isEmpty())
-        QMessageBox::warning(this, m_export->text(), resStr(QStringLiteral("resTrendExportFailed")).arg(path, error));
+        showPlainMessage(this, QMessageBox::Warning, m_export->text(), resStr(QStringLiteral("resTrendExportFailed")).arg(path, error));
 }

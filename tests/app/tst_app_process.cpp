@@ -8,15 +8,15 @@
 #include <QTest>
 
 #include <csignal>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/ini_file.h"
 #include "app/property_store.h"
 #include "shell_fixture.h"
 
-// The instance count goes by the binary's name machine-wide: the test runs its own
-// copy under a name no other process has, so another ZeqIO neither counts here
-// nor sees this one. A hard link beside the binary costs nothing; a copy where
+// A copy under a name no other process has: nothing that looks for the tool
+// by its name finds this one. A hard link beside the binary costs nothing; a copy where
 // linking is refused.
 struct PrivateBinary {
     QTemporaryDir dir;
@@ -38,6 +38,7 @@ class TstAppProcess : public QObject {
 private Q_SLOTS:
     void endsBySignalAndWritesItsFiles_data();
     void endsBySignalAndWritesItsFiles();
+    void onlyOneToolPerFolderRemembers();
 };
 
 void TstAppProcess::endsBySignalAndWritesItsFiles_data() {
@@ -84,6 +85,91 @@ void TstAppProcess::endsBySignalAndWritesItsFiles() {
     const TIniFile store(fx.path(QStringLiteral("ZeqIO")));
     for (const TPropertyStore::Property &p : TPropertyStore::mainWindowProperties())
         QVERIFY2(store.hasKey(p.component, p.property), qPrintable(p.component));
+}
+
+namespace {
+
+// The process that holds a flock on `file`, from the kernel's own table; 0 when none.
+qint64 flockHolder(const QString &file) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(file).constData(), &st) != 0) return 0;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly)) return 0;
+    // "1: FLOCK  ADVISORY  WRITE 4711 08:01:123456 0 EOF": the inode ends the device field.
+    const QByteArray inode = ':' + QByteArray::number(qulonglong(st.st_ino));
+    for (const QByteArray &line : locks.readAll().split('\n')) {
+        const QList<QByteArray> f = line.simplified().split(' ');
+        if (f.size() >= 6 && f[1] == "FLOCK" && f[5].endsWith(inode)) return f[4].toLongLong();
+    }
+    return 0;
+}
+
+struct RunningTool {
+    QProcess process;
+    QByteArray err;
+
+    RunningTool(const QString &bin, const QString &configDir) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZEQIO_CONFIG_DIR"), configDir);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        process.setProcessEnvironment(env);
+        process.start(bin, {});
+    }
+    QByteArray stderrText() { return err += process.readAllStandardError(); }
+    bool end() {
+        ::kill(pid_t(process.processId()), SIGTERM);
+        const bool done = process.waitForFinished(20000) && process.exitCode() == 0;
+        stderrText();
+        return done;
+    }
+};
+
+}  // namespace
+
+// Tools of the same name (the same binary) in one folder and in another:
+// only those sharing a folder count as other instances. The second in a
+// folder writes neither the property store nor Language.ini, and says so.
+void TstAppProcess::onlyOneToolPerFolderRemembers() {
+    const QString bin = qEnvironmentVariable("ZEQIO_BIN");
+    QVERIFY2(!bin.isEmpty(), "ZEQIO_BIN is not set");
+    QTemporaryDir shared, own;
+    for (const QTemporaryDir *d : {&shared, &own}) {
+        QFile cfg(d->filePath(QStringLiteral("Cfg.ini")));
+        QVERIFY(cfg.open(QIODevice::WriteOnly) && cfg.write("[Select]\r\nSelectType=13\r\n") > 0);
+    }
+    const QString sharedLock = shared.filePath(QStringLiteral("ZeqIO.lock"));
+    const QString ownLock = own.filePath(QStringLiteral("ZeqIO.lock"));
+
+    RunningTool first(bin, shared.path());
+    QVERIFY(first.process.waitForStarted());
+    QTRY_COMPARE_WITH_TIMEOUT(flockHolder(sharedLock), first.process.processId(), 20000);
+    RunningTool second(bin, shared.path());
+    RunningTool elsewhere(bin, own.path());
+    QVERIFY(second.process.waitForStarted() && elsewhere.process.waitForStarted());
+    // The second says at start that it shares the folder (the path is in every language).
+    QTRY_VERIFY_WITH_TIMEOUT(second.stderrText().contains(shared.path().toUtf8()), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(flockHolder(ownLock), elsewhere.process.processId(), 20000);
+    const QByteArray languageBefore = [&] {
+        QFile f(shared.filePath(QStringLiteral("Language.ini")));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+
+    QVERIFY(second.end());
+    QVERIFY(elsewhere.end());
+    // Said again at close, where the window's log is gone.
+    QCOMPARE(second.err.count(shared.path().toUtf8()), 2);
+    QVERIFY(!QFile::exists(shared.filePath(QStringLiteral("ZeqIO"))));
+    QVERIFY(QFile::exists(own.filePath(QStringLiteral("ZeqIO"))));
+    QVERIFY(!elsewhere.err.contains(own.path().toUtf8()));
+    // Cfg.ini is written by every instance, as before.
+    QVERIFY(TIniFile(shared.filePath(QStringLiteral("Cfg.ini"))).hasKey(QStringLiteral("System"), QStringLiteral("LogShow")));
+    QFile language(shared.filePath(QStringLiteral("Language.ini")));
+    QVERIFY(language.open(QIODevice::ReadOnly));
+    QCOMPARE(language.readAll(), languageBefore);
+
+    QVERIFY(first.end());
+    QVERIFY(!first.err.contains(shared.path().toUtf8()));
+    QVERIFY(QFile::exists(shared.filePath(QStringLiteral("ZeqIO"))));
 }
 
 QTEST_GUILESS_MAIN(TstAppProcess)

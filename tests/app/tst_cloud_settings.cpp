@@ -70,6 +70,42 @@ private Q_SLOTS:
         QVERIFY(reported.contains(refused));
         QVERIFY(session.logLines().join(u'\n').contains(reported));
     }
+
+    // A running zeqio-cloud's published addresses are the defaults; Cfg.ini's
+    // own keys win; a relative CaFile is taken from the folder of Cfg.ini.
+    void localCloudGivesTheDefaults_data() {
+        QTest::addColumn<QByteArray>("cfg");
+        QTest::addColumn<QString>("rest");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<QString>("ca");
+        const QString published = QStringLiteral("/run/user/1000/zeqio-cloud/ca.pem");
+        QTest::newRow("nothing in Cfg.ini") << QByteArray() << "https://localhost:40123" << 40124 << published;
+        QTest::newRow("Cfg.ini names its own")
+            << QByteArray("RestBase=https://cloud.example.com\r\nPushPort=8883\r\nCaFile=my/ca.pem\r\n")
+            << "https://cloud.example.com" << 8883 << m_dir.filePath(QStringLiteral("my/ca.pem"));
+    }
+    void localCloudGivesTheDefaults() {
+        QFETCH(QByteArray, cfg);
+        QFETCH(QString, rest);
+        QFETCH(int, port);
+        QFETCH(QString, ca);
+        const QString local = m_dir.filePath(QStringLiteral("cloud.ini"));
+        QFile f(local);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("[Cloud]\nRestBase=https://localhost:40123\nPushHost=localhost\nPushPort=40124\n"
+                "CaFile=/run/user/1000/zeqio-cloud/ca.pem\n");
+        f.close();
+        const QString path = m_dir.filePath(QStringLiteral("Cfg.ini"));
+        QFile c(path);
+        QVERIFY(c.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        c.write("[Cloud]\r\n" + cfg);
+        c.close();
+        const TCloudSettings s = TCloudSettings::fromFile(path, m_dir.path(), local);
+        QCOMPARE(s.restBase, QUrl(rest));
+        QCOMPARE(s.pushPort, port);
+        QCOMPARE(s.caFile, ca);
+        QVERIFY(s.refusedRestBase.isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(TstCloudSettings)

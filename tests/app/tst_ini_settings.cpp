@@ -2,10 +2,14 @@
 #include "app/ini_file.h"
 #include "app/ini_settings.h"
 #include "app/property_store.h"
+#include "app/stale_save_files.h"
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <sys/stat.h>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -48,6 +52,10 @@ private Q_SLOTS:
         QCOMPARE(TAppPaths::chooseDir(m_dir.path(), QStringLiteral("/fallback")), m_dir.path());
         QCOMPARE(TAppPaths::chooseDir(m_dir.filePath(QStringLiteral("missing")), QStringLiteral("/fallback")),
                  QStringLiteral("/fallback"));
+        // An installed copy writes into no folder of the package, even as root (the tests' user in CI).
+        for (const char *system : {"/usr/bin", "/usr/local/bin", "/bin"})
+            QCOMPARE(TAppPaths::chooseDir(QLatin1String(system), QStringLiteral("/fallback")), QStringLiteral("/fallback"));
+        QVERIFY(!TAppPaths::isSystemFolder(QStringLiteral("/usrx")));
     }
 
     void startWithoutCfgIni() {
@@ -275,6 +283,64 @@ private Q_SLOTS:
         QCOMPARE(again.intValue(QStringLiteral("TimerSend"), QStringLiteral("Interval"), 0), 10);
         QVERIFY(!again.has(QStringLiteral("tmrRefresh"), QStringLiteral("Interval")));
         QCOMPARE(TPropertyStore::mainWindowProperties().size(), 9);
+    }
+
+    // A Cfg.ini that is there but not a file one can read is neither waited
+    // on nor written over: what it holds is not this run's to throw away.
+    void unreadableCfgIniIsNeverReplaced_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a folder") << "folder";
+        QTest::newRow("larger than a settings file") << "huge";
+    }
+    void unreadableCfgIniIsNeverReplaced() {
+        QFETCH(QString, kind);
+        if (kind == QLatin1String("fifo")) QCOMPARE(::mkfifo(QFile::encodeName(cfg()).constData(), 0600), 0);
+        if (kind == QLatin1String("folder")) QVERIFY(QDir().mkdir(cfg()));
+        if (kind == QLatin1String("huge")) {
+            QFile f(cfg());
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(TIniFile::MaxFileBytes + 1));
+        }
+        iniOpt().LoadFromFile(cfg());  // returns: the pipe has no writer and is not waited for
+        QCOMPARE(processState().tcpServerPort(), quint16(28899));
+        QString error;
+        QVERIFY(!saveExitSettings(&error));
+        QVERIFY(!error.isEmpty());
+        const QFileInfo info(cfg());
+        QCOMPARE(info.isDir(), kind == QLatin1String("folder"));
+        QCOMPARE(info.size() > TIniFile::MaxFileBytes, kind == QLatin1String("huge"));
+        QCOMPARE(info.isFile() || info.isDir(), kind != QLatin1String("fifo"));
+        if (info.isDir()) QDir(cfg()).removeRecursively();
+        else QFile::remove(cfg());
+    }
+
+    // Temporary files of a save that was killed before its rename go at the
+    // next start; young ones may be another instance's save under way.
+    void staleSaveFilesAreRemoved() {
+        QTemporaryDir dir;
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        struct Case {
+            const char *name;
+            int ageSeconds;
+            bool removed;
+        };
+        const Case cases[] = {{"Cfg.ini.aB3xYz", 3600, true},   {"ZeqIO.Q1w2E3", 700, true},
+                              {"Language.ini.zzzzzz", 601, true}, {"ZeqIO.Q1w2E4", 5, false},
+                              {"ZeqIO.short", 3600, false},       {"Cfg.ini", 3600, false},
+                              {"notes.Q1w2E3", 3600, false},      {"Cfg.ini.aB3xYz.bak", 3600, false}};
+        for (const Case &c : cases) {
+            QFile f(dir.filePath(QString::fromLatin1(c.name)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            QVERIFY(f.setFileTime(now.addSecs(-c.ageSeconds), QFileDevice::FileModificationTime));
+        }
+        QStringList expected;
+        for (const Case &c : cases)
+            if (c.removed) expected << QString::fromLatin1(c.name);
+        QStringList removed = removeStaleSaveFiles(dir.path(), now);
+        removed.sort();
+        expected.sort();
+        QCOMPARE(removed, expected);
+        for (const Case &c : cases) QCOMPARE(QFile::exists(dir.filePath(QString::fromLatin1(c.name))), !c.removed);
     }
 };
 

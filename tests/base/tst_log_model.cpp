@@ -3,6 +3,7 @@
 #include <QTest>
 
 #include "base/log_model.h"
+#include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 
 namespace {
@@ -19,6 +20,9 @@ private Q_SLOTS:
     void clearEmptiesEverything();
     void lineBreaksGiveOneRowPerLine_data();
     void lineBreaksGiveOneRowPerLine();
+    void overlongEntriesAreCut_data();
+    void overlongEntriesAreCut();
+    void markupInTipsShowsLiterally();
 };
 
 void TstLogModel::burstReachesViewsAsOneBatch() {
@@ -178,6 +182,49 @@ void TstLogModel::lineBreaksGiveOneRowPerLine() {
     QCOMPARE(model.entryText(0), QStringLiteral("before"));
     QCOMPARE(model.entryText(model.lineCount() - 1), QStringLiteral("after"));
     QVERIFY(!model.continuesEntry(model.lineCount() - 1));
+}
+
+void TstLogModel::overlongEntriesAreCut_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("cut");
+    const qsizetype max = TLogModel::MaxEntryChars;
+    QTest::newRow("at the limit") << QString(max, u'a') << false;
+    QTest::newRow("one past") << QString(max + 1, u'a') << true;
+    QTest::newRow("a megabyte of hex") << QStringLiteral("AB ").repeated(350000) << true;
+    // The cut never splits a surrogate pair.
+    QTest::newRow("emoji across the cut") << QString(max - 65, u'a') + QStringLiteral("\U0001F600").repeated(64) << true;
+}
+
+void TstLogModel::overlongEntriesAreCut() {
+    QFETCH(QString, text);
+    QFETCH(bool, cut);
+    // As a console writes it.
+    TLogModel model;
+    TRichEditCtrl console(&model, QString());
+    console.HeadFilter = headSet({htNull});
+    console.AddRxOther(text);
+    QCOMPARE(model.lineCount(), 1);
+    const QString kept = model.lineText(0);
+    QCOMPARE(kept, TLogModel::cutEntry(text));
+    QVERIFY(kept.size() <= TLogModel::MaxEntryChars);
+    QCOMPARE(kept == text, !cut);
+    if (!cut) return;
+    const QString note = resStr(QStringLiteral("resLogLineCut")).arg(text.size());
+    QVERIFY2(kept.endsWith(note), qPrintable(kept.right(80)));
+    QVERIFY(text.startsWith(kept.chopped(note.size())));
+    QVERIFY(!kept.chopped(note.size()).back().isHighSurrogate());
+}
+
+// A received text that looks like markup: its tip shows it as it came.
+void TstLogModel::markupInTipsShowsLiterally() {
+    TLogModel model;
+    const QString text = QStringLiteral("<font size=7 color=red>66</font> & <img src=x>");
+    model.appendLine(text, ltRxOther, 12, true, std::nullopt);
+    model.flush();
+    const QString tip = model.index(0, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY(!tip.contains(QStringLiteral("<font")) && !tip.contains(QStringLiteral("<img")));
+    QVERIFY(tip.contains(text.toHtmlEscaped()));
+    QVERIFY(tip.startsWith(u'<'));  // so the tip takes it as rich text and shows the escapes as characters
 }
 
 QTEST_GUILESS_MAIN(TstLogModel)

@@ -38,6 +38,7 @@ private Q_SLOTS:
     void messageLook();
     void writerNameAndPrefix();
     void clearsAnOverfullView();
+    void clearsAViewOfTooMuchText();
     void addDataRenderings_data();
     void addDataRenderings();
     void saveToFile();
@@ -60,6 +61,7 @@ void TstRichEditCtrl::cleanup() {
     m_model.reset();
     setStreamSwitch(true);
     TRichEditCtrl::setClearThreshold(TRichEditCtrl::MaxViewLines);
+    TRichEditCtrl::setClearThresholdBytes(TRichEditCtrl::MaxViewTextBytes);
 }
 
 void TstRichEditCtrl::headLine_data() {
@@ -235,6 +237,28 @@ void TstRichEditCtrl::clearsAnOverfullView() {
     QCOMPARE(m_model->lineCount(), 2);
     QVERIFY(m_model->lineText(0).startsWith(QStringLiteral(">[Warn]")));
     QCOMPARE(m_model->lineText(1), QStringLiteral("newest"));
+}
+
+// Few lines, but long ones: the text alone bounds the view too.
+void TstRichEditCtrl::clearsAViewOfTooMuchText() {
+    const QString line(1000, u'F');
+    TRichEditCtrl::setClearThresholdBytes(10 * 2000);
+    m_log->HeadFilter = headSet({htNull});
+    for (int i = 0; i < 11; ++i) m_log->AddRxOther(line);
+    QCOMPARE(m_model->lineCount(), 11);  // 22,000 bytes, over the limit only now
+    m_log->AddRxOther(QStringLiteral("newest"));
+    QCOMPARE(m_model->lineCount(), 1);
+    QCOMPARE(m_model->lineText(0), QStringLiteral("newest"));
+    // The limit the tool runs with.
+    TRichEditCtrl::setClearThresholdBytes(TRichEditCtrl::MaxViewTextBytes);
+    const QString longLine(TLogModel::MaxEntryChars, u'E');
+    const int lines = int(TRichEditCtrl::MaxViewTextBytes / (longLine.size() * 2));
+    for (int i = 0; i < lines; ++i) m_log->AddRxOther(longLine);
+    // "newest" and the long lines: just over 64 MB, still all there.
+    QCOMPARE(m_model->lineCount(), lines + 1);
+    QVERIFY(m_model->textBytes() > TRichEditCtrl::MaxViewTextBytes);
+    m_log->AddRxOther(QStringLiteral("after"));
+    QCOMPARE(m_model->lineCount(), 1);
 }
 
 void TstRichEditCtrl::addDataRenderings_data() {

@@ -14,9 +14,12 @@ void prepare(QProcess &proc, const QStringList &args) {
 
 }  // namespace
 
-CliResult runCli(const QStringList &args, int timeoutMs) {
+CliResult runCli(const QStringList &args, int timeoutMs) { return runCliIn(QString(), args, timeoutMs); }
+
+CliResult runCliIn(const QString &dir, const QStringList &args, int timeoutMs) {
     QProcess proc;
     prepare(proc, args);
+    if (!dir.isEmpty()) proc.setWorkingDirectory(dir);
     proc.start();
     CliResult r;
     if (!proc.waitForFinished(timeoutMs)) {

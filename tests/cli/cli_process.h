@@ -14,6 +14,8 @@ struct CliResult {
 
 // Runs zeqio-cli with `args` (English messages) until it ends or `timeoutMs` pass.
 CliResult runCli(const QStringList &args, int timeoutMs = 30000);
+// The same from the folder `dir` (a relative path in `args` is taken from there).
+CliResult runCliIn(const QString &dir, const QStringList &args, int timeoutMs = 30000);
 
 // Starts zeqio-cli for a long run (the line); the caller reads and ends it.
 void startCli(QProcess &proc, const QStringList &args);

@@ -12,7 +12,11 @@
 
 #include "cli/cli_process.h"
 #include "registers/sim_session.h"
+#include "support/free_port.h"
+#include "support/pty_pair.h"
 #include "support/sim_process.h"
+
+using TStateMap = QMap<QString, QString>;
 
 // Each command of zeqio-cli against a simulated TR4-LW on a pseudo-terminal
 // and on TCP: its main path, checked against the simulator's own state, and
@@ -29,6 +33,12 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void busyPortNamesItsHolder();
+    void verboseJsonKeepsStdoutJson();
+    void rangeRefusalIsSaidOnce();
+    void oddAnswersOfAFakeController_data();
+    void oddAnswersOfAFakeController();
+    void heldPortIsRefusedWhoeverHoldsIt_data();
+    void heldPortIsRefusedWhoeverHoldsIt();
     void writeIsEchoedAndStored();
     void setSwitchesAnOutput();
     void sendShowsTheAnswer();
@@ -37,7 +47,13 @@ private Q_SLOTS:
     void searchFindsTheAddressInRange();
     void ioWatchFollowsUntilInterrupted();
     void ioFailedReadIsNoSuccess();
+    void ioWatchEndsWhenItsPortGoes();
+    void ioSaysWhatTheMetersSay();
     void chineseCaptionsSameKeys();
+    void readRefusedOrUnanswered_data();
+    void readRefusedOrUnanswered();
+    void readTextColumns_data();
+    void readTextColumns();
 
 private:
     QStringList line() const { return {QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}; }
@@ -129,24 +145,43 @@ void TstCliCommands::readAgreesWithMbpoll() {
 
 void TstCliCommands::failures_data() {
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<QString>("simBefore");
+    QTest::addColumn<QString>("simBefore");  // commands separated by "; ", undone after the run
     QTest::addColumn<int>("exitCode");
     QTest::addColumn<QString>("said");
     const QString port = QStringLiteral("@PORT");
     QTest::newRow("no answer") << QStringList{QStringLiteral("read"), port, QStringLiteral("--timeout"), QStringLiteral("300")}
                                << "quiet on" << 2 << "No answer from address 1";
+    // The controller at the other end refuses every write.
+    QTest::newRow("controller refuses the write")
+        << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname=x")} << "unplug 0 faulty; wait 1" << 1
+        << "1: not written (the controller refused it).";
+    // Nothing listens there: the network is not to be had, no controller was asked.
+    QTest::newRow("unreachable host")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"),
+                       QString::number(freeTcpPort()), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}
+        << "" << 3 << "Cannot connect to 127.0.0.1:";
     QTest::newRow("missing port") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/ttyNONE9"), QStringLiteral("--kind"), QStringLiteral("13")}
                                   << "" << 3 << "not available";
     QTest::newRow("no kind") << QStringList{QStringLiteral("read"), QStringLiteral("--port"), QStringLiteral("/dev/null")} << "" << 4 << "--kind is needed";
     QTest::newRow("unknown command") << QStringList{QStringLiteral("reed")} << "" << 4 << "unknown command";
     QTest::newRow("not a number") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=abc")} << "" << 1 << "\"abc\" cannot be written";
     QTest::newRow("unknown row") << QStringList{QStringLiteral("write"), port, QStringLiteral("Nosuch=1")} << "" << 1 << "No row Nosuch";
-    QTest::newRow("controller refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "";
+    QTest::newRow("range check refuses") << QStringList{QStringLiteral("write"), port, QStringLiteral("modbusaddr=300")} << "" << 1 << "\"300\" cannot be written";
     QTest::newRow("write to nobody") << QStringList{QStringLiteral("write"), port, QStringLiteral("--timeout"), QStringLiteral("300"), QStringLiteral("Devname=x")}
                                      << "quiet on" << 2 << "No answer";
     QTest::newRow("no such profile") << QStringList{QStringLiteral("profile"), QStringLiteral("apply"), QStringLiteral("/nonexistent.json"), port} << "" << 1 << "nonexistent";
     QTest::newRow("no such output") << QStringList{QStringLiteral("set"), port, QStringLiteral("DO-7=on")} << "" << 1 << "No output DO-7";
     QTest::newRow("bad hex") << QStringList{QStringLiteral("send"), port, QStringLiteral("01 0G")} << "" << 1 << "";
+    QTest::newRow("baud off the list") << QStringList{QStringLiteral("write"), port, QStringLiteral("485Param=96000,EVEN,8,1")}
+                                       << "" << 1 << "not one of 300, 600";
+    QTest::newRow("write without =") << QStringList{QStringLiteral("write"), port, QStringLiteral("Devname")} << "" << 4 << "no NAME=VALUE";
+    QTest::newRow("extra word") << QStringList{QStringLiteral("io"), port, QStringLiteral("now")} << "" << 4 << "unexpected \"now\"";
+    QTest::newRow("host by name") << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("localhost"), QStringLiteral("--kind"), QStringLiteral("13")}
+                                  << "" << 4 << "dotted IPv4";
+    QTest::newRow("connection refused, in English")
+        << QStringList{QStringLiteral("read"), QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--tcp-port"), QStringLiteral("1"),
+                       QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}
+        << "" << 3 << "refused the connection (nothing listens at that TCP port) (socket code 10061)";
 }
 
 void TstCliCommands::failures() {
@@ -156,13 +191,75 @@ void TstCliCommands::failures() {
     QFETCH(QString, said);
     const int at = int(args.indexOf(QStringLiteral("@PORT")));
     if (at >= 0) args = args.mid(0, at) + line() + args.mid(at + 1);
-    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {simBefore}));
+    const QStringList before = simBefore.split(QStringLiteral("; "), Qt::SkipEmptyParts);
+    if (!before.isEmpty()) QVERIFY(simDo(m_sim, before));
     const CliResult r = runCli(args);
-    if (!simBefore.isEmpty()) QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
+    // A controller that refused everything is plugged anew; a quiet one speaks again.
+    if (!before.isEmpty())
+        QVERIFY(simDo(m_sim, {before.first().startsWith(QLatin1String("unplug")) ? QStringLiteral("unplug 0") : QStringLiteral("quiet off"),
+                              QStringLiteral("wait 1")}));
     QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
     QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    // In the language asked for: no text of the link's own left untranslated.
+    QVERIFY2(!r.err.contains("错误"), r.err.constData());
     // Errors go to stderr only.
     if (args.value(0) != QLatin1String("send")) QVERIFY2(r.out.isEmpty(), r.out.constData());
+}
+
+namespace {
+
+QByteArray withCrc(QByteArray frame) {
+    quint16 crc = 0xFFFF;
+    for (char c : frame) {
+        crc ^= quint8(c);
+        for (int i = 0; i < 8; ++i) crc = (crc & 1) ? (crc >> 1) ^ 0xA001 : crc >> 1;
+    }
+    frame.append(char(crc & 0xFF));
+    frame.append(char(crc >> 8));
+    return frame;
+}
+
+}  // namespace
+
+// A controller on a pseudo-terminal that answers each request by its
+// function code with a fixed frame: an error answer to a write is a
+// refusal, not silence; an answer that does not fit the typed request is
+// still shown by `send`, marked.
+void TstCliCommands::oddAnswersOfAFakeController_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("answers");  // function code, then the answer without CRC; ";" between
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QByteArray>("out");
+    QTest::newRow("set refused") << QStringList{QStringLiteral("set"), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("DO-2=on")}
+                                 << QByteArray("01:01010100;05:018504") << 1 << QByteArray();
+    QTest::newRow("send, an answer of another function")
+        << QStringList{QStringLiteral("send"), QStringLiteral("--crc"), QStringLiteral("01 03 00 B4 00 01")}
+        << QByteArray("03:0104020007") << 2 << QByteArray("01 04 02 00 07");
+}
+
+void TstCliCommands::oddAnswersOfAFakeController() {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, answers);
+    QFETCH(int, exitCode);
+    QFETCH(QByteArray, out);
+    QMap<quint8, QByteArray> byFunction;
+    for (const QByteArray &a : answers.split(';'))
+        byFunction.insert(quint8(a.left(2).toUInt(nullptr, 16)), withCrc(QByteArray::fromHex(a.mid(3))));
+    PtyPair pty;
+    QVERIFY(pty.isValid());
+    QProcess cli;
+    startCli(cli, args + QStringList{QStringLiteral("--port"), pty.slavePath(), QStringLiteral("--lang"), QStringLiteral("en"),
+                                     QStringLiteral("--timeout"), QStringLiteral("300")});
+    QVERIFY(cli.waitForStarted());
+    while (!cli.waitForFinished(1)) {
+        const QByteArray request = pty.readUntilQuiet(5, 50);
+        if (request.size() >= 2 && byFunction.contains(quint8(request.at(1)))) pty.write(byFunction.value(quint8(request.at(1))));
+    }
+    const QByteArray err = cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == exitCode, err.constData());
+    const QByteArray stdOut = cli.readAllStandardOutput();
+    QVERIFY2(stdOut.contains(out), stdOut.constData());
+    if (!out.isEmpty()) QVERIFY2(stdOut.contains("does not fit"), stdOut.constData());
 }
 
 void TstCliCommands::busyPortNamesItsHolder() {
@@ -172,6 +269,77 @@ void TstCliCommands::busyPortNamesItsHolder() {
     QCOMPARE(r.exitCode, 3);
     QVERIFY2(r.text().contains(QStringLiteral("in use by")) && r.text().contains(QString::number(QCoreApplication::applicationPid())),
              qPrintable(r.text()));
+}
+
+// A script reads the JSON from stdout while it watches the traffic: the
+// frames go to stderr, never into the document.
+void TstCliCommands::verboseJsonKeepsStdoutJson() {
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + line() + QStringList{QStringLiteral("--json"), QStringLiteral("--verbose")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QJsonParseError e;
+    const QJsonDocument doc = QJsonDocument::fromJson(r.out, &e);
+    QVERIFY2(e.error == QJsonParseError::NoError, r.out.constData());
+    QCOMPARE(doc.object().value(QStringLiteral("kind")).toInt(), 13);
+    // The device name's read, as it went out, CRC included.
+    QVERIFY2(r.err.contains("01 03 10 88 00 10 C0 EC"), r.err.constData());
+    QVERIFY(!r.out.contains("01 03 10 88"));
+}
+
+// The tool's own range check refuses before anything goes out: the refusal
+// is said once, nothing counts as written, and the controller keeps its value.
+void TstCliCommands::rangeRefusalIsSaidOnce() {
+    const QString before = m_sim.request(QStringLiteral("get hr 177 1"));
+    const CliResult r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("modbusaddr=300")});
+    QVERIFY2(r.exitCode == 1, qPrintable(r.text()));
+    const QString err = QString::fromUtf8(r.err);
+    QCOMPARE(err.count(QStringLiteral("\"300\" cannot be written (not a whole number from 1 to 253)")), 1);
+    QVERIFY2(!err.contains(QStringLiteral("rows written")), qPrintable(err));
+    QCOMPARE(m_sim.request(QStringLiteral("get hr 177 1")), before);
+}
+
+// A holder found by the system's own record of open files: no lock file, a
+// path other than the one the holder opened (a link to it, or the device
+// behind the link), and the holder named with its PID.
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt_data() {
+    QTest::addColumn<bool>("holderIsCli");
+    QTest::addColumn<bool>("holderViaLink");
+    QTest::newRow("a program without a lock, asked by a link") << false << false;
+    QTest::newRow("another zeqio-cli on the link, asked by the device") << true << true;
+}
+
+void TstCliCommands::heldPortIsRefusedWhoeverHoldsIt() {
+    QFETCH(bool, holderIsCli);
+    QFETCH(bool, holderViaLink);
+    const QString link = m_dir.filePath(QStringLiteral("jig"));
+    QFile::remove(link);
+    QVERIFY(QFile::link(m_sim.serialPath(), link));
+    const QString held = holderViaLink ? link : m_sim.serialPath();
+    const QString asked = holderViaLink ? m_sim.serialPath() : link;
+    QProcess holder;
+    QByteArray name;
+    if (holderIsCli) {
+        startCli(holder, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--port"), held,
+                                     QStringLiteral("--kind"), QStringLiteral("13")});
+        QVERIFY(holder.waitForReadyRead(10000));  // its first line: the port is open
+        name = "zeqio-cli";
+    } else {
+        holder.setStandardInputFile(held);
+        holder.start(QStringLiteral("sleep"), {QStringLiteral("600")});
+        QVERIFY(holder.waitForStarted());
+        name = "sleep";
+    }
+    QStringList where = line();
+    where[1] = asked;
+    const CliResult r = runCli(QStringList{QStringLiteral("read")} + where);
+    const qint64 pid = holder.processId();
+    holder.kill();
+    holder.waitForFinished();
+    QCOMPARE(r.exitCode, 3);
+    QVERIFY2(r.err.contains("in use by " + name + " (PID " + QByteArray::number(pid) + ")"), r.err.constData());
+    // Free again, the link is a port like the device, by a relative path too.
+    where[1] = QStringLiteral("jig");
+    const CliResult free = runCliIn(m_dir.path(), QStringList{QStringLiteral("read"), QStringLiteral("--json")} + where);
+    QVERIFY2(free.exitCode == 0, qPrintable(free.text()));
 }
 
 void TstCliCommands::writeIsEchoedAndStored() {
@@ -206,7 +374,7 @@ void TstCliCommands::profileApplyThenReadEqualsTheProfile() {
     r = runCli(QStringList{QStringLiteral("write")} + line() + QStringList{QStringLiteral("Devname=Changed")});
     QCOMPARE(r.exitCode, 0);
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("diff"), path} + line());
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, 1);  // rows differ
     QVERIFY2(r.out.contains("cxMultiEditorRowDevname") && r.out.contains("Changed"), r.out.constData());
     // The name identifies the controller: the window leaves it unticked, and so does apply.
     r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("apply"), path} + line());
@@ -250,6 +418,11 @@ void TstCliCommands::searchFindsTheAddressInRange() {
     CliResult r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2")});
     QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
     QCOMPARE(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringList{QStringLiteral("1  SP-9")});
+    r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("1"), QStringLiteral("--to"), QStringLiteral("2"), QStringLiteral("--json")});
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QJsonObject found = QJsonDocument::fromJson(r.out.trimmed()).object();
+    QCOMPARE(found.value(QStringLiteral("address")).toString(), QStringLiteral("1"));
+    QCOMPARE(found.value(QStringLiteral("name")).toString(), QStringLiteral("SP-9"));
     // A range without it finds nothing, and says so.
     r = runCli(port + QStringList{QStringLiteral("--from"), QStringLiteral("2"), QStringLiteral("--to"), QStringLiteral("3")});
     QCOMPARE(r.exitCode, 2);
@@ -303,12 +476,43 @@ void TstCliCommands::ioFailedReadIsNoSuccess() {
                        QStringList{QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100"), QStringLiteral("--timeout"), QStringLiteral("200")});
     QVERIFY(proc.waitForStarted() && proc.waitForReadyRead(10000));
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet on")}));
-    QTest::qWait(1000);
+    // Interrupted once a read has gone unanswered, however long that takes.
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += proc.readAllStandardError()).contains("No answer from address 1"), 10000);
     ::kill(pid_t(proc.processId()), SIGINT);
     QVERIFY(proc.waitForFinished(10000));
     QVERIFY(simDo(m_sim, {QStringLiteral("quiet off")}));
-    const QByteArray err = proc.readAllStandardError();
+    err += proc.readAllStandardError();
     QVERIFY2(proc.exitCode() == 2 && err.contains("No answer from address 1") && !err.contains(" 0 failed"), err.constData());
+}
+
+// The port vanishes under a watch (its simulator ends): the watch says so
+// and ends by itself, port unavailable, instead of failing every read.
+void TstCliCommands::ioWatchEndsWhenItsPortGoes() {
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")}));
+    QStringList where = line();
+    where[1] = sim.serialPath();
+    QProcess watch;
+    startCli(watch, QStringList{QStringLiteral("io"), QStringLiteral("--watch"), QStringLiteral("--interval"), QStringLiteral("100")} + where);
+    QVERIFY(watch.waitForReadyRead(10000));
+    sim.stop();
+    QVERIFY(watch.waitForFinished(30000));
+    const QByteArray err = watch.readAllStandardError();
+    QVERIFY2(watch.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("was lost"), err.constData());
+}
+
+// The IO page's values under the meters' captions, not their widgets'
+// names; no version keys the IO page never reads.
+void TstCliCommands::ioSaysWhatTheMetersSay() {
+    CliResult r = runCli(QStringList{QStringLiteral("io")} + line());
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QVERIFY2(!r.out.contains("Ab120Meter") && !r.out.contains("AbThermometer") && r.out.contains(" V"), r.out.constData());
+    r = runCli(QStringList{QStringLiteral("io"), QStringLiteral("--json")} + line());
+    const QJsonObject o = QJsonDocument::fromJson(r.out).object();
+    for (const QString &key : o.keys())
+        QVERIFY2(!(o.value(key).isString() && o.value(key).toString().isEmpty()), qPrintable(key));
 }
 
 void TstCliCommands::chineseCaptionsSameKeys() {
@@ -334,6 +538,127 @@ void TstCliCommands::chineseCaptionsSameKeys() {
     const CliResult r = runCli(args);
     const QString text = QString::fromUtf8(r.out);
     QVERIFY2(r.exitCode == 0 && text.contains(QStringLiteral("设备名称")) && text.contains(QRegularExpression(QStringLiteral("MCU软件版本 +V"))), qPrintable(r.text()));
+}
+
+void TstCliCommands::readRefusedOrUnanswered_data() {
+    QTest::addColumn<QStringList>("simFaults");
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<int>("exitCode");
+    // JSON key -> the state it must carry ("refused" with exception 02, or "unanswered").
+    QTest::addColumn<TStateMap>("states");
+    QTest::addColumn<QStringList>("said");
+    using M = TStateMap;
+    QTest::newRow("outputs, versions and name refused")
+        << QStringList{"--refuse-at", "0,180,181,4232"} << "en" << 1
+        << M{{"DO-1", "refused"}, {"DO-4", "refused"}, {"softwareVersion", "refused"}, {"hardwareVersion", "refused"},
+             {"cxMultiEditorRowDevname", "refused"}}
+        << QStringList{"Refused by the controller: the outputs DO-1…4 (exception 02, illegal data address)",
+                       "the software version", "the hardware version", "the device name of the IO page",
+                       "The controller refused: "};
+    QTest::newRow("clock and a logic command refused, in Chinese")
+        << QStringList{"--refuse-at", "106,154"} << "zh" << 1 << M{{"clock", "refused"}, {"logic4", "refused"}}
+        << QStringList{"控制器拒绝：时钟（异常 02，非法数据地址）", "逻辑命令 4", "控制器拒绝读取："};
+    QTest::newRow("inputs unanswered") << QStringList{"--silent-at", "32"} << "en" << 2 << M{{"DI-1", "unanswered"}, {"DI-4", "unanswered"}}
+                                       << QStringList{"No answer for: the inputs DI-1…4"};
+    QTest::newRow("refused and unanswered") << QStringList{"--refuse-at", "0", "--silent-at", "106"} << "en" << 2
+                                            << M{{"DO-2", "refused"}, {"clock", "unanswered"}}
+                                            << QStringList{"The controller refused: the outputs DO-1…4", "No answer for: the clock"};
+}
+
+// A point the controller refused or did not answer is never printed as a
+// value: null in JSON with its state beside it, left out of text and CSV; the
+// exit code says which, even when the rest was read.
+void TstCliCommands::readRefusedOrUnanswered() {
+    QFETCH(QStringList, simFaults);
+    QFETCH(QString, lang);
+    QFETCH(int, exitCode);
+    QFETCH(TStateMap, states);
+    QFETCH(QStringList, said);
+    SimProcess sim;
+    QVERIFY2(sim.start(QStringList{"--no-udp", "--no-tcp"} + simFaults), qPrintable(sim.errorString()));
+    const QStringList where{"--port", sim.serialPath(), "--kind", "13", "--lang", lang};
+
+    const CliResult json = runCli(QStringList{"read", "--json"} + where);
+    QVERIFY2(json.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(json.exitCode).arg(json.text())));
+    for (const QString &text : said) QVERIFY2(QString::fromUtf8(json.err).contains(text), qPrintable(text + "\n" + json.err));
+    // Refused is not unanswered: a refusal is never counted as "no answer".
+    if (exitCode == 1) QVERIFY2(!json.err.contains("no answer") && !json.err.contains("无应答"), json.err.constData());
+    const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+    QVERIFY(!o.isEmpty());
+    const QJsonObject stateOf = o.value("states").toObject();
+    const QJsonObject rows = o.value("rows").toObject(), io = o.value("io").toObject();
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        const QJsonValue value = rows.contains(it.key()) ? rows.value(it.key()) : io.contains(it.key()) ? io.value(it.key()) : o.value(it.key());
+        QVERIFY2(value.isNull(), qPrintable(it.key()));
+        const QJsonObject s = stateOf.value(it.key()).toObject();
+        QCOMPARE(s.value("state").toString(), it.value());
+        if (it.value() == "refused") QCOMPARE(s.value("exception").toInt(), 2);
+        else QVERIFY(!s.contains("exception"));
+    }
+    // What was read is there all the same.
+    QCOMPARE(rows.value("cxMultiEditorRowmodbusaddr").toString(), QStringLiteral("1"));
+    QVERIFY(!stateOf.contains("cxMultiEditorRowmodbusaddr"));
+
+    const CliResult csv = runCli(QStringList{"read", "--csv"} + where);
+    QCOMPARE(csv.exitCode, exitCode);
+    const CliResult text = runCli(QStringList{"read"} + where);
+    QCOMPARE(text.exitCode, exitCode);
+    QVERIFY(csv.out.contains("cxMultiEditorRowmodbusaddr,0,"));
+    for (auto it = states.cbegin(); it != states.cend(); ++it) {
+        QVERIFY2(!csv.out.contains(it.key().toUtf8() + ','), qPrintable(it.key()));
+        QVERIFY2(!text.out.contains(it.key().toUtf8() + '='), qPrintable(it.key()));
+    }
+    // The refused versions print no caption without a value.
+    if (states.contains("softwareVersion")) QVERIFY2(!text.out.contains("MCU Software Version"), text.out.constData());
+}
+
+namespace {
+// Terminal columns of a text: the Han characters and full-width forms of the
+// Chinese captions take two.
+int columnsOf(const QString &text) {
+    int n = 0;
+    for (const char32_t c : text.toUcs4()) n += (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xFF00 && c <= 0xFF60) ? 2 : 1;
+    return n;
+}
+}  // namespace
+
+void TstCliCommands::readTextColumns_data() {
+    QTest::addColumn<QString>("lang");
+    QTest::newRow("English") << "en";
+    QTest::newRow("Chinese") << "zh";
+}
+
+// The text form lines its values up in one column whatever the captions'
+// script (a CJK character takes two columns), never glues a value to a long
+// caption, tells the two voltage inputs apart, and prints the clock and the
+// logic commands it read.
+void TstCliCommands::readTextColumns() {
+    QFETCH(QString, lang);
+    QStringList args = QStringList{"read"} + line();
+    args[args.indexOf("en")] = lang;
+    const CliResult r = runCli(args);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QStringList lines = QString::fromUtf8(r.out).split('\n', Qt::SkipEmptyParts);
+    QMap<int, int> columns;  // column where the value starts -> lines
+    QStringList voltageCaptions;
+    // An empty value (a row the controller keeps empty) still has its column.
+    // Captions may hold a double space themselves; values hold none.
+    const QRegularExpression gap(QStringLiteral("^(.*\\S)( {2,})((?:\\S| (?! ))*)$"));
+    for (const QString &l : lines) {
+        const QRegularExpressionMatch m = gap.match(l);
+        QVERIFY2(m.hasMatch(), qPrintable("value glued to its caption: " + l));
+        const QString caption = m.captured(1);
+        // The voltage inputs: their values carry the unit.
+        if (m.captured(3).endsWith(" V")) voltageCaptions << caption.trimmed();
+        if (columnsOf(caption) <= 40) ++columns[columnsOf(caption) + m.captured(2).size()];
+    }
+    QVERIFY2(columns.size() == 1, qPrintable(r.out));
+    QCOMPARE(voltageCaptions.size(), 2);
+    QVERIFY2(voltageCaptions[0] != voltageCaptions[1], qPrintable(voltageCaptions.join(" | ")));
+    const QString clock = lang == "zh" ? QStringLiteral("时钟") : QStringLiteral("the clock");
+    QVERIFY2(QString::fromUtf8(r.out).contains(QRegularExpression(clock + QStringLiteral(" +20\\d\\d-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d"))), r.out.constData());
+    const QString logic = lang == "zh" ? QStringLiteral("逻辑命令 %1") : QStringLiteral("logic command %1");
+    for (int n = 1; n <= 8; ++n) QVERIFY2(r.out.contains(logic.arg(n).toUtf8()), qPrintable(logic.arg(n)));
 }
 
 QTEST_GUILESS_MAIN(TstCliCommands)

@@ -1,4 +1,6 @@
+#include <QCryptographicHash>
 #include <QFile>
+#include <memory>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -20,6 +22,10 @@ class TstCliLine : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void threeControllersAndOneFailure();
+    void portComesBackAndASwapIsNoticed();
+    void ctrlCWhileThePortIsGoneSaysSo();
+    void runEndsByItself_data();
+    void runEndsByItself();
 };
 
 namespace {
@@ -36,7 +42,158 @@ bool waitFor(QProcess &proc, QByteArray &err, const QByteArray &text, int count,
     return err.count(text) >= count;
 }
 
+// The report's rows after its header, as fields.
+QList<QStringList> reportRows(const QString &path) {
+    QFile rep(path);
+    if (!rep.open(QIODevice::ReadOnly)) return {};
+    QList<QStringList> rows;
+    const QStringList lines = QString::fromUtf8(rep.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString &l : lines.mid(1)) rows << l.split(QLatin1Char(','));
+    return rows;
+}
+
+QStringList column(const QList<QStringList> &rows, int n) {
+    QStringList out;
+    for (const QStringList &r : rows) out << r.value(n);
+    return out;
+}
+
+QByteArray sha256Of(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex() : QByteArray();
+}
+
 }  // namespace
+
+// The line over a jig whose port goes away (the simulator ends and its
+// link dangles) and comes back at the same path with the next controller;
+// then a controller that fails and is swapped for the next one at once, at
+// the same factory address: told apart by its name. Ctrl+C while a
+// controller is in hand finishes it.
+void TstCliLine::portComesBackAndASwapIsNoticed() {
+    QTemporaryDir dir;
+    const QString jig = dir.filePath(QStringLiteral("jig"));
+    const QStringList simArgs{QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--link"), jig};
+    auto sim = std::make_unique<SimProcess>();
+    QVERIFY(sim->start(simArgs));
+    const QStringList line{QStringLiteral("--port"), jig, QStringLiteral("--kind"), QStringLiteral("13"),
+                           QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--timeout"), QStringLiteral("300")};
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QVERIFY(setProfileRow(profile, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("LINE-UNIT")}));
+
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    const QString summary = dir.filePath(QStringLiteral("summary.jsonl"));
+    QProcess cli;
+    startCli(cli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
+                              QStringLiteral("20"), QStringLiteral("--report"), report, QStringLiteral("--include-identity"),
+                              QStringLiteral("--poll-ms"), QStringLiteral("100"), QStringLiteral("--summary"), summary,
+                              QStringLiteral("--operator"), QStringLiteral("Li Wei"), QStringLiteral("--station"), QStringLiteral("S-3")} +
+                      line);
+    QByteArray err;
+    QVERIFY2(waitFor(cli, err, "ready for the next controller", 1, 60000), err.constData());
+    sim.reset();
+    QVERIFY2(waitFor(cli, err, "is gone; waiting for it to come back", 1, 20000), err.constData());
+    sim = std::make_unique<SimProcess>();
+    QVERIFY(sim->start(simArgs));
+    QVERIFY2(waitFor(cli, err, "is back; carrying on", 1, 20000), err.constData());
+    QVERIFY2(waitFor(cli, err, "ready for the next controller", 2, 60000), err.constData());
+    // The next one refuses every write; it is swapped the moment it has failed.
+    sim->command(QStringLiteral("unplug 300 faulty"));
+    QVERIFY2(waitFor(cli, err, "ready for the next controller", 3, 60000), err.constData());
+    sim->command(QStringLiteral("unplug 0"));
+    QVERIFY2(waitFor(cli, err, "Another controller answers at address 1", 1, 20000), err.constData());
+    QVERIFY2(waitFor(cli, err, "A controller answers at address 1.", 4, 20000), err.constData());
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(60000));
+    err += cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 1, err.constData());
+    QVERIFY2(err.contains("3 done, 1 failed."), err.constData());
+
+    const QList<QStringList> rows = reportRows(report);
+    QCOMPARE(column(rows, 7), (QStringList{QStringLiteral("20"), QStringLiteral("21"), QString(), QStringLiteral("22")}));
+    QCOMPARE(column(rows, 8), (QStringList{QStringLiteral("done"), QStringLiteral("done"), QStringLiteral("failed"), QStringLiteral("done")}));
+    // The controller keeps its MAC to itself on the serial line: nothing is
+    // written rather than another register's value.
+    QCOMPARE(column(rows, 6), (QStringList{QString(), QString(), QString(), QString()}));
+    QVERIFY(!rows.value(2).value(9).isEmpty());
+
+    QFile sum(summary);
+    QVERIFY(sum.open(QIODevice::ReadOnly));
+    const QJsonObject run = QJsonDocument::fromJson(sum.readAll().trimmed()).object();
+    QCOMPARE(run.value(QStringLiteral("units")).toInt(), 4);
+    QCOMPARE(run.value(QStringLiteral("passed")).toInt(), 3);
+    QCOMPARE(run.value(QStringLiteral("failed")).toInt(), 1);
+    QCOMPARE(run.value(QStringLiteral("failedByReason")).toObject().size(), 1);
+    QCOMPARE(run.value(QStringLiteral("profileSha256")).toString().toLatin1(), sha256Of(profile));
+    QCOMPARE(run.value(QStringLiteral("operator")).toString(), QStringLiteral("Li Wei"));
+    QCOMPARE(run.value(QStringLiteral("station")).toString(), QStringLiteral("S-3"));
+    QVERIFY(run.value(QStringLiteral("msPerUnit")).toDouble() > 0);
+}
+
+// Ctrl+C while the run waits for its port: the summary says the port was
+// lost, and the exit code is the port's, not "done".
+void TstCliLine::ctrlCWhileThePortIsGoneSaysSo() {
+    QTemporaryDir dir;
+    const QString jig = dir.filePath(QStringLiteral("jig"));
+    auto sim = std::make_unique<SimProcess>();
+    QVERIFY(sim->start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp"), QStringLiteral("--link"), jig}));
+    const QStringList line{QStringLiteral("--port"), jig, QStringLiteral("--kind"), QStringLiteral("13"),
+                           QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--timeout"), QStringLiteral("300")};
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    const CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    QProcess cli;
+    startCli(cli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
+                              QStringLiteral("40"), QStringLiteral("--poll-ms"), QStringLiteral("100")} + line);
+    QByteArray err;
+    QVERIFY2(waitFor(cli, err, "ready for the next controller", 1, 60000), err.constData());
+    sim.reset();
+    QVERIFY2(waitFor(cli, err, "is gone; waiting for it to come back", 1, 20000), err.constData());
+    ::kill(pid_t(cli.processId()), SIGINT);
+    QVERIFY(cli.waitForFinished(20000));
+    err += cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == 3, err.constData());
+    QVERIFY2(err.contains("1 done, 0 failed.") && err.contains("was lost and did not come back"), err.constData());
+}
+
+// --max-units and --stop-on-fail end the run without Ctrl+C, each with its
+// exit code and the rows it had.
+void TstCliLine::runEndsByItself_data() {
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QStringList>("results");
+    QTest::newRow("max-units") << QStringLiteral("--max-units=1") << 0 << QStringList{QStringLiteral("done")};
+    QTest::newRow("stop-on-fail") << QStringLiteral("--stop-on-fail") << 1 << QStringList{QStringLiteral("done"), QStringLiteral("failed")};
+}
+
+void TstCliLine::runEndsByItself() {
+    QFETCH(QString, option);
+    QFETCH(int, exitCode);
+    QFETCH(QStringList, results);
+    QTemporaryDir dir;
+    SimProcess sim;
+    QVERIFY(sim.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")}));
+    const QStringList line{QStringLiteral("--port"), sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"),
+                           QStringLiteral("--lang"), QStringLiteral("en"), QStringLiteral("--timeout"), QStringLiteral("300")};
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    CliResult r = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line);
+    QVERIFY2(r.exitCode == 0, qPrintable(r.text()));
+    const QString report = dir.filePath(QStringLiteral("report.csv"));
+    QProcess cli;
+    startCli(cli, QStringList{QStringLiteral("line"), QStringLiteral("--profile"), profile, QStringLiteral("--first-address"),
+                              QStringLiteral("30"), QStringLiteral("--report"), report, QStringLiteral("--poll-ms"),
+                              QStringLiteral("100"), option} +
+                      line);
+    QByteArray err;
+    QVERIFY2(waitFor(cli, err, "Controller done: address 30.", 1, 60000), err.constData());
+    sim.command(QStringLiteral("unplug 300 faulty"));
+    QVERIFY2(cli.waitForFinished(60000), err.constData());
+    err += cli.readAllStandardError();
+    QVERIFY2(cli.exitCode() == exitCode, err.constData());
+    QCOMPARE(column(reportRows(report), 8), results);
+}
 
 void TstCliLine::threeControllersAndOneFailure() {
     QTemporaryDir dir;

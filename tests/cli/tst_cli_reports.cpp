@@ -31,9 +31,10 @@ private Q_SLOTS:
         TReadReport r;
         r.kind = 13;
         r.address = 7;
-        r.rows = {{QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("设备名称")}, {QStringLiteral("Hall, 3")}},
-                  {QStringLiteral("cxMultiEditorRow485Param"), {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("9600"), QStringLiteral("NONE")}}};
-        r.outputs = {{QStringLiteral("DO-1"), true}};
+        const TReadReport::TRead fresh{TReadState::Fresh, 0};
+        r.rows = {{QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("设备名称")}, {QStringLiteral("Hall, 3")}, fresh},
+                  {QStringLiteral("cxMultiEditorRow485Param"), {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("9600"), QStringLiteral("NONE")}, fresh}};
+        r.outputs = {{QStringLiteral("DO-1"), true, fresh}};
         const QJsonObject o = QJsonDocument::fromJson(reportJson(r)).object();
         QCOMPARE(o.value(QStringLiteral("model")).toString(), QStringLiteral("TR4-LW"));
         QCOMPARE(o.value(QStringLiteral("address")).toInt(), 7);

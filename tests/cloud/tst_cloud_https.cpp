@@ -284,6 +284,91 @@ private Q_SLOTS:
         QCOMPARE(s.pageText(), QStringLiteral("3"));
     }
 
+    // An answer that is refused or of the wrong shape is said, ends the
+    // operation, and no later call goes out with an empty list.
+    void malformedAnswers_data() {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("report");  // empty: no report
+        QTest::addColumn<int>("calls");       // after the sign-in
+        const QByteArray devs = "/zeqCloud/dev/getDevs";
+        const QByteArray points = "/zeqCloud/datadic/getDataPointInfoByDevice";
+        const QByteArray last = "/zeqCloud/datadic/getLastData";
+        const auto malformed = [](const QByteArray &path, const QString &detail) {
+            return resStr(QStringLiteral("resCloudAnswerMalformed")).arg(QString::fromLatin1(path), detail);
+        };
+        const QString notArray = resStr(QStringLiteral("resCloudAnswerNotArray"));
+        QTest::newRow("devices: data a list") << devs << QByteArray(R"({"status":0,"data":[]})")
+                                              << malformed(devs, resStr(QStringLiteral("resCloudAnswerNotObject")).arg("data")) << 1;
+        QTest::newRow("devices: dev a number") << devs << QByteArray(R"({"status":0,"data":{"total":3,"dev":7}})")
+                                               << malformed(devs, notArray.arg("dev")) << 1;
+        QTest::newRow("devices: status a text") << devs << QByteArray(R"({"status":"0","data":{}})")
+                                                << malformed(devs, resStr(QStringLiteral("resCloudAnswerNoStatus"))) << 1;
+        QTest::newRow("devices: nested 5000 deep") << devs << QByteArray(5000, '[') + QByteArray(5000, ']')
+                                                   << QString(u'*') << 1;
+        QTest::newRow("devices: refused") << devs << QByteArray(R"({"status":9,"msg":"token"})")
+                                          << resStr(QStringLiteral("resCloudAnswerRefused")).arg(QString::fromLatin1(devs), "9") << 1;
+        QTest::newRow("devices: an empty page") << devs << QByteArray(R"({"status":0,"data":{"total":0,"dev":[]}})") << QString() << 1;
+        QTest::newRow("data points: data an object") << points << QByteArray(R"({"status":0,"data":{}})")
+                                                     << malformed(points, notArray.arg("data")) << 2;
+        QTest::newRow("data points: nothing to ask") << points << QByteArray(R"({"status":0,"data":[]})") << QString() << 2;
+        QTest::newRow("last values: data a text") << last << QByteArray(R"({"status":0,"data":"x"})")
+                                                  << malformed(last, notArray.arg("data")) << 3;
+    }
+    void malformedAnswers() {
+        QFETCH(QByteArray, path);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, report);
+        QFETCH(int, calls);
+        m_peer.setScript([this, path, body](const THttpsPeer::TRequest &r) {
+            return r.path == path ? THttpsPeer::TResponse{200, body, {}, false} : scriptedCloud(r, m_devices);
+        });
+        TCloudSession s(nullptr);
+        s.rest().setBase(base());
+        s.rest().setCaFile(m_ca.caPem);
+        s.FormShow();
+        QSignalSpy errors(&s, &TCloudSession::errorReport);
+        const qsizetype first = m_peer.requests().size();
+        QVERIFY(s.cxButtonEnterClick(QStringLiteral("demo"), QStringLiteral("pw")));
+        QVERIFY(finish(s));
+        m_peer.setScript([this](const THttpsPeer::TRequest &r) { return scriptedCloud(r, m_devices); });
+        QCOMPARE(m_peer.requests().size() - first, qsizetype(1 + calls));
+        if (report.isEmpty()) {
+            QCOMPARE(errors.size(), 0);
+            return;
+        }
+        QCOMPARE(errors.size(), 1);
+        const QString said = errors.at(0).at(0).toString();
+        if (report == QLatin1String("*"))  // the parser's own words follow
+            QVERIFY2(said.contains(QString::fromLatin1(path)) &&
+                         said.contains(resStr(QStringLiteral("resCloudAnswerNotJson")).arg(QString())),
+                     qPrintable(said));
+        else
+            QCOMPARE(said, report);
+        QCOMPARE(s.logLines().last(), said);
+        // Devices without their data points do not stay listed.
+        if (path != "/zeqCloud/datadic/getLastData") QCOMPARE(s.panel().RowCount(), 0);
+    }
+
+    // An answer growing past the bound is cut while it arrives, and said.
+    void answerTooLarge() {
+        const QByteArray huge = QByteArray("{\"status\":0,\"data\":{\"total\":1,\"dev\":[],\"pad\":\"") +
+                                QByteArray(TCloudRest::MaxAnswerBytes + (1 << 20), 'x') + QByteArray("\"}}");
+        m_peer.setScript([huge](const THttpsPeer::TRequest &) { return THttpsPeer::TResponse{200, huge, {}, false}; });
+        TCloudRest rest;
+        rest.setBase(base());
+        rest.setCaFile(m_ca.caPem);
+        QSignalSpy answered(&rest, &TCloudRest::answered);
+        QSignalSpy failed(&rest, &TCloudRest::failed);
+        QVERIFY(rest.PostJson(CloudRest::DevsPath(), "{}"));
+        QVERIFY(failed.wait(kWait));
+        m_peer.setScript([this](const THttpsPeer::TRequest &r) { return scriptedCloud(r, m_devices); });
+        QCOMPARE(answered.size(), 0);
+        QCOMPARE(failed.at(0).at(2).toString(),
+                 resStr(QStringLiteral("resCloudAnswerTooLarge")).arg(CloudRest::DevsPath(), QString::number(TCloudRest::MaxAnswerBytes >> 20)));
+        QVERIFY(!rest.busy());
+    }
+
     void refusedSignInChangesNothing() {
         TCloudSession s(nullptr);
         s.rest().setBase(base());

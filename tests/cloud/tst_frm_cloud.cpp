@@ -5,6 +5,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGroupBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -491,6 +494,54 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([&] { return w.errorBox() != nullptr; }, kWait));
         QVERIFY(w.errorBox()->text().contains(QStringLiteral("127.0.0.1:1")));
         QCOMPARE(w.errorBox()->windowModality(), Qt::NonModal);
+        w.errorBox()->close();
+    }
+
+    // Every text the cloud sends (device name and id, slave, point, unit,
+    // value) and a report naming them is shown as it came: the labels are
+    // plain text, and each draws exactly what a plain label of the same text draws.
+    void outsideTextsShowLiterally() {
+        m_w->close();
+        const QString big = QStringLiteral("<font size=7 color=red>66</font>");
+        const QString link = QStringLiteral("<a href='x'>link</a><img src='y'>");
+        TCloudSession s(nullptr);
+        s.FormShow();
+        TFrmCloud w(&s);
+        const QString devs = QStringLiteral(R"({"status":0,"data":{"total":1,"dev":[{"devid":"<b>D1</b>","name":"%1","onlineStatus":1}]}})").arg(big);
+        s.ReadDevs(devs);
+        const QJsonArray points{QJsonObject{{"name", link}, {"type", 0}, {"id", 6}, {"unit", "<i>V</i>"}, {"iotModbusDataCmd", QJsonObject{{"writeRead", 0}}}}};
+        const QJsonObject slave{{"slaveName", "<h1>S</h1>"}, {"slaveIndex", "1"}, {"iotDataDescription", points}};
+        const QJsonObject info{{"status", 0}, {"data", QJsonArray{QJsonObject{{"deviceId", "<b>D1</b>"}, {"slaves", QJsonArray{slave}}}}}};
+        QList<CloudRest::TDevDataId> ids;
+        QVERIFY(s.ReadDataPointInfo(QString::fromUtf8(QJsonDocument(info).toJson()), &ids));
+        s.ReadLastValues(QStringLiteral(R"({"status":0,"data":[{"deviceId":"<b>D1</b>","slaveIndex":"1","dataPointId":"6","value":"%1"}]})").arg(big));
+        w.showCloud();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        Q_EMIT s.errorReport(big);
+
+        const QStringList outside{big, QStringLiteral("<b>D1</b>"), link, QStringLiteral("<i>V</i>"), QStringLiteral("<h1>S</h1>")};
+        QStringList seen;
+        for (QLabel *l : w.findChildren<QLabel *>()) {
+            if (!l->isVisible() || !l->text().contains(u'<')) continue;
+            QVERIFY2(outside.contains(l->text()), qPrintable(l->text()));
+            QCOMPARE(l->textFormat(), Qt::PlainText);
+            // A twin beside it, plain by construction, drawn in the same place.
+            QLabel plain(l->parentWidget());
+            plain.setTextFormat(Qt::PlainText);
+            plain.setText(l->text());
+            plain.setFont(l->font());
+            plain.setAlignment(l->alignment());
+            plain.setGeometry(l->geometry());
+            plain.show();
+            QCOMPARE(l->grab().toImage().convertToFormat(QImage::Format_ARGB32),
+                     plain.grab().toImage().convertToFormat(QImage::Format_ARGB32));
+            seen << l->text();
+        }
+        for (const QString &text : outside) QVERIFY2(seen.contains(text), qPrintable(text));
+        auto *list = w.findChild<QTreeWidget *>(QStringLiteral("cxListViewDev"));
+        QCOMPARE(list->topLevelItem(0)->text(1), big);
+        QVERIFY(w.errorBox());
+        QCOMPARE(w.errorBox()->textFormat(), Qt::PlainText);
         w.errorBox()->close();
     }
 };

@@ -2,6 +2,7 @@
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include "support/free_port.h"
 
@@ -15,10 +16,17 @@ bool TCloudProcess::start(const QStringList &extraArgs, int timeoutMs) {
     const quint16 rest = freeTcpPort();
     quint16 mqtt = freeTcpPort();
     while (mqtt == rest) mqtt = freeTcpPort();
+    return startWith(QStringList{QStringLiteral("--rest-port"), QString::number(rest), QStringLiteral("--mqtt-port"),
+                                 QString::number(mqtt), QStringLiteral("--dir"), m_dir.path()} +
+                         extraArgs,
+                     timeoutMs);
+}
+
+quint16 TCloudProcess::restPort() const { return quint16(QUrl(m_rest).port()); }
+
+bool TCloudProcess::startWith(const QStringList &args, int timeoutMs) {
     m_proc.setProgram(executable());
-    m_proc.setArguments(QStringList{QStringLiteral("--rest-port"), QString::number(rest), QStringLiteral("--mqtt-port"),
-                                    QString::number(mqtt), QStringLiteral("--dir"), m_dir.path()} +
-                        extraArgs);
+    m_proc.setArguments(args);
     m_proc.start();
     if (!m_proc.waitForStarted(timeoutMs)) {
         m_error = m_proc.errorString();

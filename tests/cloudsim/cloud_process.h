@@ -16,6 +16,10 @@ public:
 
     // False (and errorString()) when it did not get ready.
     bool start(const QStringList &extraArgs = {}, int timeoutMs = 60000);
+    // With exactly these arguments: no ports or folder of ours.
+    bool startWith(const QStringList &args, int timeoutMs = 60000);
+    // The REST port of the READY line.
+    quint16 restPort() const;
     void stop();
 
     QString restBase() const { return m_rest; }  // https://localhost:<port>

@@ -4,7 +4,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslSocket>
 #include <QSet>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -316,6 +321,56 @@ private Q_SLOTS:
         for (auto &s : idle) s->waitForConnected(5000);
         QVERIFY(!signIn(QStringLiteral("demo"), QStringLiteral("zeqio-demo")).isEmpty());
     }
+    // One account signing in over and over costs only that account its
+    // oldest sessions; 300 idle TLS connections do not lock another account
+    // out, which keeps working meanwhile.
+    void oneAccountCannotDenyAnother() {
+        QNetworkAccessManager nam;
+        QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+        conf.setCaCertificates(QSslCertificate::fromPath(m_cloud.caFile()));
+        auto post = [&](const QString &path, const QJsonObject &body) {
+            QNetworkRequest request(QUrl(m_cloud.restBase() + path));
+            request.setSslConfiguration(conf);
+            request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            std::unique_ptr<QNetworkReply> reply(nam.post(request, compact(body)));
+            if (!QTest::qWaitFor([&] { return reply->isFinished(); }, 60000)) return QJsonObject();
+            return QJsonDocument::fromJson(reply->readAll()).object();
+        };
+        const QJsonObject guest{{QStringLiteral("account"), QStringLiteral("guest")},
+                                {QStringLiteral("password"), digest(QStringLiteral("zeqio-guest"))}};
+        QStringList guestTokens;
+        for (int i = 0; i < 1000; ++i) {
+            const QJsonObject r = post(QStringLiteral("/zeqCloud/user/login"), guest);
+            guestTokens << r[QStringLiteral("data")][QStringLiteral("token")].toString();
+            QVERIFY2(!guestTokens.last().isEmpty(), qPrintable(QString::number(i)));
+        }
+        const QJsonObject page{{QStringLiteral("offset"), 0}, {QStringLiteral("limit"), 12}};
+        auto devsStatus = [&](const QString &token) {
+            return post(QStringLiteral("/zeqCloud/dev/getDevs"),
+                        {{QStringLiteral("token"), token}, {QStringLiteral("page_param"), page}})[QStringLiteral("status")]
+                .toInt(-1);
+        };
+        QCOMPARE(devsStatus(m_demoToken), 0);
+        QCOMPARE(devsStatus(guestTokens.last()), 0);
+        QCOMPARE(devsStatus(guestTokens.first()), 3);  // guest's own oldest went
+
+        // Each one through its handshake, then silent; above the server's
+        // limit of open connections the quietest make room.
+        std::vector<std::unique_ptr<QSslSocket>> idle;
+        const QUrl base(m_cloud.restBase());
+        int encrypted = 0;
+        for (int i = 0; i < 300; ++i) {
+            idle.push_back(std::make_unique<QSslSocket>());
+            idle.back()->setSslConfiguration(conf);
+            idle.back()->setPeerVerifyName(QStringLiteral("localhost"));
+            connect(idle.back().get(), &QSslSocket::encrypted, this, [&encrypted] { ++encrypted; });
+            idle.back()->connectToHostEncrypted(QStringLiteral("127.0.0.1"), quint16(base.port()));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(encrypted, 300, 60000);
+        QVERIFY(!signIn(QStringLiteral("demo"), QStringLiteral("zeqio-demo")).isEmpty());
+        QCOMPARE(devsStatus(m_demoToken), 0);
+    }
+
     void oversizedBodyRefused() {
         const TReply r = curl(QStringLiteral("/zeqCloud/user/login"), QByteArray(10 * 1024 * 1024, ' '));
         QCOMPARE(r.http, 413);

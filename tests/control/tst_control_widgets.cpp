@@ -32,6 +32,14 @@ T *child(QWidget *parent, const QString &name) {
 QColor pixelAt(QWidget *w, const QPointF &p) { return w->grab().toImage().pixelColor(p.toPoint()); }
 
 QPoint centreOf(const QRectF &r) { return r.center().toPoint(); }
+// The road's word on a point, as the wiring hands it to the page.
+void read(TIoPanelState &state, const char *id, TReadState readState) {
+    TPointState p;
+    p.state = readState;
+    p.exception = readState == TReadState::Refused ? 2 : 0;
+    state.showPointState(QString::fromLatin1(id), p);
+}
+
 }  // namespace
 
 class TstControlWidgets : public QObject {
@@ -42,6 +50,8 @@ private Q_SLOTS:
         processState().setCurrentDevId(1);
     }
     void pageHasEveryControl();
+    void pointStatesDrawDistinctly_data();
+    void pointStatesDrawDistinctly();
     void lampsShowTheModel();
     void switchesShowTheModelAndForwardPresses();
     void greyedSwitchTakesNoPress();
@@ -77,6 +87,48 @@ void TstControlWidgets::pageHasEveryControl() {
         QVERIFY(child<QLabel>(&page, QString::fromLatin1(name)));
 }
 
+void TstControlWidgets::pointStatesDrawDistinctly_data() {
+    QTest::addColumn<TReadState>("readState");
+    QTest::addColumn<QColor>("lamp");
+    QTest::addColumn<QColor>("output");
+    QTest::addColumn<bool>("tipSaysWhy");
+    const QColor unknown = IndicatorColors::unknownFace();
+    QTest::newRow("fresh") << TReadState::Fresh << IndicatorColors::lampLit() << IndicatorColors::switchOn() << false;
+    QTest::newRow("stale") << TReadState::Stale << IndicatorColors::stale(IndicatorColors::lampLit())
+                           << IndicatorColors::stale(IndicatorColors::switchOn()) << true;
+    QTest::newRow("not read yet") << TReadState::NotRead << unknown << unknown << true;
+    QTest::newRow("refused") << TReadState::Refused << unknown << unknown << true;
+    QTest::newRow("unanswered") << TReadState::Unanswered << unknown << unknown << true;
+}
+
+// An input or output is drawn lit/on only with a fresh value: a value never
+// read, refused or unanswered is no "off", and a stale one is washed out.
+void TstControlWidgets::pointStatesDrawDistinctly() {
+    QFETCH(TReadState, readState);
+    QFETCH(QColor, lamp);
+    QFETCH(QColor, output);
+    QFETCH(bool, tipSaysWhy);
+    TIoPanelState state;
+    state.applyLayout(11, false, false, true, true);
+    TIoPage page(&state);
+    page.resize(900, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    state.showInputBits(0x01);
+    state.setSwitchOn(1, true);
+    read(state, "inputs", readState);
+    read(state, "outputs", readState);
+    auto *lamp1 = child<TLedLamp>(&page, QStringLiteral("AbLED1"));
+    auto *sw1 = child<TToggleSwitch>(&page, QStringLiteral("AbToggleSwitch1"));
+    QCOMPARE(lamp1->readState(), readState);
+    QCOMPARE(sw1->readState(), readState);
+    const QPointF at = lamp1->lightRect().center() + QPointF(0, lamp1->lightRect().height() * 0.25);
+    QCOMPARE(pixelAt(lamp1, at), lamp);
+    QCOMPARE(pixelAt(sw1, sw1->trackRect().center() - QPointF(sw1->trackRect().width() * 0.3, 0)), output);
+    QCOMPARE(!lamp1->toolTip().isEmpty(), tipSaysWhy);
+    QCOMPARE(!sw1->toolTip().isEmpty(), tipSaysWhy);
+}
+
 void TstControlWidgets::lampsShowTheModel() {
     TIoPanelState state;
     TIoPage page(&state);
@@ -84,6 +136,7 @@ void TstControlWidgets::lampsShowTheModel() {
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
     state.showInputBits(0x05);
+    read(state, "inputs", TReadState::Fresh);
     auto *lamp1 = child<TLedLamp>(&page, QStringLiteral("AbLED1"));
     auto *lamp2 = child<TLedLamp>(&page, QStringLiteral("AbLED2"));
     QVERIFY(lamp1->isLit());
@@ -110,6 +163,7 @@ void TstControlWidgets::switchesShowTheModelAndForwardPresses() {
     QSignalSpy presses(&page, &TIoPage::switchPressRequested);
 
     state.setSwitchOn(2, true);
+    read(state, "outputs", TReadState::Fresh);
     auto *sw2 = child<TToggleSwitch>(&page, QStringLiteral("AbToggleSwitch2"));
     QVERIFY(sw2->isOn());
     QCOMPARE(pixelAt(sw2, sw2->trackRect().center() - QPointF(sw2->trackRect().width() * 0.3, 0)),
@@ -194,6 +248,7 @@ void TstControlWidgets::metersAndThermometersShowValues() {
 
     auto *thermo = child<TThermometer>(&page, QStringLiteral("AbThermometer4"));
     state.showAnalogBlock(80, 25000, 0);
+    read(state, "temperatures", TReadState::Fresh);
     QCOMPARE(thermo->valueText(), QStringLiteral("150.00"));
     QVERIFY(qAbs(thermo->barHeight() - thermo->trackRect().height() * 250.0 / 300.0) < 1e-6);
     // The bar is painted: just above the bottom of the tube is mercury.

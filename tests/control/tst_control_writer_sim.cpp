@@ -130,9 +130,23 @@ void TstControlWriterSim::refusedEditsWriteNothing_data() {
                                    << QStringList{"数据格式错误，请重新输入！"};
     QTest::newRow("address field no number") << "cxMultiEditorRowWanIP" << "192.168.1.x" << true
                                              << QStringList{"输入的字符不合理！"};
-    QTest::newRow("port above 65535") << "cxMultiEditorRowtcpcPort" << "70000" << true << QStringList{};
+    // The row's own range, as a profile and the command line have it: refused with the reason.
+    QTest::newRow("port above 65535") << "cxMultiEditorRowtcpcPort" << "70000" << true
+                                      << QStringList{"tcpc远程连接端口(1-65535): \"70000\" cannot be written (not a "
+                                                     "whole number from 1 to 65535)."};
+    QTest::newRow("port 0") << "cxMultiEditorRowtcpcPort" << "0" << true
+                            << QStringList{"tcpc远程连接端口(1-65535): \"0\" cannot be written (not a whole number "
+                                           "from 1 to 65535)."};
+    QTest::newRow("address 254") << "cxMultiEditorRowmodbusaddr" << "254" << true
+                                 << QStringList{"主从机地址(1-253): \"254\" cannot be written (not a whole number "
+                                                "from 1 to 253)."};
+    QTest::newRow("choice outside its list") << "cxMultiEditorRow485mode" << "3" << true
+                                             << QStringList{"Rs485模式(1.主机 2.从机): \"3\" cannot be written (not "
+                                                            "one of 1, 2)."};
+    QTest::newRow("calibration above 65535") << "cxMultiEditorRowCalibrationV1" << "70000" << true
+                                             << QStringList{"电压1自校准  斜率: \"70000 / \" cannot be written (电压1自校准  斜率: not a whole number from 0 to 65535)."};
     QTest::newRow("fraction") << "cxMultiEditorRowtcpcPort" << "502.5" << true << QStringList{"输入的字符不合理！"};
-    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"串口未打开"};
+    QTest::newRow("port closed") << "cxMultiEditorRowtcpcPort" << "502" << false << QStringList{"The serial port is not open"};
 }
 
 void TstControlWriterSim::refusedEditsWriteNothing() {
@@ -314,7 +328,7 @@ void TstControlWriterSim::autoRefreshShowsTheController() {
     bench->comm.Close();
     QTRY_VERIFY_WITH_TIMEOUT(!io.autoRefresh(), 5000);
     QVERIFY(!bench->road->refreshTimer().isActive());
-    QCOMPARE(bench->serialWarnings(), QStringList{"串口未打开"});
+    QCOMPARE(bench->serialWarnings(), QStringList{"The serial port is not open"});
 
     io.setAutoRefresh(true);
     QVERIFY(bench->road->refreshTimer().isActive());

@@ -1,9 +1,11 @@
 // Profile files the tool must not write from: each case gives its message and
 // leaves the rows it concerns out of what would be written.
 #include <QDate>
+#include <QJsonDocument>
 #include <QLocale>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <QTest>
 
 #include "base/process_state.h"
@@ -101,9 +103,37 @@ private Q_SLOTS:
     // Files a profile cannot be: too large by what is read, not by the size
     // the file reports, and thousands of rows told in one line.
     void boundedFiles() {
-        QCOMPARE(loadProfileDiff(QStringLiteral("/dev/zero"), grid, 13).refusal,
-                 QStringLiteral("zero is larger than 4 MB, far more than a parameter profile: it is not read."));
         QTemporaryDir dir;
+        // Neither waited on (a pipe with no writer, a device) nor read at all.
+        const QString fifo = dir.filePath(QStringLiteral("pipe.json"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString huge = dir.filePath(QStringLiteral("huge %1.json"));
+        {
+            QFile sparse(huge);
+            QVERIFY(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64(1) << 30));
+        }
+        // A name holding "%1" and "%2" comes out as it is.
+        const QString cut = dir.filePath(QStringLiteral("cut %1 %2.json"));
+        {
+            QFile part(cut);
+            QVERIFY(part.open(QIODevice::WriteOnly));
+            part.write(profileJson(13, QString()).left(40));
+        }
+        QJsonParseError error{};
+        QJsonDocument::fromJson(profileJson(13, QString()).left(40), &error);
+        const int at = error.offset;
+        const struct {
+            QString path;
+            QString refusal;
+        } cases[] = {
+            {QStringLiteral("/dev/zero"), QStringLiteral("Could not read /dev/zero: not a regular file")},
+            {fifo, QStringLiteral("Could not read %1: not a regular file").arg(fifo)},
+            {huge, QStringLiteral("huge %1.json is larger than 4 MB, far more than a parameter profile: it is not read.")},
+            {cut, QStringLiteral("cut %1 %2.json is cut short or damaged (unreadable at byte %3 of 40): nothing is written.")
+                      .replace(QStringLiteral("%3"), QString::number(at))},
+        };
+        for (const auto &c : cases) QCOMPARE(loadProfileDiff(c.path, grid, 13).refusal, c.refusal);
+
         const QString path = dir.filePath(QStringLiteral("many.json"));
         QStringList rows;
         for (int i = 0; i < 45012; ++i)

@@ -83,6 +83,9 @@ private Q_SLOTS:
         QTest::newRow("line baud above 24 bits")
             << line << QStringList{"16777216", "NONE", "8", "1"}
             << "RS485波特率: not a whole number from 300 to 16777215";
+        QTest::newRow("line baud off the list")
+            << line << QStringList{"96000", "EVEN", "8", "1"}
+            << "RS485波特率: not one of 300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 43000, 56000, 57600, 115200, 230400";
         QTest::newRow("line parity")
             << line << QStringList{"9600", "none", "8", "1"} << "校验位: not one of NONE, ODD, EVEN, MARK, SPACE";
         QTest::newRow("line data bits 6")

@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "control/control_bench.h"
+#include "base/resource_strings.h"
 #include "control/profile_session.h"
+#include "link/comm_ctrl.h"
 #include "registers/sim_session.h"
 #include "support/sim_process.h"
 
@@ -111,11 +113,19 @@ private Q_SLOTS:
         QVERIFY(session.load(path).entries.isEmpty());
 
         // B falls silent once its name was read: the read ends with rows unread.
-        bench->road->dxBarLargeButtonQueryClick();
-        QDeadlineTimer deadline(60000);
-        while (!bench->row("cxMultiEditorRowDevname")->cellValue(0) && !deadline.hasExpired()) QTest::qWait(5);
-        QVERIFY(simDo(simB, {"quiet on"}));
-        while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        // It is silent before the next request goes out, whatever the load.
+        bool quiet = false;
+        {
+            QObject context;
+            connect(bench->road.get(), &TDeviceRoad::requestSettled, &context, [&] {
+                if (!quiet) quiet = simDo(simB, {"quiet on"});
+            });
+            bench->road->dxBarLargeButtonQueryClick();
+            QDeadlineTimer deadline(60000);
+            while (!bench->road->queue().isEmpty() && !deadline.hasExpired()) QTest::qWait(20);
+        }
+        QVERIFY(quiet);
+        QVERIFY(bench->row("cxMultiEditorRowDevname")->cellValue(0));
         QVERIFY(simDo(simB, {"quiet off"}));
         QTRY_COMPARE(session.origin().state(), TGridOrigin::TState::Read);
         QVERIFY(!session.origin().unreadRows().isEmpty());
@@ -139,6 +149,80 @@ private Q_SLOTS:
             if (e.rowName == QLatin1String("cxMultiEditorRowtcpcPort")) QVERIFY(e.controller.isEmpty());
         // The time-outs' warnings are this case's own.
         bench->serialLog.clear();
+    }
+
+    // A read under way when the address changes: what is still queued for
+    // the previous controller goes, and its late answer fills nothing.
+    void readStopsWhenTheAddressChanges() {
+        TProfileSession session(*bench->road, bench->grid, bench->io);
+        bench->comm.Close();
+        QVERIFY(bench->openSerial(simA.serialPath()));
+        processState().setCurrentDevId(7);
+        // After the first answer, once the next request is on its way.
+        QObject context;  // the hooks below end with this case
+        int queuedAtChange = -1;
+        int lateBytes = 0;  // the length of the answer to the request on its way
+        QSignalSpy progress(bench->road.get(), &TDeviceRoad::progressVisibleChanged);
+        bool readOverAtChange = false;
+        const QMetaObject::Connection first =
+            connect(bench->road.get(), &TDeviceRoad::requestSettled, &context, [&] {
+                QObject::disconnect(first);
+                QMetaObject::invokeMethod(&context, [&] {
+                    const TDataBind *head = bench->road->queue().head();
+                    if (!head || head->Status != TOrderStatus::osWaitResult || head->FunCodeR != 3) return;
+                    lateBytes = 5 + 2 * head->Len;
+                    processState().setCurrentDevId(8);
+                    queuedAtChange = bench->road->queue().count();
+                    readOverAtChange = !progress.isEmpty() && !progress.last().at(0).toBool();
+                }, Qt::QueuedConnection);
+            });
+        QList<TGridOrigin::TState> states;
+        connect(&session.origin(), &TGridOrigin::stateChanged, &context,
+                [&](TGridOrigin::TState state) { states << state; });
+        int received = 0;
+        connect(&bench->comm, &TCommCtrl::blockReceived, &context, [&](const QByteArray &b) {
+            if (queuedAtChange >= 0) received += int(b.size());
+        });
+        bench->road->dxBarLargeButtonQueryClick();
+        QTRY_VERIFY_WITH_TIMEOUT(queuedAtChange >= 0, 10000);
+        QCOMPARE(queuedAtChange, 0);
+        // Over at once, not at the next tick: a read started now is one of its own.
+        QVERIFY(readOverAtChange);
+        QCOMPARE(session.origin().state(), TGridOrigin::TState::NotRead);
+        // The answer to the request that was on its way comes, and answers nothing.
+        QTRY_VERIFY_WITH_TIMEOUT(received >= lateBytes, 10000);
+        QVERIFY(bench->road->queue().isEmpty());
+        for (const TParamGridRow *row : bench->grid.rows())
+            for (int e = 0; e < row->editorCount(); ++e) QVERIFY2(!row->cellValue(e), qPrintable(row->objectName()));
+        // Never shown as read: the read was A's at address 7, cut short.
+        QCOMPARE(states, (QList<TGridOrigin::TState>{TGridOrigin::TState::Reading, TGridOrigin::TState::NotRead}));
+        bench->serialLog.clear();
+    }
+
+    // A comparison made while A was shown is not written to B, though B has
+    // been read in full since.
+    void writeRefusedForAnotherController() {
+        TProfileSession session(*bench->road, bench->grid, bench->io);
+        const QString path = dir.filePath("port-777.json");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(R"({"format": "ZeqIO parameter profile", "formatVersion": 1, "productKind": 13,
+                      "rows": [{"register": 4213, "row": "cxMultiEditorRowtcpcPort", "values": ["777"]}]})");
+        file.close();
+        readDevice(simA, 7);
+        TProfileDiff diff = session.load(path);
+        QCOMPARE(names(diff.entries), QStringList{"cxMultiEditorRowtcpcPort"});
+        QVERIFY(diff.entries.first().ticked);
+
+        readDevice(simB, 1);
+        QCOMPARE(session.origin().state(), TGridOrigin::TState::Read);
+        const QList<int> before = regs(simB, 4213, 1);
+        QString refusal;
+        QVERIFY(!session.write(diff.entries, diff.originKey, &refusal));
+        QCOMPARE(refusal, resStr(QStringLiteral("resProfileOriginChanged")).arg(session.origin().currentText()));
+        QVERIFY(bench->road->queue().isEmpty());
+        QCOMPARE(regs(simB, 4213, 1), before);
+        QVERIFY(before != QList<int>{777});
     }
 
     void copiesAToB() {

@@ -80,9 +80,10 @@ const QList<QPair<QString, QStringList>> kNotProblems{
     {"a title, label, button, count or state of a window",
      {"resProfileWhere", "resProfileCalibrationCells", "resProfileDiffWhat", "resLogMatches", "resLogNoMatch",
       "resCloudConfirmTitle", "resCloudEditTitle", "resCloudEditPrompt", "resCloudCancel", "resFleetOnline",
-      "resFleetConnecting"}},
+      "resFleetConnecting", "resFleetNotRead", "resFleetUnanswered", "resFleetRefused", "resFleetStale", "resFleetFresh"}},
     {"the question before an action asked for",
-     {"resCloudConfirmChange", "resFleetConfirmWrite", "resFleetSwitchOn", "resFleetSwitchOff"}},
+     {"resCloudConfirmChange", "resFleetConfirmWrite", "resFleetSwitchOn", "resFleetSwitchOff", "resFleetConfirmWriteMany",
+      "resFleetNotWrittenMany"}},
     {"shown by no part of this build", {"resCloudUnavailable", "resCliNoIdentityRow"}},
 };
 

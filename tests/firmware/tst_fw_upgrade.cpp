@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
+#include "firmware/firmware_image.h"
 #include "firmware/fw_upgrade.h"
 #include "link/comm_ctrl.h"
 #include "support/pty_pair.h"
@@ -389,6 +391,8 @@ private Q_SLOTS:
         QTest::newRow("missing file") << "missing.bin" << "resFwFileMissing";
         QTest::newRow("a folder") << "folder" << "resFwFileNotPlain";
         QTest::newRow("an empty file") << "empty.bin" << "";
+        QTest::newRow("a pipe") << "pipe.bin" << "resFwFileNotPlain";
+        QTest::newRow("a 1 GB file") << "huge.bin" << "resFwFileTooLarge";
     }
     void unreadableImage() {
         QFETCH(QString, name);
@@ -398,6 +402,12 @@ private Q_SLOTS:
         QFile empty(r.dir.filePath(QStringLiteral("empty.bin")));
         QVERIFY(empty.open(QIODevice::WriteOnly));
         empty.close();
+        // A pipe nobody writes to would hold an open that waits for a writer.
+        QCOMPARE(::mkfifo(QFile::encodeName(r.dir.filePath(QStringLiteral("pipe.bin"))).constData(), 0600), 0);
+        // Sparse: a gigabyte on the disk's word only, never read.
+        QFile huge(r.dir.filePath(QStringLiteral("huge.bin")));
+        QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize(qint64(1) << 30));
+        huge.close();
         QVERIFY(r.up.loadImage(r.imagePath));
         const QString path = r.dir.filePath(name);
         QVERIFY(!r.up.start(r.pty.slavePath(), path));
@@ -405,9 +415,13 @@ private Q_SLOTS:
         QVERIFY(!r.up.comm().OpenStatus());
         QVERIFY(!r.up.isBusy());
         QVERIFY(r.up.statusText() != resStr(QStringLiteral("resSuccess")));
+        QString why = resStr(reason);
+        if (name == QLatin1String("huge.bin"))
+            why = why.arg(QString::number(qint64(1) << 30), QString::number(MaxFirmwareImageBytes));
         const QString line = reason.isEmpty() ? resStr(QStringLiteral("resFwFileEmpty")).arg(path)
-                                              : resStr(QStringLiteral("resFwFileError")).arg(path, resStr(reason));
+                                              : resStr(QStringLiteral("resFwFileError")).arg(path, why);
         QVERIFY2(logHas(r.up.logModel(), line), qPrintable(line));
+        QCOMPARE(r.up.statusText(), line);
         // Nothing reached the line.
         QVERIFY(r.takeFor(200).isEmpty());
     }
@@ -420,6 +434,48 @@ private Q_SLOTS:
         QVERIFY(logHas(r.up.logModel(), port + QStringLiteral(" Open Failure ")));
         QVERIFY(!r.up.promptTimer().isActive());
         QVERIFY(!r.up.isBusy());
+    }
+
+    // However an upgrade ends, from whichever step, the line is the main
+    // window's again: left in a mode of the bootloader's dialogue, its
+    // answers would go to nobody.
+    void linkModeIsModbusAfterEveryEnding_data() {
+        QTest::addColumn<QString>("stage");
+        QTest::addColumn<QString>("ending");
+        for (const char *stage : {"prompting", "menu answered", "transferring"})
+            for (const char *ending : {"stop", "abandon", "port lost"})
+                QTest::addRow("%s, %s", stage, ending) << QString::fromLatin1(stage) << QString::fromLatin1(ending);
+    }
+    void linkModeIsModbusAfterEveryEnding() {
+        QFETCH(QString, stage);
+        QFETCH(QString, ending);
+        Rig r;
+        if (stage == QLatin1String("transferring")) {
+            r.reachTransfer();
+        } else {
+            QVERIFY(r.up.start(r.pty.slavePath(), r.imagePath));
+            QCOMPARE(r.takePrompts(1), QByteArray("H"));
+            if (stage == QLatin1String("menu answered")) {
+                r.answer(kMenu);
+                QCOMPARE(r.take(1), QByteArray("F"));
+                QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkBootAnswered));
+            }
+        }
+        QVERIFY(r.up.isBusy());
+        if (ending == QLatin1String("stop")) {
+            r.up.stop();
+        } else if (ending == QLatin1String("abandon")) {
+            QVERIFY(r.up.abandon());
+        } else {
+            const int devnull = ::open("/dev/null", O_RDWR);
+            QVERIFY(devnull >= 0);
+            QVERIFY(::dup2(devnull, r.pty.masterFd()) >= 0);
+            ::close(devnull);
+            QTRY_COMPARE_WITH_TIMEOUT(r.up.state(), TFwUpgrade::TState::Failed, 10000);
+        }
+        QVERIFY(!r.up.isBusy());
+        QVERIFY(!r.up.comm().OpenStatus());
+        QCOMPARE(processState().linkMode(), quint8(TProcessState::LinkModbus));
     }
 
     void lostPortFailsTheUpgrade() {

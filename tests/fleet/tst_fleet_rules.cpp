@@ -4,6 +4,7 @@
 
 #include "fleet/fleet.h"
 #include "fleet/fleet_csv.h"
+#include "fleet/fleet_marks.h"
 #include "fleet/fleet_points_geometry.h"
 #include "fleet/fleet_requests.h"
 #include "fleet/fleet_schedule.h"
@@ -16,6 +17,7 @@ private Q_SLOTS:
     void targets();
     void targetsTextKeepsGoodEntriesOnly();
     void requests();
+    void noTwoRequestsInARowAlike();
     void rounds_data();
     void rounds();
     void intervalChangeBurstsNothing();
@@ -24,6 +26,7 @@ private Q_SLOTS:
     void csv();
     void geometry();
     void intervalIsBounded();
+    void marksKeptAsText();
 };
 
 void TstFleetRules::targets_data() {
@@ -65,18 +68,50 @@ void TstFleetRules::requests() {
         for (const TFleetRequest &r : reqs) out << QString::fromLatin1(r.frame.toHex(' '));
         return out;
     };
-    QCOMPARE(hex(FleetRequests::identity(7)), (QStringList{"07 03 10 88 00 10", "07 03 00 b4 00 01", "07 03 00 b5 00 01",
-                                                            "07 02 00 20 00 08"}));
-    QCOMPARE(hex(FleetRequests::round(1, 8, {})), (QStringList{"01 02 00 20 00 08", "01 01 00 00 00 08"}));
+    QCOMPARE(hex(FleetRequests::identity(7)), (QStringList{"07 03 10 88 00 10", "07 03 00 b4 00 02", "07 02 00 20 00 08"}));
+    QCOMPARE(hex(FleetRequests::round(1, 8, {})), (QStringList{"01 01 00 00 00 08", "01 02 00 20 00 08"}));
     TFleetAnalogBlocks blocks;
     blocks.voltages = TFleetAnalogBlocks::Refused;
     QCOMPARE(hex(FleetRequests::round(2, 4, blocks)),
-             (QStringList{"02 02 00 20 00 04", "02 01 00 00 00 04", "02 03 00 50 00 08", "02 03 00 60 00 08"}));
+             (QStringList{"02 03 00 50 00 08", "02 02 00 20 00 04", "02 03 00 60 00 08", "02 01 00 00 00 04"}));
+    QCOMPARE(hex({FleetRequests::ping(3)}), (QStringList{"03 03 10 88 00 01"}));
     QCOMPARE(FleetRequests::kindOfProbe(true), 11);
     QCOMPARE(FleetRequests::kindOfProbe(false), 13);
-    QCOMPARE(FleetRequests::versionText(TFleetAsk::SoftwareVersion, QByteArray::fromHex("0123")), QStringLiteral("V1.2.3"));
-    QCOMPARE(FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("0210")), QStringLiteral("V2.1"));
-    QVERIFY(!FleetRequests::versionText(TFleetAsk::HardwareVersion, QByteArray::fromHex("02")));
+    QCOMPARE(FleetRequests::versionTexts(QByteArray::fromHex("01230210")),
+             std::make_optional(std::make_pair(QStringLiteral("V1.2.3"), QStringLiteral("V2.1"))));
+    QVERIFY(!FleetRequests::versionTexts(QByteArray::fromHex("012302")));
+}
+
+// A repeater that sends an answer twice must never have the copy taken for
+// the next request: no two requests in a row share function and length,
+// whichever analog blocks a controller serves, and the ping shares its shape
+// with none.
+void TstFleetRules::noTwoRequestsInARowAlike() {
+    const auto shape = [](const TFleetRequest &r) { return r.frame.mid(1, 1) + r.frame.mid(4, 2); };
+    const QByteArray ping = shape(FleetRequests::ping(1));
+    for (int refused = 0; refused < 8; ++refused) {
+        TFleetAnalogBlocks b;
+        b.temperatures = refused & 1 ? TFleetAnalogBlocks::Refused : TFleetAnalogBlocks::Served;
+        b.voltages = refused & 2 ? TFleetAnalogBlocks::Refused : TFleetAnalogBlocks::Served;
+        b.currents = refused & 4 ? TFleetAnalogBlocks::Refused : TFleetAnalogBlocks::Unknown;
+        for (int points : {4, 8}) {
+            const QList<TFleetRequest> all = FleetRequests::identity(1) + FleetRequests::round(1, points, b);
+            for (qsizetype i = 0; i < all.size(); ++i) {
+                QVERIFY(shape(all[i]) != ping);
+                if (i > 0) QVERIFY2(shape(all[i]) != shape(all[i - 1]), qPrintable(QStringLiteral("%1 points, %2 refused, #%3").arg(points).arg(refused).arg(i)));
+            }
+        }
+    }
+    // Rounds that follow each other at once still part by the least gap.
+    TFleetSchedule s(1000);
+    s.setGapMs(100);
+    s.ready(0);
+    s.roundStarted(0);
+    s.roundEnded(2500);
+    QCOMPARE(*s.nextRoundAt(), 2600);
+    s.roundStarted(2600);
+    s.roundEnded(2700);
+    QCOMPARE(*s.nextRoundAt(), 3000);
 }
 
 void TstFleetRules::rounds_data() {
@@ -154,21 +189,35 @@ void TstFleetRules::retryPauses() {
     TFleetSchedule s;
     QList<int> pauses;
     for (int i = 0; i < 7; ++i) pauses << s.failed();
-    QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 8000, 16000, 30000, 30000}));
+    QCOMPARE(pauses, (QList<int>{1000, 2000, 4000, 5000, 5000, 5000, 5000}));
     s.answered();
     QCOMPARE(s.failed(), 1000);
     QCOMPARE(s.retryPauseMs(), 2000);
 }
 
 void TstFleetRules::texts() {
-    QCOMPARE(TFleetTableModel::bitsText(quint8(0b0101), 4), QStringLiteral("1 0 1 0"));
-    QCOMPARE(TFleetTableModel::bitsText(std::nullopt, 4), QString());
+    TFleetReading<quint8> bits;
+    QCOMPARE(TFleetTableModel::bitsText(bits, 4), QString());
+    bits.setFresh(0b0101, 1000);
+    QCOMPARE(TFleetTableModel::bitsText(bits, 4), QStringLiteral("1 0 1 0"));
     QCOMPARE(TFleetTableModel::ageText(0, 5000), QString());
     QCOMPARE(TFleetTableModel::ageText(1000, 2450), QStringLiteral("1.4 s"));
     TFleetStatus s;
-    s.temperatures = std::make_pair(quint16(12345), quint16(0));
-    s.voltages = std::make_pair(quint16(5000), quint16(10000));
-    QCOMPARE(TFleetTableModel::analogText(s), QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V"));
+    s.temperatures.setFresh({12345, 0}, 1000);
+    s.voltages.setFresh({5000, 10000}, 1000);
+    QCOMPARE(TFleetTableModel::analogText(s, 2000), QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V"));
+    // Off line: the values stay, marked with their age; a refused block says so.
+    s.loseReadings();
+    s.currents.setRefused(2);
+    QCOMPARE(TFleetTableModel::analogText(s, 8500),
+             QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)  (stale, 7.5 s old)"));
+    QCOMPARE(TFleetTableModel::analogText(s, 8500, false),
+             QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)"));
+    // A reading never made stays without a value when the controller goes.
+    TFleetReading<quint8> never;
+    never.lose();
+    QCOMPARE(never.state, TFleetPointState::Unanswered);
+    QVERIFY(!never.hasValue());
 }
 
 void TstFleetRules::csv() {
@@ -181,18 +230,20 @@ void TstFleetRules::csv() {
     fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3"));
     const QByteArray csv = FleetCsv::snapshot(fleet, 1765800000000);
     QVERIFY(csv.startsWith("\xEF\xBB\xBFtime,name,ip,port,address,"));
-    QVERIFY2(csv.contains(",10.0.0.9,502,3,,,,connecting,,,,,0,0\n"), csv.constData());
+    QVERIFY2(csv.contains(",10.0.0.9,502,3,,,,connecting,,,not_read,,not_read,,not_read,0,0,,\n"), csv.constData());
 
     QTemporaryDir dir;
     TFleetEventLog log;
     QCOMPARE(log.open(dir.filePath("events.csv")), QString());
-    QVERIFY(log.record(1765800000000, "hall, east", "10.0.0.9", 3, true, 2, true));
+    QVERIFY(log.record(1765800000000, "hall, east", "10.0.0.9", 3, TFleetEventLog::OutputWritten, 2, true));
+    QVERIFY(log.record(1765800000000, "hall, east", "10.0.0.9", 3, TFleetEventLog::WentOffline, 0, false, "No answer"));
     log.close();
     QFile f(dir.filePath("events.csv"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = f.readAll().split('\n');
-    QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBFtime,name,ip,address,point,state"));
-    QVERIFY2(lines[1].endsWith(",\"hall, east\",10.0.0.9,3,DO-2,1"), lines[1].constData());
+    QCOMPARE(lines[0], QByteArray("\xEF\xBB\xBFtime,name,ip,address,point,state,event,reason"));
+    QVERIFY2(lines[1].endsWith(",\"hall, east\",10.0.0.9,3,DO-2,1,output_written,"), lines[1].constData());
+    QVERIFY2(lines[2].endsWith(",\"hall, east\",10.0.0.9,3,,,offline,No answer"), lines[2].constData());
     QVERIFY(!log.open(dir.filePath("no/such/folder.csv")).isEmpty());
 }
 
@@ -216,6 +267,34 @@ void TstFleetRules::intervalIsBounded() {
     QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Added);
     QCOMPARE(fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3")), TFleet::Duplicate);
     QCOMPARE(fleet.manualTargets().size(), 1);
+}
+
+// Groups are free text: whatever the operator types survives the settings
+// file; what does not read is left out.
+void TstFleetRules::marksKeptAsText() {
+    TFleetMarks m;
+    m.groups.insert("10.0.0.9:502:3", "Hall 2; line=A, 东");
+    m.groups.insert("10.0.0.8:502:1", "Pumps");
+    m.alarmInputs.insert("10.0.0.9:502:3", {3, 1});
+    const TFleetMarks back = TFleetMarks::fromText(m.groupsText(), m.alarmInputsText());
+    QCOMPARE(back.groups, m.groups);
+    QCOMPARE(back.alarmInputs, m.alarmInputs);
+    QCOMPARE(m.alarmInputsText(), QStringLiteral("10.0.0.9:502:3=1,3"));
+    const TFleetMarks bad = TFleetMarks::fromText("=x;k=", "k=0,9,x;j=2");
+    QVERIFY(bad.groups.isEmpty());
+    QCOMPARE(bad.alarmInputs, (QHash<QString, QSet<int>>{{"j", {2}}}));
+
+    TFleet fleet;
+    fleet.addManual(*fleetTargetOf("10.0.0.9", "502", "3"));
+    fleet.addManual(*fleetTargetOf("10.0.0.8", "502", "1"));
+    fleet.setGroup(0, "  Hall 2 ");
+    fleet.setGroup(1, "Annex");
+    QCOMPARE(fleet.group(0), QStringLiteral("Hall 2"));
+    QCOMPARE(fleet.groupNames(), (QStringList{"Annex", "Hall 2"}));
+    // The snapshot names the group of each row, in the order asked.
+    const QList<QByteArray> lines = FleetCsv::snapshot(fleet, 1765800000000, {1, 0}).split('\n');
+    QVERIFY2(lines[1].contains(",10.0.0.8,") && lines[1].endsWith(",Annex"), lines[1].constData());
+    QVERIFY2(lines[2].contains(",10.0.0.9,") && lines[2].endsWith(",Hall 2"), lines[2].constData());
 }
 
 QTEST_GUILESS_MAIN(TstFleetRules)

@@ -4,7 +4,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "base/resource_strings.h"
 #include "fleet/fleet.h"
+#include "fleet_sim_values.h"
 #include "support/free_port.h"
 #include "support/run_until.h"
 #include "support/sim_process.h"
@@ -32,6 +34,7 @@ private Q_SLOTS:
     void statesAndIndependence();
     void restartedControllerComesBack();
     void writeReachesOnlyItsController();
+    void repeatedAnswersShowNothingFalse();
 
 private:
     bool startPhoenix();
@@ -71,7 +74,7 @@ void TstFleetSim::initTestCase() {
 void TstFleetSim::statesAndIndependence() {
     QVERIFY(runUntil([this] {
         for (int i : {Tr8, Tr4, Tr8b, Slow, Phoenix})
-            if (status(i).state != TFleetStatus::Online || !status(i).outputs) return false;
+            if (status(i).state != TFleetStatus::Online || !status(i).outputs.isFresh()) return false;
         return status(Silent).state == TFleetStatus::Offline;
     }, 15000));
     QCOMPARE(status(Tr8).kind, 11);
@@ -79,8 +82,8 @@ void TstFleetSim::statesAndIndependence() {
     QCOMPARE(status(Tr8).name, QStringLiteral("ZEQ-TR8-LW-1"));
     QCOMPARE(status(Tr4).kind, 13);
     QCOMPARE(status(Tr4).points, 4);
-    QVERIFY(status(Tr4).temperatures && status(Tr4).voltages);
-    QVERIFY(!status(Tr8).temperatures);
+    QVERIFY(status(Tr4).temperatures.isFresh() && status(Tr4).voltages.isFresh());
+    QCOMPARE(status(Tr8).temperatures.state, TFleetPointState::NotRead);
     QVERIFY(status(Tr4).softwareVersion.startsWith(u'V'));
     QVERIFY(status(Silent).timeouts >= 1);
     QVERIFY(!status(Silent).lastError.isEmpty());
@@ -98,8 +101,8 @@ void TstFleetSim::statesAndIndependence() {
     QVERIFY2(worst < 1500, qPrintable(QStringLiteral("oldest answer %1 ms").arg(worst)));
     QCOMPARE(status(Tr8).timeouts, 0);
     QCOMPARE(status(Slow).timeouts, 0);
-    // Its retries come further apart.
-    QVERIFY(m_fleet.poller(Silent).retryPauseMs() > TFleetSchedule::FirstRetryMs);
+    // It takes connections but answers nothing: that is what it is told by.
+    QCOMPARE(status(Silent).lastError, resStr(QStringLiteral("resFleetNoAnswer")).arg(2000));
 }
 
 void TstFleetSim::restartedControllerComesBack() {
@@ -109,30 +112,79 @@ void TstFleetSim::restartedControllerComesBack() {
     QVERIFY(startPhoenix());
     QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 20000);
     QCOMPARE(status(Tr8).state, TFleetStatus::Online);
+    // Its failures while it was away lengthened the pause; back, the next
+    // failure pauses the first pause again.
+    QCOMPARE(m_fleet.poller(Phoenix).retryPauseMs(), TFleetSchedule::FirstRetryMs);
 }
 
 void TstFleetSim::writeReachesOnlyItsController() {
-    QTRY_COMPARE_WITH_TIMEOUT(status(Phoenix).state, TFleetStatus::Online, 15000);
-    QTRY_VERIFY_WITH_TIMEOUT(status(Slow).outputs.has_value(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(Phoenix).state == TFleetStatus::Online && status(Phoenix).outputs.isFresh(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(status(Slow).outputs.isFresh(), 5000);
     QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 0 0 0 0 0 0 0"));
     const QString slowBefore = m_slow.request(QStringLiteral("get coils"));
 
     QSignalSpy written(&m_fleet, &TFleet::outputWritten);
-    QCOMPARE(m_fleet.writeOutput(Phoenix, 2), TFleetPoller::WriteQueued);
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 2, true), TFleetPoller::WriteQueued);
     // One write at a time per controller.
-    QCOMPARE(m_fleet.writeOutput(Phoenix, 3), TFleetPoller::WriteBusy);
+    QCOMPARE(m_fleet.writeOutput(Phoenix, 3, true), TFleetPoller::WriteBusy);
     QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 5000);
     QCOMPARE(written[0][0].toInt(), int(Phoenix));
     QCOMPARE(written[0][1].toInt(), 2);
     QCOMPARE(written[0][2].toBool(), true);   // switched on
-    QCOMPARE(written[0][3].toBool(), true);   // the echo confirmed it
+    QCOMPARE(written[0][3].toInt(), int(TFleetPoller::WriteConfirmed));
     QVERIFY(status(Phoenix).outputOn(2));
     QCOMPARE(m_phoenix.request(QStringLiteral("get coils")), QStringLiteral("coils 0 1 0 0 0 0 0 0"));
     QCOMPARE(m_slow.request(QStringLiteral("get coils")), slowBefore);
 
     // Nothing is written to a controller that is off line.
-    QCOMPARE(m_fleet.writeOutput(Silent, 1), TFleetPoller::WriteNotOnline);
-    QCOMPARE(m_fleet.writeOutput(Tr4, 5), TFleetPoller::WriteNoSuchOutput);
+    QCOMPARE(m_fleet.writeOutput(Silent, 1, true), TFleetPoller::WriteNotOnline);
+    QCOMPARE(m_fleet.writeOutput(Tr4, 5, true), TFleetPoller::WriteNoSuchOutput);
+}
+
+// A repeater that sends every answer again 3 or 20 ms later: its copies meet
+// later requests of the same shape (the analog blocks), yet every value shown
+// is the controller's own for that point, and the pause after each answer
+// grows to cover the copies.
+void TstFleetSim::repeatedAnswersShowNothingFalse() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fleet", "4", "--fleet-kinds", "13", "--tcp-port", "0", "--address", "1", "--fleet-faults",
+                        "1=twice:3,2=twice:20,3=twice:0"}),
+             qPrintable(sim.errorString()));
+    const QList<quint16> ports = fleetPorts(sim);
+    TFleet fleet;
+    fleet.setIntervalMs(250);
+    for (int k = 0; k < ports.size(); ++k) fleet.addManual(target(ports[k], k + 1));
+    int wrong = 0;
+    const auto check = [&] {
+        for (int k = 0; k < fleet.count(); ++k) {
+            const TFleetStatus &s = fleet.poller(k).status();
+            const FleetSimValues v = FleetSimValues::of(k);
+            wrong += s.inputs.hasValue() && s.inputs.value != (v.inputs & 0x0F);
+            wrong += s.outputs.hasValue() && s.outputs.value != (v.coils & 0x0F);
+            wrong += s.temperatures.hasValue() && s.temperatures.value.first != v.temperature1;
+            wrong += s.voltages.hasValue() && s.voltages.value.first != v.voltage1;
+            wrong += s.currents.hasValue() && s.currents.value.first != v.current1;
+            wrong += !s.softwareVersion.isEmpty() && s.softwareVersion != v.software;
+            wrong += !s.hardwareVersion.isEmpty() && s.hardwareVersion != v.hardware;
+        }
+    };
+    // Every change of a row is looked at, until each has shown ten rounds.
+    for (int k = 0; k < fleet.count(); ++k) connect(&fleet.poller(k), &TFleetPoller::changed, this, check);
+    fleet.start();
+    const auto rounds = [&fleet] {
+        QStringList out;
+        for (int k = 0; k < fleet.count(); ++k) out << QString::number(fleet.poller(k).status().rounds);
+        return out.join(u' ');
+    };
+    QVERIFY2(runUntil([&] {
+        for (int k = 0; k < fleet.count(); ++k)
+            if (fleet.poller(k).status().rounds < 10) return false;
+        return true;
+    }, 30000), qPrintable(rounds()));
+    QCOMPARE(wrong, 0);
+    QCOMPARE(fleet.poller(3).guardMs(), 0);  // the clean one keeps going at once
+    QVERIFY(fleet.poller(1).guardMs() >= TFleetPoller::FirstGuardMs);
+    fleet.stop();
 }
 
 QTEST_GUILESS_MAIN(TstFleetSim)

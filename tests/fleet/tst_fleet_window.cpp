@@ -15,6 +15,9 @@
 #include "app/fleet_session.h"
 #include "base/resource_strings.h"
 #include "fleet/fleet_points_geometry.h"
+#include "fleet/fleet_tile_geometry.h"
+#include <QListView>
+#include <QCheckBox>
 #include "support/csv_table.h"
 #include "support/sim_process.h"
 #include "ui/fleet_window.h"
@@ -24,6 +27,7 @@ class TstFleetWindow : public QObject {
 private Q_SLOTS:
     void windowDrivesTheFleet();
     void recordsInputChanges();
+    void controlRoomTools();
 };
 
 void TstFleetWindow::windowDrivesTheFleet() {
@@ -77,7 +81,7 @@ void TstFleetWindow::windowDrivesTheFleet() {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     TFleet &fleet = session.fleet();
-    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs && fleet.poller(1).status().outputs, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs.isFresh() && fleet.poller(1).status().outputs.isFresh(), 10000);
     QTableView *table = w.table();
     QTRY_COMPARE(table->model()->index(0, TFleetTableModel::ColState).data().toString(),
                  resStr(QStringLiteral("resFleetOnline")));
@@ -96,14 +100,17 @@ void TstFleetWindow::windowDrivesTheFleet() {
     // A click on DO-3 of the eight-point controller asks, then writes.
     int viewRow = 0;
     while (fleet.poller(w.fleetRow(viewRow)).status().points != 8) ++viewRow;
+    const int row = w.fleetRow(viewRow);
+    const bool wasOn = fleet.poller(row).status().outputOn(3);
     const QModelIndex cell = table->model()->index(viewRow, TFleetTableModel::ColOutputs);
+    // Lamps only: no bit text in the cell.
+    QVERIFY(!cell.data().isValid());
     table->scrollTo(cell);
     const TFleetPointsGeometry g{table->visualRect(cell), 8};
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, g.pointRect(3).center());
     QCOMPARE(asked.size(), 1);
     QVERIFY2(asked[0].contains(QStringLiteral("DO-3")), qPrintable(asked[0]));
-    const int row = w.fleetRow(viewRow);
-    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(row).status().outputOn(3), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(row).status().outputOn(3) != wasOn, 5000);
     QVERIFY(w.findChild<QLabel *>(QStringLiteral("lblFleetStatus"))->text().contains(QStringLiteral("DO-3")));
 
     // The snapshot.
@@ -141,7 +148,10 @@ void TstFleetWindow::recordsInputChanges() {
     session.fleet().setIntervalMs(250);
     w.show();
     TFleet &fleet = session.fleet();
-    const auto inputs = [&fleet](int i) { return fleet.poller(i).status().inputs.value_or(0xFF); };
+    const auto inputs = [&fleet](int i) {
+        const auto &r = fleet.poller(i).status().inputs;
+        return r.isFresh() ? int(r.value) : 0xFF;
+    };
     QTRY_VERIFY_WITH_TIMEOUT(inputs(0) == 0 && inputs(1) == 0, 10000);
 
     auto *record = w.findChild<QToolButton *>(QStringLiteral("btnFleetRecord"));
@@ -164,13 +174,91 @@ void TstFleetWindow::recordsInputChanges() {
     QVERIFY(raw.readAll().startsWith("\xEF\xBB\xBFtime,"));
     const QList<QStringList> rows = csvTable(path);
     QCOMPARE(rows.size(), 2);
-    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state"}));
+    QCOMPARE(rows[0], (QStringList{"time", "name", "ip", "address", "point", "state", "event", "reason"}));
     const QStringList &cells = rows[1];
     // DI-3 of the second controller went from off to on.
-    QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1"}));
+    QCOMPARE(cells.mid(1), (QStringList{"Hall, east-2", "127.0.0.1", "8", "DI-3", "1", "input", ""}));
     QVERIFY2(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(cells[0]).hasMatch(), qPrintable(cells[0]));
     const qint64 at = QDateTime::fromString(cells[0], Qt::ISODateWithMs).toMSecsSinceEpoch();
     QVERIFY2(at >= before && at <= after, qPrintable(cells[0]));
+    w.close();
+}
+
+// The tools of a control room: the alarm count and list with acknowledge and
+// clear, a DO switched from a tile, one question for a write to several, the
+// snapshot of what the view shows.
+void TstFleetWindow::controlRoomTools() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--fleet", "3", "--fleet-kinds", "11", "--tcp-port", "0", "--address", "1"}), qPrintable(sim.errorString()));
+    const QStringList ports = sim.readyLine().section(QStringLiteral("fleet="), 1).trimmed().split(u',');
+    TFleetSession session(nullptr);
+    for (int k = 0; k < 3; ++k) QCOMPARE(session.addManual("127.0.0.1", ports[k], QString::number(k + 1)), QString());
+    // Nobody listens on port 9: off line, an alarm.
+    QCOMPARE(session.addManual("127.0.0.1", "9", "1"), QString());
+    TFleetWindow w(session);
+    QStringList asked;
+    w.confirm = [&asked](const QString &q) {
+        asked << q;
+        return true;
+    };
+    QTemporaryDir dir;
+    w.askSaveFile = [&dir](const QString &) { return dir.filePath(QStringLiteral("shown.csv")); };
+    w.resize(1200, 700);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    TFleet &fleet = session.fleet();
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs.isFresh() && fleet.poller(1).status().outputs.isFresh() &&
+                                 fleet.poller(2).status().outputs.isFresh() && fleet.poller(3).status().state == TFleetStatus::Offline,
+                             10000);
+    auto *count = w.findChild<QLabel *>(QStringLiteral("lblFleetAlarms"));
+    QTRY_COMPARE(count->text(), resStr(QStringLiteral("resCptFleetAlarmCount")).arg(1));
+    auto *list = w.findChild<QTableView *>(QStringLiteral("tblFleetAlarms"));
+    QCOMPARE(list->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetAcknowledgeAll"))->click();
+    QCOMPARE(count->text(), resStr(QStringLiteral("resCptFleetAlarmCount")).arg(0));
+    QCOMPARE(list->model()->rowCount(), 1);  // greyed, still there
+    auto *alarmsOnly = w.findChild<QCheckBox *>(QStringLiteral("chkFleetAlarmsOnly"));
+    alarmsOnly->setChecked(true);
+    QCOMPARE(w.table()->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetClearAcknowledged"))->click();
+    QCOMPARE(list->model()->rowCount(), 0);
+    QCOMPARE(w.table()->model()->rowCount(), 0);
+    alarmsOnly->setChecked(false);
+
+    // A DO from a tile: the same question and write as from the table.
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))->click();
+    QListView *tiles = w.tiles();
+    QVERIFY(tiles->isVisible());
+    int viewRow = 0;
+    while (w.fleetRow(viewRow) != 0) ++viewRow;
+    const QModelIndex tile = tiles->model()->index(viewRow, 0);
+    const bool wasOn = fleet.poller(0).status().outputOn(2);
+    const TFleetTileGeometry g{tiles->visualRect(tile).adjusted(2, 2, -2, -2), 8};
+    QTest::mouseClick(tiles->viewport(), Qt::LeftButton, {}, g.outputs().pointRect(2).center());
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked[0].contains(QStringLiteral("DO-2")), qPrintable(asked[0]));
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputOn(2) != wasOn, 5000);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))->click();
+
+    // Several at once: one question naming each, then each switched.
+    QItemSelectionModel *sel = w.table()->selectionModel();
+    sel->clearSelection();
+    for (int r = 0; r < w.table()->model()->rowCount(); ++r)
+        if (w.fleetRow(r) == 1 || w.fleetRow(r) == 2)
+            sel->select(w.table()->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QCOMPARE(w.selectedRows(), (QList<int>{1, 2}));
+    w.switchSelected(5, true);
+    QCOMPARE(asked.size(), 2);
+    for (int k : {1, 2}) QVERIFY2(asked[1].contains(fleet.poller(k).status().name), qPrintable(asked[1]));
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(1).status().outputOn(5) && fleet.poller(2).status().outputOn(5), 5000);
+
+    // The snapshot is what the view shows: filtered, in its order.
+    QTest::keyClicks(w.findChild<QLineEdit *>(QStringLiteral("edtFleetFilter")), QStringLiteral("LW-2"));
+    QCOMPARE(w.table()->model()->rowCount(), 1);
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetExport"))->click();
+    const QList<QStringList> rows = csvTable(dir.filePath(QStringLiteral("shown.csv")));
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows[1].value(1), QStringLiteral("ZEQ-TR8-LW-2"));
     w.close();
 }
 

@@ -48,7 +48,9 @@ QString render(const TAnswerAssembler::TEvent &e) {
     case TKind::Exception: return exception(e.bytes);
     case TKind::Echo: return echo(e.bytes) + (e.firstEcho ? QStringLiteral(" first") : QString());
     case TKind::CrcError: return crcError(e.bytes);
-    case TKind::Noise: return noise(whyName(e.why), e.bytes);
+    case TKind::Noise:
+        return noise(whyName(e.why), e.bytes) +
+               (e.droppedCount() > e.bytes.size() ? QStringLiteral(" of %1").arg(e.droppedCount()) : QString());
     }
     return QString();
 }
@@ -78,6 +80,8 @@ void TstAnswerAssembler::expectations_data() {
     QTest::newRow("write coil") << crc("01050000FF00") << 8 << QByteArray::fromHex("01050000FF00");
     QTest::newRow("write register") << crc("010600410001") << 8 << QByteArray::fromHex("010600410001");
     QTest::newRow("write registers") << crc("01101088000204414243FF") << 8 << QByteArray::fromHex("011010880002");
+    QTest::newRow("read of 125 registers, the most an answer holds") << crc("01030000007D") << 255
+                                                                     << QByteArray::fromHex("0103FA");
     QTest::newRow("read of 126 registers: exception only") << crc("01030000007E") << 0 << QByteArray();
     QTest::newRow("read of nothing: exception only") << crc("010300000000") << 0 << QByteArray();
 }
@@ -206,6 +210,21 @@ void TstAnswerAssembler::lines_data() {
     QTest::newRow("pending bytes dropped when the next request goes out")
         << QStringList{send(read), arrive(reply.left(5)), send(name), arrive(nameReply)}
         << QStringList{noise(QStringLiteral("unfinished"), reply.left(5)), answer(nameReply)} << false;
+    // A flood is counted; only its start is kept, and nothing stays pending.
+    const QByteArray bigFlood(3 * TAnswerAssembler::MaxNoiseKept, '\x55');
+    QTest::newRow("a flood larger than what is kept, then the answer")
+        << QStringList{send(read), arrive(bigFlood), arrive(reply)}
+        << QStringList{noise(QStringLiteral("stray"), bigFlood.left(TAnswerAssembler::MaxNoiseKept)) +
+                           QStringLiteral(" of %1").arg(bigFlood.size() - 1),
+                       noise(QStringLiteral("stray"), bigFlood.right(1)), answer(reply)}
+        << false;
+    QTest::newRow("late answer and the reply's first 3 bytes, then the rest")
+        << QStringList{send(read), arrive(other + reply.left(3)), arrive(reply.mid(3))}
+        << QStringList{noise(QStringLiteral("superseded"), other), answer(reply)} << false;
+    // Over the network the one controller at the other end answers a request
+    // to address 0 under its own address.
+    QTest::newRow("request to address 0, answer from address 1")
+        << QStringList{send(crc("000300100002")), arrive(reply)} << QStringList{answer(reply)} << false;
     QTest::newRow("search: any address answers")
         << QStringList{search(crc("070310880010")), arrive(nameReply)} << QStringList{answer(nameReply)} << false;
 }
@@ -224,7 +243,8 @@ void TstAnswerAssembler::lines() {
         if (s.startsWith('>') || s.startsWith('!')) {
             std::optional<TExpectedAnswer> e = TExpectedAnswer::forRequest(bytes);
             QVERIFY(e);
-            e->anyAddress = s.startsWith('!');
+            // The search adds any address; what the request itself says stays.
+            e->anyAddress = e->anyAddress || s.startsWith('!');
             note(a.expect(*e));
         } else if (s.startsWith('<')) {
             note(a.feed(bytes));

@@ -1,4 +1,5 @@
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -73,6 +74,7 @@ private Q_SLOTS:
     void connectsAndSends();
     void receive_data();
     void receive();
+    void floodIsCountedNotKept();
     void refusedConnection();
     void peerCloses();
     void closeAlwaysRunsTheDisconnectedHandling();
@@ -148,11 +150,43 @@ void TstTcpLink::receive() {
     if (warning.isEmpty()) QVERIFY2(warnings.isEmpty(), qPrintable(dump(b.log)));
     else QVERIFY2(warnings.size() == 1 && warnings[0].startsWith(resStr(warning).section('%', 0, 0)),
                   qPrintable(dump(b.log)));
-    // The link goes on receiving the answers that follow.
+    // The link goes on receiving the answers that follow. The request goes
+    // out once the line has been silent after what came last; the peer
+    // answers what it got.
     QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0x20, 1)));
+    const QByteArray next = appendCrc(readFrame(1, FcReadHoldingRegisters, 0x20, 1));
+    QByteArray got;
+    QTRY_VERIFY((got += b.peer.last()->readAll()).endsWith(next));
     b.peer.last()->write(appendCrc(hex("0103020001")));
     QTRY_COMPARE(int(b.records.size()), values.size() + 1);
     QCOMPARE(b.records.last().Value, hex("0001"));
+}
+
+// A peer that floods the connection with bytes nobody asked for: what the
+// link keeps and logs of them stays small, and the answer that follows the
+// flood is still found.
+void TstTcpLink::floodIsCountedNotKept() {
+    Bench b;
+    QVERIFY(b.connect());
+    const QByteArray request = appendCrc(readFrame(1, FcReadHoldingRegisters, 0x10, 2));
+    QVERIFY(b.link.sendRequest(readFrame(1, FcReadHoldingRegisters, 0x10, 2)));
+    QByteArray got;
+    QTRY_VERIFY((got += b.peer.last()->readAll()).endsWith(request));
+    const QByteArray flood(1 << 20, '\x55');
+    b.peer.last()->write(flood);
+    b.peer.last()->write(appendCrc(hex("010304000A0014")));
+    QTRY_COMPARE_WITH_TIMEOUT(int(b.records.size()), 1, 20000);
+    QCOMPARE(b.records[0].Value, hex("000A0014"));
+    // Each line shows the flood's start and how many bytes it held.
+    const QStringList lines = messages(b.log, ltHint).filter(resStr(QStringLiteral("resAnswerStray")).section('%', 0, 0));
+    QVERIFY(!lines.isEmpty());
+    qint64 counted = 0;
+    for (const QString &line : lines) {
+        QVERIFY2(line.size() <= 3 * TModbusLink::MaxNoiseHex + 80, qPrintable(line.left(200)));
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\((\\d+) bytes in all\\)")).match(line);
+        counted += m.hasMatch() ? m.captured(1).toLongLong() : line.count(QLatin1String("55 "));
+    }
+    QCOMPARE(counted, qint64(flood.size()));
 }
 
 void TstTcpLink::refusedConnection() {

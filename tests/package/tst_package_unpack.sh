@@ -56,4 +56,20 @@ fi
 out=$(run "$root/usr/bin/zeqio-cloud" --version) || fail "zeqio-cloud --version failed"
 case $out in *"$version"*) ;; *) fail "zeqio-cloud --version printed '$out'" ;; esac
 run "$root/usr/bin/zeqio-sim" --help >/dev/null || fail "zeqio-sim --help failed"
+# The tool's run-time needs that no linker records: a CJK font and the SVG plugins.
+case $depends in *"fonts-noto-cjk | fonts-wqy-microhei"*) ;; *) fail "zeqio depends on no CJK font: $depends" ;; esac
+case $depends in *libqt6svg6*) ;; *) fail "zeqio does not depend on libqt6svg6: $depends" ;; esac
+for f in usr/share/doc/zeqio/guide.md usr/share/doc/zeqio/guide.zh.md; do
+  [ -e "$root/$f" ] || fail "missing /$f"
+done
+
+# A program built against the development package finds it through pkg-config.
+dev=$work/dev
+dpkg-deb -x "$(deb libzeqcloud-dev)" "$dev"
+dpkg-deb -x "$(deb libzeqcloud1)" "$dev"
+flags=$(PKG_CONFIG_PATH="$dev/usr/$libdir/pkgconfig" pkg-config --cflags --libs zeqcloud) || fail "pkg-config knows no zeqcloud"
+printf '#include <zeqcloud.h>\nint main(void) { return ZEQ_Disconnect(), 0; }\n' >"$work/use.cpp"
+# shellcheck disable=SC2086
+c++ -o "$work/use" "$work/use.cpp" $flags || fail "a program does not build with pkg-config's flags: $flags"
+
 echo "packages of $version unpack and run"

@@ -58,6 +58,7 @@ private Q_SLOTS:
     void fullReadProgressCountsWhatWasQueued();
     void refreshWithoutAPickedController_data();
     void refreshWithoutAPickedController();
+    void rowsNotAnsweredAreClearedWhenTheReadEnds();
 };
 
 void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
@@ -88,11 +89,11 @@ void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
 void TstDeviceRoad::readCommandRefusals() {
     RoadFixture f(TProcessState::KindTR4LW);
     f.road->dxBarLargeButtonQueryClick();
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"The serial port is not open"});
     PtyPair pty;
     QVERIFY(f.comm.Open(pty.slavePath(), 115200, TParity::None, TByteSize::_8, TStopBits::_1));
     f.road->dxBarLargeButtonQueryClick();
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请先选择设备ID"}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "请先选择设备ID"}));
     QVERIFY(f.queue().isEmpty());
     processState().setCurrentDevId(3);
     f.road->dxBarLargeButtonQueryClick();
@@ -110,7 +111,7 @@ void TstDeviceRoad::readinessCheck() {
     QVERIFY(!f.road->CheckSendReady());
     processState().setCurrentDevId(1);
     QVERIFY(f.road->CheckSendReady());
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "Please select device ID first."}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "Please select device ID first."}));
 }
 
 void TstDeviceRoad::readinessCheckOnTheNetwork() {
@@ -170,7 +171,7 @@ void TstDeviceRoad::refreshTickRefusals() {
     f.road->tmrRefreshTimer();
     QVERIFY(!f.road->autoRefresh());
     QCOMPARE(off.count(), 2);
-    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"串口未打开", "请选择设备ID"}));
+    QCOMPARE(f.serialMessages(ltWarn), (QStringList{"The serial port is not open", "请选择设备ID"}));
     QVERIFY(f.queue().isEmpty());
 }
 
@@ -365,7 +366,7 @@ void TstDeviceRoad::serialSearchNeedsThePort() {
     QSignalSpy count(f.road.get(), &TDeviceRoad::deviceCountTextChanged);
     QSignalSpy listShown(f.road.get(), &TDeviceRoad::addressListShown);
     f.road->ActionUartSearch();
-    QCOMPARE(f.serialMessages(ltWarn), QStringList{"串口未打开"});
+    QCOMPARE(f.serialMessages(ltWarn), QStringList{"The serial port is not open"});
     // The typed address and the count stay as they were.
     QCOMPARE(count.count(), 0);
     QCOMPARE(listShown.count(), 0);
@@ -435,6 +436,43 @@ void TstDeviceRoad::refreshWithoutAPickedController() {
              QStringList{"Auto refresh is off: search the network and pick a controller first."});
     QVERIFY(f.mainMessages(ltTx).isEmpty());
     QVERIFY(f.queue().isEmpty());
+}
+
+// The grid still shows an earlier read when the controller stops answering
+// part-way through the next one: the rows it answered show the new values,
+// the others show nothing rather than the old values as if fresh, and are
+// named.
+void TstDeviceRoad::rowsNotAnsweredAreClearedWhenTheReadEnds() {
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    processState().setCurrentDevId(1);
+    const QList<TParamGridRow *> rows = f.grid.existingRows();
+    for (TParamGridRow *row : rows)
+        for (int e = 0; e < row->editorCount(); ++e) row->setCellText(e, QStringLiteral("old"));
+    f.road->QueryData(1);
+    constexpr int answered = 3;
+    QList<TParamGridRow *> answeredRows;
+    for (int i = 0; i < answered; ++i) {
+        const TDataBind *head = f.queue().head();
+        answeredRows << head->Row;
+        const int bytes = head->FunCodeR == FcReadHoldingRegisters ? 2 * head->Len : (head->Len + 7) / 8;
+        f.answerIn(RoadFixture::answer(head->FunCodeR, QByteArray(bytes, '\0')));
+    }
+    // Silence from here: the sixth time-out in a row ends the read.
+    for (int guard = 0; !f.queue().isEmpty() && guard < 100; ++guard) f.road->TimerSendTimer();
+    QVERIFY(f.queue().isEmpty());
+    // The read is over at the latest at the tick that finds the queue empty.
+    f.road->TimerSendTimer();
+
+    QStringList unread;
+    for (TParamGridRow *row : rows) {
+        const bool wasAnswered = answeredRows.contains(row);
+        if (!wasAnswered) unread << row->caption(0);
+        for (int e = 0; e < row->editorCount(); ++e) {
+            const std::optional<QString> v = row->cellValue(e);
+            QVERIFY2(wasAnswered ? v && *v != QLatin1String("old") : !v, qPrintable(row->objectName()));
+        }
+    }
+    QCOMPARE(f.serialMessages(ltWarn).filter(resStr("resRowsNotRead").arg(unread.join(", "))).size(), 1);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceRoad)

@@ -1,3 +1,4 @@
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -24,6 +25,47 @@ int logged(const TLogModel &log, const QString &key) {
     return n;
 }
 
+// The road has nothing left to do, and the line has nothing left to say:
+// no read is queued for longer than the longest silence and a late repeat.
+bool roadSettles(const RoadFixture &f, int timeoutMs) {
+    QElapsedTimer total;
+    total.start();
+    int emptyFor = 0;
+    while (total.elapsed() < timeoutMs) {
+        QTest::qWait(50);
+        emptyFor = f.queue().isEmpty() ? emptyFor + 50 : 0;
+        if (emptyFor >= 400) return true;
+    }
+    return false;
+}
+
+// What a clean full read shows, by row, the device name and the versions last.
+QHash<QString, QStringList> cleanRead(const QStringList &simArgs, QString *error) {
+    SimProcess sim;
+    if (!sim.start(simArgs + QStringList{"--no-serial"})) {
+        *error = sim.errorString();
+        return {};
+    }
+    RoadFixture f(kKind);
+    processState().setCurrentDevId(1);
+    processState().setSerialMode(false);
+    QSignalSpy up(&f.tcp, &TTcpLink::connectedChanged);
+    f.tcp.Open(QStringLiteral("127.0.0.1"), sim.tcpPort());
+    if (!up.wait(5000) || !f.tcp.isConnected()) {
+        *error = QStringLiteral("no connection to the clean controller");
+        return {};
+    }
+    f.road->dxBarLargeButtonQueryClick();
+    if (!roadSettles(f, 30000)) {
+        *error = QStringLiteral("the clean read did not end");
+        return {};
+    }
+    QHash<QString, QStringList> cells;
+    for (TParamGridRow *row : f.grid.existingRows()) cells.insert(row->objectName(), row->cellTexts());
+    for (const char *kind : {"name", "sw", "hw"}) cells.insert(QString::fromLatin1(kind), f.eventsOf(kind).mid(0, 1));
+    return cells;
+}
+
 int timeOuts(const TLogModel &log) {
     return int(RoadFixture::messagesOf(log, ltWarn).filter(QStringLiteral("数据超时")).size());
 }
@@ -43,6 +85,10 @@ private Q_SLOTS:
     void fullRead_data();
     void fullRead();
     void networkRefreshAfterRead();
+    void distinctRead_data();
+    void distinctRead();
+    void echoOnAFirstWrite_data();
+    void echoOnAFirstWrite();
 };
 
 void TstRoadFaultyLine::fullRead_data() {
@@ -86,7 +132,7 @@ void TstRoadFaultyLine::fullRead_data() {
         QTest::addRow("%s, late answer", link) << serial << faults(TFault::Late) << QStringList{"resRowsNotRead"} << true;
     }
     QTest::newRow("serial, exception")
-        << true << faults(TFault::Exception) << QStringList{"resExceptionAnswer", "resRowsNotRead"} << true;
+        << true << faults(TFault::Exception) << QStringList{"resBlockRefused"} << true;
     QTest::newRow("serial, wrong byte count")
         << true << faults(TFault::WrongCount) << QStringList{"resAnswerWrongLength", "resRowsNotRead"} << true;
 }
@@ -141,7 +187,13 @@ void TstRoadFaultyLine::fullRead() {
         QCOMPARE(row->cellTexts().mid(0, expected.size()), expected);
     }
     QCOMPARE(f.eventsOf("name"), QStringList{"name Dev Name:ZEQ-TR4-LW"});
-    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost ? 1 : 0);
+    // A refused row is said as refused, not as "not read (no answer)", and its
+    // point says so.
+    const bool refused = faults.fault == TFault::Exception;
+    QCOMPARE(logged(log, QStringLiteral("resRowsNotRead")), rowLost && !refused ? 1 : 0);
+    if (rowLost)
+        QCOMPARE(f.road->points().readState(rows[kFaultAt]->objectName()),
+                 refused ? TReadState::Refused : TReadState::Unanswered);
 }
 
 // Over the network, auto refresh switched on after a full read reads at its
@@ -167,6 +219,126 @@ void TstRoadFaultyLine::networkRefreshAfterRead() {
     f.road->setAutoRefresh(false);
     QVERIFY2(rounds >= 3, qPrintable(QString::number(rounds)));
     QCOMPARE(RoadFixture::messagesOf(f.mainLog, ltWarn), QStringList{});
+}
+
+// A controller whose every register holds a value of its own, on a line that
+// repeats its answers 0, 3 or 20 ms later or delivers one late: every row,
+// the name and the versions equal a clean read's, or, for the late answer's
+// own row, show nothing. A line that repeats later than the short silence
+// says so and is read again under the grown one.
+void TstRoadFaultyLine::distinctRead_data() {
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<QStringList>("lineFaults");  // the simulator's
+    QTest::addColumn<bool>("grows");              // the silence must grow, and the log say so
+    QTest::addColumn<int>("lostRequest");         // the request whose answer came late (-1 none)
+
+    for (int baud : {9600, 115200}) {
+        QTest::addRow("%d, answered twice at once", baud) << baud << QStringList{"--twice-ms", "0"} << false << -1;
+        // Whether a copy 3 ms later falls inside the short silence depends on
+        // timers of a millisecond: the rows must hold either way.
+        QTest::addRow("%d, answered twice 3 ms apart", baud) << baud << QStringList{"--twice-ms", "3"} << false << -1;
+        QTest::addRow("%d, answered twice 20 ms apart", baud) << baud << QStringList{"--twice-ms", "20"} << true << -1;
+    }
+    QTest::newRow("115200, one answer late") << 115200 << QStringList{"--late-answer", "3"} << false << 2;
+}
+
+void TstRoadFaultyLine::distinctRead() {
+    QFETCH(int, baud);
+    QFETCH(QStringList, lineFaults);
+    QFETCH(bool, grows);
+    QFETCH(int, lostRequest);
+
+    const QStringList simArgs{"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp", "--distinct"};
+    QString error;
+    const QHash<QString, QStringList> clean = cleanRead(simArgs, &error);
+    QVERIFY2(!clean.isEmpty(), qPrintable(error));
+
+    SimProcess sim;
+    QVERIFY2(sim.start(simArgs + lineFaults + QStringList{"--baud", QString::number(baud)}),
+             qPrintable(sim.errorString()));
+    RoadFixture f(kKind);
+    processState().setCurrentDevId(1);
+    f.road->setBaudText(QString::number(baud));
+    QVERIFY(f.comm.Open(sim.serialPath(), quint32(baud), TParity::None, TByteSize::_8, TStopBits::_1));
+    f.road->dxBarLargeButtonQueryClick();
+    QVERIFY(roadSettles(f, 60000));
+
+    const QList<TParamGridRow *> rows = f.grid.existingRows();
+    for (int i = 0; i < rows.size(); ++i) {
+        TParamGridRow *row = rows[i];
+        if (i == lostRequest) {
+            QVERIFY2(!row->cellValue(0).has_value(), qPrintable(row->objectName()));
+            continue;
+        }
+        QStringList expected = clean.value(row->objectName());
+        // The TCP server port is each controller's own.
+        if (row->objectName() == QLatin1String("cxMultiEditorRowtcpMonitor")) expected = {QString::number(sim.tcpPort())};
+        QCOMPARE(row->cellTexts(), expected);
+    }
+    for (const char *kind : {"name", "sw", "hw"}) {
+        const QStringList shown = f.eventsOf(kind);
+        QVERIFY2(!shown.isEmpty(), kind);
+        QCOMPARE(shown.last(), clean.value(QString::fromLatin1(kind)).value(0));
+    }
+    const int growths = logged(f.serialLog, QStringLiteral("resLineRepeats")) +
+                        logged(f.serialLog, QStringLiteral("resLineUnasked")) +
+                        logged(f.serialLog, QStringLiteral("resLineLate"));
+    if (grows) {
+        QVERIFY2(growths > 0, qPrintable(RoadFixture::messagesOf(f.serialLog, ltWarn).join('\n')));
+        QVERIFY(logged(f.serialLog, QStringLiteral("resReadingAgain")) > 0);
+        QVERIFY(f.comm.answerGuardUs() > TLineDiscipline::silenceUs(quint32(baud)));
+        QVERIFY(f.comm.answerGuardUs() <= TLineDiscipline::MaxGuardUs);
+    }
+    QCOMPARE(timeOuts(f.serialLog), lostRequest >= 0 ? 1 : 0);
+    QCOMPARE(logged(f.serialLog, QStringLiteral("resRowsNotRead")), lostRequest >= 0 ? 1 : 0);
+}
+
+// The first thing done after opening the port is switching an output, behind
+// an adapter that echoes every request: the echo alone confirms nothing. A
+// silent controller lets the write time out (the switch goes back); one that
+// answers confirms it after its echo.
+void TstRoadFaultyLine::echoOnAFirstWrite_data() {
+    QTest::addColumn<bool>("echo");
+    QTest::addColumn<bool>("controllerAnswers");
+    QTest::newRow("echo, silent controller") << true << false;
+    QTest::newRow("echo, controller answers") << true << true;
+    QTest::newRow("no echo, controller answers") << false << true;
+}
+
+void TstRoadFaultyLine::echoOnAFirstWrite() {
+    QFETCH(bool, echo);
+    QFETCH(bool, controllerAnswers);
+    // Slow enough that the echo's time on the wire and a controller's answer
+    // lie far apart, whatever else the machine does.
+    constexpr int kSlowBaud = 2400;
+    QStringList args{"--kind", QString::number(kKind), "--no-tcp", "--no-udp", "--baud", QString::number(kSlowBaud)};
+    if (!controllerAnswers) args << "--no-answer-rate" << "1";
+    SimProcess sim;
+    QVERIFY2(sim.start(args), qPrintable(sim.errorString()));
+    TFaultyLine line;
+    line.faults.echo = echo;
+    // The echo is complete when the request has gone over the wire (8 bytes).
+    line.faults.echoDelayMs = int(TLineDiscipline::wireUs(8, kSlowBaud) * 3 / 4 / 1000);
+    QVERIFY(line.toSerial(sim.serialPath()));
+    QVERIFY(line.listenSerial());
+    RoadFixture f(kKind);
+    processState().setCurrentDevId(1);
+    f.road->setBaudText(QString::number(kSlowBaud));
+    // The pseudo-terminal stands for a wire here: the line and the controller
+    // keep a wire's times.
+    f.comm.setWireTiming(TCommCtrl::TWireTiming::On);
+    QVERIFY(f.comm.Open(line.toolPath(), kSlowBaud, TParity::None, TByteSize::_8, TStopBits::_1));
+
+    QSignalSpy settled(f.road.get(), &TDeviceRoad::requestSettled);
+    QSignalSpy timedOut(f.road.get(), &TDeviceRoad::switchTimedOut);
+    QVERIFY(f.road->CheckSendReady());
+    QVERIFY(f.road->enqueueWrite(quint16(TRegisterMap::KeyOutputs), QByteArray::fromHex("01050000FF00")));
+    QTRY_VERIFY_WITH_TIMEOUT(f.queue().isEmpty(), 20000);
+
+    QCOMPARE(settled.count(), controllerAnswers ? 1 : 0);
+    QCOMPARE(timedOut.count(), controllerAnswers ? 0 : 1);
+    QCOMPARE(logged(f.serialLog, QStringLiteral("resAdapterEchoes")), echo ? 1 : 0);
+    QCOMPARE(f.comm.adapterEchoes(), echo);
 }
 
 QTEST_GUILESS_MAIN(TstRoadFaultyLine)

@@ -126,7 +126,7 @@ void TFaultyLine::fromTool(const QByteArray &bytes) {
         const QByteArray request = m_fromTool.left(n);
         m_fromTool.remove(0, n);
         m_current = m_requests++;
-        if (faults.echo) toTool(request, 0);
+        if (faults.echo) toTool(request, faults.echoDelayMs);
         writeController(request);
     }
 }

@@ -22,6 +22,7 @@ struct TLineFaults {
         Exception,     // exception 02 in place of the answer
     };
     bool echo = false;         // the adapter hands every request back before the answer
+    int echoDelayMs = 0;       // as long after the request as the wire takes to carry it
     int pieceBytes = 0;        // answers in pieces of this many bytes (0: in one)
     int pauseMs = 0;           // between two pieces
     QByteArray noiseBefore;    // before every answer

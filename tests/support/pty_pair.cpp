@@ -49,8 +49,10 @@ QByteArray PtyPair::read(int count, int timeoutMs) {
     while (out.size() < count && t.elapsed() < timeoutMs) {
         pollfd p{m_master, POLLIN, 0};
         if (::poll(&p, 1, int(qMax<qint64>(1, timeoutMs - t.elapsed()))) <= 0) continue;
+        // Never take more than is still due: what follows belongs to the next read.
         char buf[1024];
-        const ssize_t n = ::read(m_master, buf, sizeof buf);
+        const size_t due = qMin<size_t>(sizeof buf, size_t(count - out.size()));
+        const ssize_t n = ::read(m_master, buf, due);
         if (n > 0) out.append(buf, n);
     }
     return out;

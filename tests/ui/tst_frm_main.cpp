@@ -566,10 +566,17 @@ void TstFrmMain::captionsFitInBothLanguages() {
     io.setSoftwareVersionText(RegisterText::softwareVersion(QByteArray("\x01\x23", 2), language).value());
     io.setHardwareVersionText(RegisterText::hardwareVersion(QByteArray("\x02\x10", 2), language).value());
     check("io after a read");
+    // The versions whole, not only in a tool tip: the firmware section has them checked.
+    for (const char *name : {"cxLabel4", "cxLabel5"}) {
+        const QLabel *version = child<QLabel>(&frm, name);
+        if (version->width() < version->sizeHint().width())
+            cut << QStringLiteral("%1 \"%2\" elided after a read").arg(QLatin1String(name), version->text());
+    }
     QTest::mouseClick(child<QToolButton>(&frm, "cxButtonPage"), Qt::LeftButton);
     child<QCheckBox>(&frm, "cxCheckBoxCondition")->setChecked(true);
     check("parameters");
-    QCOMPARE(cut, QStringList());
+
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
 }
 
 QTEST_MAIN(TstFrmMain)

@@ -18,9 +18,12 @@
 #include "control/control_bench.h"
 #include "control/grid_cell_rules.h"
 #include "ui/logic_panel.h"
+#include "registers/point_states.h"
 #include "ui/param_grid_item_model.h"
 #include "ui/param_grid_view.h"
 #include "ui/param_page.h"
+
+Q_DECLARE_METATYPE(TReadState)
 
 namespace {
 
@@ -78,6 +81,8 @@ private Q_SLOTS:
     void parityCellOffersItsChoices();
     void committedEditReachesTheModel();
     void decodedValuesShow();
+    void rowStatesShow_data();
+    void rowStatesShow();
     void secretsMaskedUntilRevealed();
     void pageHoldsEveryControl();
     void commandStripFollowsItsState();
@@ -294,6 +299,55 @@ void TstParamPage::decodedValuesShow() {
              QStringLiteral("More "));
 }
 
+void TstParamPage::rowStatesShow_data() {
+    QTest::addColumn<TReadState>("readState");
+    QTest::addColumn<QString>("cell");      // the row's cell text when the state is set
+    QTest::addColumn<QString>("shown");     // what the value column shows
+    QTest::addColumn<bool>("greyed");
+    QTest::addColumn<QString>("tip");
+    QTest::newRow("fresh") << TReadState::Fresh << "7" << "7" << false << "7";
+    QTest::newRow("stale") << TReadState::Stale << "7" << "7" << true << "Not renewed: read 12 s ago";
+    QTest::newRow("refused") << TReadState::Refused << "" << "Refused by the controller: exception 02 (illegal data address)"
+                             << true << "Refused by the controller: exception 02 (illegal data address)";
+    QTest::newRow("unanswered") << TReadState::Unanswered << "" << "No answer in the last read" << true
+                                << "No answer in the last read";
+    QTest::newRow("not read yet") << TReadState::NotRead << "" << "" << false << "";
+}
+
+// A grid row shows its value as this read's only when it is: a stale value is
+// greyed and says its age, a refused or unanswered row says so where its
+// value would stand.
+void TstParamPage::rowStatesShow() {
+    QFETCH(TReadState, readState);
+    QFETCH(QString, cell);
+    QFETCH(QString, shown);
+    QFETCH(bool, greyed);
+    QFETCH(QString, tip);
+    ControlBench bench(11);
+    TParamGridItemModel items(&bench.grid);
+    items.reload();
+    TPointStates points;
+    qint64 now = 100000;
+    points.setClock([&now] { return now; });
+    items.setPointStates(&points);
+    TParamGridRow *row = bench.grid.row(QStringLiteral("cxMultiEditorRowmodbusaddr"));
+    QVERIFY(row);
+    if (!cell.isEmpty()) row->setCellText(0, cell);
+    const QString id = row->objectName();
+    points.setFresh(id, QByteArray::fromHex("0007"), QByteArray::fromHex("010300B10001"));
+    if (readState == TReadState::Stale) points.markStale(id);
+    if (readState == TReadState::Refused) points.setRefused(id, 2);
+    if (readState == TReadState::Unanswered) points.setUnanswered(id);
+    if (readState == TReadState::NotRead) points.forgetAll();
+    now += 12000;
+    const QModelIndex value = items.rowIndex(row, TParamGridItemModel::ValueColumn);
+    QCOMPARE(value.data(Qt::DisplayRole).toString(), shown);
+    QCOMPARE(value.data(Qt::ForegroundRole).isValid(), greyed);
+    QCOMPARE(value.data(Qt::ToolTipRole).toString(), tip);
+    // Editing starts from the cell's own text, never from the note.
+    QCOMPARE(value.data(Qt::EditRole).toString(), cell);
+}
+
 void TstParamPage::secretsMaskedUntilRevealed() {
     ControlBench bench(13);
     TParamGridView view(&bench.grid);
@@ -413,7 +467,7 @@ void TstParamPage::commandStripFollowsItsState() {
     // readiness warning and queues nothing.
     for (const char *name : {"cxButtonRestart", "cxButtonRestore", "cxButtonTiming"})
         QTest::mouseClick(page.findChild<QPushButton *>(QString::fromLatin1(name)), Qt::LeftButton);
-    QCOMPARE(bench.serialWarnings(), (QStringList{"串口未打开", "串口未打开", "串口未打开"}));
+    QCOMPARE(bench.serialWarnings(), (QStringList{"The serial port is not open", "The serial port is not open", "The serial port is not open"}));
     QVERIFY(bench.road->queue().isEmpty());
 
     // The web page of a device IP is handed to the window to open; nothing is

@@ -133,11 +133,13 @@ bool TBrokerLauncher::WriteFiles(QString *error) {
     if (pw) conf += "user " + QByteArray(pw->pw_name) + "\n";
     conf += "password_file " + passwd.toUtf8() + "\n";
     conf += "acl_file " + acl.toUtf8() + "\n";
-    conf += "listener " + QByteArray::number(m_settings.port) + " " + m_settings.bindAddress.toUtf8() + "\n";
-    conf += "cafile " + m_settings.certs.caFile.toUtf8() + "\n";
-    conf += "certfile " + m_settings.certs.certFile.toUtf8() + "\n";
-    conf += "keyfile " + m_settings.certs.keyFile.toUtf8() + "\n";
-    conf += "tls_version tlsv1.2\n";
+    for (const QString &address : QStringList{m_settings.bindAddress} + m_settings.moreBindAddresses) {
+        conf += "listener " + QByteArray::number(m_settings.port) + " " + address.toUtf8() + "\n";
+        conf += "cafile " + m_settings.certs.caFile.toUtf8() + "\n";
+        conf += "certfile " + m_settings.certs.certFile.toUtf8() + "\n";
+        conf += "keyfile " + m_settings.certs.keyFile.toUtf8() + "\n";
+        conf += "tls_version tlsv1.2\n";
+    }
     return writePrivate(m_config, conf, error);
 }
 
@@ -156,14 +158,19 @@ bool TBrokerLauncher::Launch(QString *error) {
         *error = QStringLiteral("mosquitto cannot be started: ") + m_proc.errorString();
         return false;
     }
-    // Ready once its listener accepts a TCP connection.
+    // Ready once each listener accepts a TCP connection. Whether it is our
+    // broker that answers is for the caller to find out (by signing in): a
+    // broker that could not listen ends, which the loop sees.
+    QStringList waiting = QStringList{m_settings.bindAddress} + m_settings.moreBindAddresses;
     const QDeadlineTimer deadline(20000);
     while (!deadline.hasExpired()) {
         QTcpSocket probe;
-        probe.connectToHost(m_settings.bindAddress, m_settings.port);
+        probe.connectToHost(waiting.first(), m_settings.port);
         if (probe.waitForConnected(500)) {
             probe.abort();
-            return true;
+            waiting.removeFirst();
+            if (waiting.isEmpty()) return true;
+            continue;
         }
         if (m_proc.state() == QProcess::NotRunning || m_proc.waitForFinished(200)) break;
     }

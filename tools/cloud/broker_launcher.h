@@ -15,6 +15,7 @@ public:
     struct TSettings {
         QString dir;          // configuration, password file and access list go here
         QString bindAddress;  // e.g. 127.0.0.1
+        QStringList moreBindAddresses;  // further listeners on the same port, e.g. ::1
         quint16 port = 0;
         TCertFiles certs;
         QMap<QString, QString> accounts;  // account -> password

@@ -5,14 +5,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTimer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <netdb.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <memory>
 
 #include "broker_launcher.h"
+#include "listen_ports.h"
+#include "rest_self_check.h"
+#include "user_folder.h"
 #include "cert_maker.h"
 #include "cloud_data.h"
 #include "push_service.h"
@@ -46,6 +54,62 @@ QString randomSecret() {
     return QString::fromLatin1(bytes.toHex());
 }
 
+// Every address `host` resolves to, as clients find them: a stock Debian
+// maps localhost to ::1 as well as 127.0.0.1, and a client may try either
+// first. Addresses this machine cannot listen on (no IPv6) are left out.
+QList<QHostAddress> addressesOf(const QString &host) {
+    QList<QHostAddress> out;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo *found = nullptr;
+    if (::getaddrinfo(host.toUtf8().constData(), nullptr, &hints, &found) != 0) return out;
+    for (addrinfo *a = found; a; a = a->ai_next) {
+        const QHostAddress address(a->ai_addr);
+        QTcpServer probe;
+        if (!out.contains(address) && probe.listen(address, 0)) out.append(address);
+    }
+    ::freeaddrinfo(found);
+    return out;
+}
+
+// The port asked for with `option` must be free; without one, `preferred`
+// when free, else any free port.
+bool choosePort(const QCommandLineParser &parser, const QCommandLineOption &option, quint16 preferred,
+                const QList<QHostAddress> &addresses, const QList<quint16> &taken, quint16 *port, QString *error) {
+    const QString what = option.names().first();
+    if (parser.isSet(option)) {
+        bool ok = false;
+        const uint asked = parser.value(option).toUInt(&ok);
+        if (!ok || asked == 0 || asked > 65535) {
+            *error = QStringLiteral("--%1 must be 1..65535").arg(what);
+            return false;
+        }
+        if (taken.contains(quint16(asked)) || !ListenPorts::IsFree(addresses, quint16(asked))) {
+            const QString holder = ListenPorts::Holder(quint16(asked));
+            *error = QStringLiteral("port %1 (--%2) is taken%3").arg(asked).arg(what,
+                         holder.isEmpty() ? QString() : QStringLiteral(" by ") + holder);
+            return false;
+        }
+        *port = quint16(asked);
+        return true;
+    }
+    if (!taken.contains(preferred) && ListenPorts::IsFree(addresses, preferred)) {
+        *port = preferred;
+        return true;
+    }
+    *port = ListenPorts::AnyFree(addresses, taken);
+    if (*port == 0) {
+        *error = QStringLiteral("no free port for --%1").arg(what);
+        return false;
+    }
+    const QString holder = ListenPorts::Holder(preferred);
+    note(QStringLiteral("port %1 is taken%2: %3 on port %4 instead")
+             .arg(QString::number(preferred), holder.isEmpty() ? QString() : QStringLiteral(" by ") + holder, what,
+                  QString::number(*port)));
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char *argv[]) {
@@ -56,23 +120,29 @@ int main(int argc, char *argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Cloud simulator: HTTPS REST on --rest-port and a TLS MQTT broker on --mqtt-port, "
-        "with certificates made at start under a throwaway CA (ca.pem in --dir)."));
+        "with certificates made at start under a throwaway CA (ca.pem in --dir). Without --dir its "
+        "files go to the user's runtime folder, where ZeqIO finds them with no setting."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption dataOpt(QStringLiteral("data"), QStringLiteral("Accounts and devices (JSON); default built in."),
                                      QStringLiteral("file"));
     const QCommandLineOption dumpOpt(QStringLiteral("dump-data"), QStringLiteral("Print the built-in data and exit."));
     const QCommandLineOption dirOpt(QStringLiteral("dir"),
-                                    QStringLiteral("Folder for certificates and broker files (default: a temporary one)."),
+                                    QStringLiteral("Folder for certificates and broker files (default: zeqio-cloud in the user's "
+                                                   "runtime folder, which ZeqIO reads)."),
                                     QStringLiteral("dir"));
     const QCommandLineOption hostOpt(QStringLiteral("host"), QStringLiteral("Name the certificates carry (default localhost)."),
                                      QStringLiteral("name"), QStringLiteral("localhost"));
-    const QCommandLineOption bindOpt(QStringLiteral("bind"), QStringLiteral("Address to listen on (default 127.0.0.1)."),
-                                     QStringLiteral("ip"), QStringLiteral("127.0.0.1"));
-    const QCommandLineOption restOpt(QStringLiteral("rest-port"), QStringLiteral("HTTPS port (default 8443)."),
-                                     QStringLiteral("port"), QStringLiteral("8443"));
-    const QCommandLineOption mqttOpt(QStringLiteral("mqtt-port"), QStringLiteral("MQTT over TLS port (default 1883)."),
-                                     QStringLiteral("port"), QStringLiteral("1883"));
+    const QCommandLineOption bindOpt(QStringLiteral("bind"),
+                                     QStringLiteral("Address to listen on (default: every address --host resolves to)."),
+                                     QStringLiteral("ip"));
+    const QCommandLineOption restOpt(QStringLiteral("rest-port"),
+                                     QStringLiteral("HTTPS port; must be free (default 8443, or a free one when taken)."),
+                                     QStringLiteral("port"));
+    const QCommandLineOption mqttOpt(QStringLiteral("mqtt-port"),
+                                     QStringLiteral("MQTT over TLS port; must be free (default 1883, or a free one when "
+                                                    "taken)."),
+                                     QStringLiteral("port"));
     const QCommandLineOption floodOpt(QStringLiteral("push-rate"),
                                       QStringLiteral("Pushes a second, each carrying its sending time in ms as a value "
                                                      "(for measuring a client); default one per device a second."),
@@ -95,31 +165,48 @@ int main(int argc, char *argv[]) {
     QString error;
     if (!data.Load(json, &error)) return fail(error);
 
-    bool restOk = false, mqttOk = false;
-    const uint restPort = parser.value(restOpt).toUInt(&restOk);
-    const uint mqttPort = parser.value(mqttOpt).toUInt(&mqttOk);
-    if (!restOk || !mqttOk || restPort == 0 || mqttPort == 0 || restPort > 65535 || mqttPort > 65535)
-        return fail(QStringLiteral("ports must be 1..65535"));
+    const QString host = parser.value(hostOpt);
+    QList<QHostAddress> addresses;
+    if (parser.isSet(bindOpt)) {
+        const QHostAddress bindAddress(parser.value(bindOpt));
+        if (bindAddress.isNull()) return fail(QStringLiteral("--bind needs an IP address"));
+        addresses.append(bindAddress);
+    } else {
+        addresses = addressesOf(host);
+        if (addresses.isEmpty()) return fail(QStringLiteral("%1 resolves to no address to listen on").arg(host));
+    }
+    quint16 restPort = 0, mqttPort = 0;
+    if (!choosePort(parser, restOpt, 8443, addresses, {}, &restPort, &error)) return fail(error);
+    if (!choosePort(parser, mqttOpt, 1883, addresses, {restPort}, &mqttPort, &error)) return fail(error);
 
     // What we write is ours alone (a folder made here too); a folder that
     // exists keeps its permissions, it may be shared.
     ::umask(077);
     std::unique_ptr<QTemporaryDir> tempDir;
+    TUserFolder userFolder;
+    bool publish = false;
     QString dir = parser.value(dirOpt);
     if (dir.isEmpty()) {
-        tempDir = std::make_unique<QTemporaryDir>();
-        if (!tempDir->isValid()) return fail(QStringLiteral("cannot make a temporary folder"));
-        dir = tempDir->path();
+        QString why;
+        publish = userFolder.Claim(&why);
+        if (publish) {
+            dir = userFolder.Path();
+        } else {
+            note(why + QStringLiteral(": this one's files go to a temporary folder, and ZeqIO finds the other one"));
+            tempDir = std::make_unique<QTemporaryDir>();
+            if (!tempDir->isValid()) return fail(QStringLiteral("cannot make a temporary folder"));
+            dir = tempDir->path();
+        }
     } else if (!QDir().mkpath(dir)) {
         return fail(QStringLiteral("cannot make ") + dir);
     }
     dir = QDir(dir).absolutePath();
 
-    const QString host = parser.value(hostOpt);
-    const QString bind = parser.value(bindOpt);
     TCertFiles certs;
     QStringList names{host};
     if (!names.contains(QStringLiteral("127.0.0.1"))) names << QStringLiteral("127.0.0.1");
+    for (const QHostAddress &a : std::as_const(addresses))
+        if (!names.contains(a.toString())) names << a.toString();
     if (!MakeThrowawayCerts(dir, names, &certs, &error)) return fail(error);
     // The key and the broker's files go when we do; the certificates stay
     // readable for clients of other users.
@@ -133,7 +220,8 @@ int main(int argc, char *argv[]) {
 
     TBrokerLauncher::TSettings broker;
     broker.dir = dir;
-    broker.bindAddress = bind;
+    broker.bindAddress = addresses.first().toString();
+    for (qsizetype i = 1; i < addresses.size(); ++i) broker.moreBindAddresses << addresses[i].toString();
     broker.port = quint16(mqttPort);
     broker.certs = certs;
     broker.addAccounts(data);
@@ -151,7 +239,8 @@ int main(int argc, char *argv[]) {
 
     TRestApi api(data);
     TRestServer rest(api);
-    if (!rest.Start(bind, quint16(restPort), certs.certFile, certs.keyFile, &error)) return fail(error);
+    for (const QHostAddress &a : std::as_const(addresses))
+        if (!rest.Start(a.toString(), restPort, certs.certFile, certs.keyFile, &error)) return fail(error);
 
     TPushService push(data);
     if (parser.isSet(floodOpt)) {
@@ -160,7 +249,7 @@ int main(int argc, char *argv[]) {
         push.SetFloodRate(rate);
     }
     QObject::connect(&push, &TPushService::OnLogLine, &app, [](const QString &line) { note(line); });
-    if (!push.Start(bind, quint16(mqttPort), certs.caFile, broker.serviceUser, broker.servicePassword, &error))
+    if (!push.Start(broker.bindAddress, mqttPort, certs.caFile, broker.serviceUser, broker.servicePassword, &error))
         return fail(error);
 
     SignalWatch signalWatch;
@@ -170,9 +259,39 @@ int main(int argc, char *argv[]) {
         app.exit(1);
     });
 
-    std::printf("READY rest=https://%s:%u mqtt=%s:%u ca=%s\n", host.toUtf8().constData(), restPort,
-                host.toUtf8().constData(), mqttPort, certs.caFile.toUtf8().constData());
-    std::fflush(stdout);
+    // READY only once our own REST server and our own broker answer: a port
+    // another server took after ours was chosen must not pass for ours.
+    const QString restBase = QStringLiteral("https://%1:%2").arg(host).arg(restPort);
+    bool brokerAnswered = false, restAnswered = false;
+    auto sayReady = [&] {
+        if (!brokerAnswered || !restAnswered) return;
+        QString publishError;
+        if (publish && !userFolder.Publish(restBase, host, mqttPort, certs.caFile, &publishError)) note(publishError);
+        std::printf("READY rest=%s mqtt=%s:%u ca=%s\n", restBase.toUtf8().constData(), host.toUtf8().constData(),
+                    unsigned(mqttPort), certs.caFile.toUtf8().constData());
+        std::fflush(stdout);
+    };
+    QObject::connect(&push, &TPushService::OnConnected, &app, [&] {
+        if (brokerAnswered) return;
+        brokerAnswered = true;
+        sayReady();
+    });
+    TRestSelfCheck selfCheck;
+    QObject::connect(&selfCheck, &TRestSelfCheck::Done, &app, [&](bool ok, const QString &why) {
+        if (!ok) {
+            note(why);
+            app.exit(1);
+            return;
+        }
+        restAnswered = true;
+        sayReady();
+    });
+    selfCheck.Start(addresses, restPort, host, certs.caFile);
+    QTimer::singleShot(TRestSelfCheck::TimeoutMs, &app, [&] {
+        if (brokerAnswered) return;
+        note(QStringLiteral("our broker did not take the service account's sign-in on port %1").arg(mqttPort));
+        app.exit(1);
+    });
     const int rc = app.exec();
     push.Stop();
     QObject::disconnect(&launcher.Process(), nullptr, &app, nullptr);

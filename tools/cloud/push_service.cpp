@@ -137,6 +137,7 @@ void TPushService::OnConnectCb(mosquitto *mosq, void *self, int rc) {
         mosquitto_subscribe(mosq, nullptr, "zeq/dev/+/set/+", 1);
     }
     Q_EMIT s->OnLogLine(QStringLiteral("push client connect: ") + QString::fromUtf8(mosquitto_connack_string(rc)));
+    if (rc == 0) Q_EMIT s->OnConnected();
 }
 
 void TPushService::OnMessageCb(mosquitto *, void *self, const mosquitto_message *msg) {

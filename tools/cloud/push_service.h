@@ -31,6 +31,9 @@ public:
 
 Q_SIGNALS:
     void OnLogLine(const QString &line);
+    // Signed in to the broker under the service account: the broker is the
+    // one started for us (its certificate is ours, it knows our password).
+    void OnConnected();
 
 private:
     void LoopTick();

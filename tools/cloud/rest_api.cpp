@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr int kMaxTokens = 1000;  // oldest given out are forgotten first
 constexpr int kMaxLimit = 100;
 
 const QString kLogin = QStringLiteral("/zeqCloud/user/login");
@@ -76,8 +75,11 @@ TRestApi::TAnswer TRestApi::Login(const QJsonObject &req) {
                                     QByteArray::number(QRandomGenerator::system()->generate64(), 16));
     } while (m_tokens.contains(token));
     m_tokens.insert(token, a->account);
-    m_tokenOrder.append(token);
-    if (m_tokenOrder.size() > kMaxTokens) m_tokens.remove(m_tokenOrder.takeFirst());
+    // Each account's tokens are bounded on their own, its oldest forgotten
+    // first: signing in again and again costs only that account its sessions.
+    QStringList &own = m_accountTokens[a->account];
+    own.append(token);
+    if (own.size() > MaxTokensPerAccount) m_tokens.remove(own.takeFirst());
     return success(QJsonObject{{QStringLiteral("token"), token}, {QStringLiteral("account"), a->account}});
 }
 

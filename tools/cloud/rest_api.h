@@ -23,6 +23,9 @@ public:
         QJsonObject body;
     };
 
+    // Sessions one account may hold at once (windows, command lines, tests).
+    static constexpr int MaxTokensPerAccount = 64;
+
     explicit TRestApi(const TCloudData &data) : m_data(data) {}
 
     TAnswer Handle(const QString &path, const QByteArray &body);
@@ -38,5 +41,5 @@ private:
 
     const TCloudData &m_data;
     QHash<QString, QString> m_tokens;  // token -> account
-    QStringList m_tokenOrder;
+    QHash<QString, QStringList> m_accountTokens;  // account -> its tokens, oldest first
 };

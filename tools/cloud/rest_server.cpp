@@ -74,12 +74,9 @@ void refuse(QSslSocket *socket, const QByteArray &status) {
 // Connected before the HTTP server's own handlers, so it sees each piece of
 // a request first and can take it away.
 void TRestServer::guard(QSslSocket *socket) {
-    if (m_open >= MaxOpenConnections) {
-        socket->abort();
-        return;
-    }
-    ++m_open;
-    connect(socket, &QObject::destroyed, this, [this] { --m_open; });
+    if (m_lastHeard.size() >= MaxOpenConnections) closeQuietest();
+    m_lastHeard.insert(socket, m_clock.elapsed());
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_lastHeard.remove(socket); });
     auto *idle = new QTimer(socket);
     idle->setSingleShot(true);
     idle->start(IdleTimeoutMs);
@@ -87,12 +84,14 @@ void TRestServer::guard(QSslSocket *socket) {
     QTimer::singleShot(LifetimeMs, socket, &QSslSocket::disconnectFromHost);
     auto received = std::make_shared<qint64>(0);
     auto refused = std::make_shared<bool>(false);
-    connect(socket, &QSslSocket::readyRead, socket, [socket, idle, received, refused] {
+    connect(socket, &QSslSocket::readyRead, socket, [this, socket, idle, received, refused] {
         if (*refused) {
             socket->readAll();
             return;
         }
         idle->start(IdleTimeoutMs);
+        const auto heard = m_lastHeard.find(socket);
+        if (heard != m_lastHeard.end()) *heard = m_clock.elapsed();
         const QByteArray piece = socket->peek(socket->bytesAvailable());
         *received += piece.size();
         const qsizetype headEnd = piece.indexOf("\r\n\r\n");
@@ -107,6 +106,20 @@ void TRestServer::guard(QSslSocket *socket) {
             refuse(socket, "411 Length Required");
         }
     });
+}
+
+void TRestServer::closeQuietest() {
+    QSslSocket *quietest = nullptr;
+    qint64 oldest = 0;
+    for (auto it = m_lastHeard.cbegin(); it != m_lastHeard.cend(); ++it)
+        if (!quietest || it.value() < oldest) {
+            quietest = it.key();
+            oldest = it.value();
+        }
+    if (!quietest) return;
+    // Counted out now: the socket itself goes later, from the event loop.
+    m_lastHeard.remove(quietest);
+    quietest->abort();
 }
 
 bool TRestServer::handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) {

@@ -1,5 +1,7 @@
 #pragma once
 #include <QAbstractHttpServer>
+#include <QElapsedTimer>
+#include <QHash>
 
 #include "rest_api.h"
 
@@ -8,8 +10,9 @@ class QSslSocket;
 // Serves the REST calls over HTTPS: POST only, the path picks the call.
 // Clients are outside input: a TLS handshake must finish within a few
 // seconds, a request body may not exceed MaxBodyBytes (413), and a
-// connection that idles, lives too long or comes above the limit of open
-// ones is closed.
+// connection that idles or lives too long is closed. At the limit of open
+// connections a new client is still served: the connection that has been
+// quiet longest makes room, so idle connections cannot lock others out.
 class TRestServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -23,11 +26,15 @@ public:
     static constexpr int IdleTimeoutMs = 30000;
     static constexpr int LifetimeMs = 10 * 60 * 1000;
 
-    explicit TRestServer(TRestApi &api, QObject *parent = nullptr) : QAbstractHttpServer(parent), m_api(api) {}
+    explicit TRestServer(TRestApi &api, QObject *parent = nullptr) : QAbstractHttpServer(parent), m_api(api) {
+        m_clock.start();
+    }
 
     // False with `error` when the certificate or key cannot be read or the port is taken.
     bool Start(const QString &bindAddress, quint16 port, const QString &certFile, const QString &keyFile,
                QString *error);
+    // Connections open now.
+    int OpenConnections() const { return int(m_lastHeard.size()); }
 
 protected:
     bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
@@ -35,7 +42,9 @@ protected:
 
 private:
     void guard(QSslSocket *socket);
+    void closeQuietest();
 
     TRestApi &m_api;
-    int m_open = 0;
+    QElapsedTimer m_clock;
+    QHash<QSslSocket *, qint64> m_lastHeard;  // open connection -> when it last sent, ms
 };

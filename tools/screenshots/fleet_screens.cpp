@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTableView>
+#include <QToolButton>
 #include <QTextStream>
 
 #include "app/fleet_session.h"
@@ -34,7 +35,10 @@ bool shootFleetWindow(TFrmMain &window, const QString &dir, const QString &tag, 
         return true;
     }
     QProcess sim;
-    sim.start(simPath(), {"--fleet", "36", "--fleet-kinds", "11,13,13", "--tcp-port", "0"});
+    // One goes silent after its first reads (its values then stale), one
+    // answers with another address.
+    sim.start(simPath(), {"--fleet", "36", "--fleet-kinds", "11,13,13", "--tcp-port", "0", "--fleet-faults",
+                          "5=dies:1500:600000,9=other:77"});
     QByteArray ready;
     const QDeadlineTimer deadline(10000);
     while (!ready.contains('\n') && !deadline.hasExpired() && sim.waitForReadyRead(500)) ready += sim.readAllStandardOutput();
@@ -51,11 +55,22 @@ bool shootFleetWindow(TFrmMain &window, const QString &dir, const QString &tag, 
     w->resize(1240, 760);
     w->show();
     wait(2500);
-    for (int i = 0; i < session.fleet().count(); i += 3) session.fleet().writeOutput(i, i % 4 + 1);
+    for (int i = 0; i < session.fleet().count(); i += 3)
+        session.fleet().writeOutput(i, i % 4 + 1, !session.fleet().poller(i).status().outputOn(i % 4 + 1));
     wait(1500);
+    // Groups, and an alarm input, for the tiles.
+    for (int i = 0; i < session.fleet().count(); ++i) session.fleet().setGroup(i, i < 18 ? QStringLiteral("Hall A") : QStringLiteral("Hall B"));
+    session.fleet().setAlarmInput(1, 2, true);
+    wait(300);
     const QString path = QDir(dir).filePath(QStringLiteral("fleet-%1.png").arg(tag));
-    const bool ok = w->grab().save(path);
+    bool ok = w->grab().save(path);
     out << (ok ? "wrote " : "FAILED ") << path << Qt::endl;
+    if (auto *tiles = w->findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))) tiles->click();
+    wait(300);
+    const QString tilesPath = QDir(dir).filePath(QStringLiteral("fleet-tiles-%1.png").arg(tag));
+    ok = w->grab().save(tilesPath) && ok;
+    out << (ok ? "wrote " : "FAILED ") << tilesPath << Qt::endl;
+    if (auto *tiles = w->findChild<QToolButton *>(QStringLiteral("btnFleetTiles"))) tiles->click();
     w->close();
     sim.terminate();
     sim.waitForFinished(3000);

@@ -22,7 +22,8 @@ std::optional<QByteArray> ControllerBus::handle(const QByteArray &frame) {
     Controller *c = byAddress(quint8(frame[0]));
     // Address 0 is the Modbus broadcast, which no controller here serves.
     if (!c || quint8(frame[0]) == 0 || c->isOffline()) return std::nullopt;
-    const QByteArray answer = answerRequest(*c, frame.left(frame.size() - 2));
+    const QByteArray request = frame.left(frame.size() - 2);
+    const QByteArray answer = m_blockFaults.answer(request).value_or(answerRequest(*c, request));
     if (answer.isEmpty()) return std::nullopt;
     return withModbusCrc(answer);
 }

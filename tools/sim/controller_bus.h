@@ -1,4 +1,5 @@
 #pragma once
+#include "block_faults.h"
 #include "controller.h"
 
 #include <QObject>
@@ -17,6 +18,8 @@ public:
 
     // "quiet on": the whole simulator stops answering.
     void setMuted(bool muted) { m_muted = muted; }
+    // Blocks refused or never answered by every controller here.
+    void setBlockFaults(const BlockFaults &faults) { m_blockFaults = faults; }
     bool isMuted() const { return m_muted; }
 
     // The answer (CRC included) to a request frame with a valid CRC, or nothing when no
@@ -31,4 +34,5 @@ Q_SIGNALS:
 private:
     std::vector<Controller *> m_controllers;
     bool m_muted = false;
+    BlockFaults m_blockFaults;
 };

@@ -2,6 +2,7 @@
 #include "bootloader.h"
 #include "command_console.h"
 #include "controller_bus.h"
+#include "distinct_registers.h"
 #include "fault_injector.h"
 #include "fleet_sim.h"
 #include "pty_line.h"
@@ -70,6 +71,7 @@ int main(int argc, char *argv[]) {
 
     FaultInjector faults(o.faults, o.seed);
     ControllerBus bus;
+    bus.setBlockFaults(o.blockFaults);
 
     // --fleet: each controller on a TCP port of its own; nothing else runs.
     std::unique_ptr<FleetSim> fleet;
@@ -95,7 +97,9 @@ int main(int argc, char *argv[]) {
         id.name = nameOf(o.name, profile, k);
         id.mac = macOf(o.mac, o.kind, k);
         id.address = (o.address + k - 1) % 253 + 1;
-        bus.add(new Controller(profile, id, tcp ? tcp->port() : o.tcpPort, o.restartQuietMs));
+        auto *controller = new Controller(profile, id, tcp ? tcp->port() : o.tcpPort, o.restartQuietMs);
+        if (o.distinct) fillDistinct(*controller);
+        bus.add(controller);
     }
 
     std::unique_ptr<MbapEndpoint> mbap;

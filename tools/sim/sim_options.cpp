@@ -92,6 +92,14 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     // fleet of controllers
     opt(QStringLiteral("fleet"), QStringLiteral("Simulate N controllers (1-1000), each on a TCP port of its own: --tcp-port, +1, ... (0: free ones); no serial line, no search."), QStringLiteral("N"));
     opt(QStringLiteral("fleet-kinds"), QStringLiteral("Kinds of the fleet's controllers, taken in turn (e.g. 11,13)."), QStringLiteral("K,..."));
+    // Blocks refused or left unanswered, by start register.
+    opt(QStringLiteral("refuse-at"), QStringLiteral("Refuse requests starting at these registers with exception 02 (e.g. 0,180,4232)."), QStringLiteral("A,..."));
+    opt(QStringLiteral("silent-at"), QStringLiteral("Never answer requests starting at these registers."), QStringLiteral("A,..."));
+    opt(QStringLiteral("fleet-faults"), QStringLiteral("Faults of single controllers of the fleet, counted from 1: K=twice:GAP_MS, other:ADDRESS, slow:MS, silent, dies:AT_MS:FOR_MS (e.g. 3=twice:20,5=other:7)."), QStringLiteral("K=F,..."));
+    // contents that tell rows apart, and lines that repeat or delay answers
+    opt(QStringLiteral("distinct"), QStringLiteral("Every parameter register, the versions and the name hold a value of their own (two printable characters made from the address); the address, the command register and the TCP port keep theirs."));
+    opt(QStringLiteral("twice-ms"), QStringLiteral("Send every answer again N ms after it (a repeater that sends its buffer twice)."), QStringLiteral("N"));
+    opt(QStringLiteral("late-answer"), QStringLiteral("Hold the N-th answer (1 the first) back and send it right before the next one."), QStringLiteral("N"), QStringLiteral("0"));
     p.addOption(QCommandLineOption(QStringList{QStringLiteral("v"), QStringLiteral("verbose")},
                                    QStringLiteral("Every request and answer in hex on stderr.")));
 
@@ -145,6 +153,9 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     o.faults.splitPauseMs = int(in.number(p, QStringLiteral("split-pause-ms"), 0, 600000));
     if (p.isSet(QStringLiteral("seed"))) o.seed = quint32(in.number(p, QStringLiteral("seed"), 0, 0xFFFFFFFFLL));
     o.dropAfter = int(in.number(p, QStringLiteral("drop-after"), 0, 1000000000));
+    if (!BlockFaults::parseList(p.value(QStringLiteral("refuse-at")), &o.blockFaults.refused) ||
+        !BlockFaults::parseList(p.value(QStringLiteral("silent-at")), &o.blockFaults.silent))
+        in.fail(QStringLiteral("--refuse-at and --silent-at take register numbers separated by commas"));
 
     o.boot.nakEvery = int(in.number(p, QStringLiteral("nak-every"), 0, 1000000000));
     o.boot.alwaysOpen = p.isSet(QStringLiteral("bootloader"));
@@ -168,6 +179,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
                 else o.fleetKinds << kind;
             }
         }
+        o.fleetFaults = p.value(QStringLiteral("fleet-faults"));
     }
     o.boot.textPiece = int(in.number(p, QStringLiteral("boot-text-piece"), 0, 4096));
     o.boot.textPauseMs = int(in.number(p, QStringLiteral("boot-text-pause-ms"), 0, 600000));
@@ -176,6 +188,10 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
         else o.boot.cancelAtBlock = int(in.number(p, QStringLiteral("cancel-at"), 1, 1000000000));
     }
     o.boot.dropAckEvery = int(in.number(p, QStringLiteral("drop-ack-every"), 0, 1000000000));
+
+    o.distinct = p.isSet(QStringLiteral("distinct"));
+    if (p.isSet(QStringLiteral("twice-ms"))) o.faults.twiceMs = int(in.number(p, QStringLiteral("twice-ms"), 0, 600000));
+    o.faults.lateAnswer = int(in.number(p, QStringLiteral("late-answer"), 0, 1000000000));
 
     o.statePath = p.value(QStringLiteral("state"));
     o.scriptPath = p.value(QStringLiteral("script"));

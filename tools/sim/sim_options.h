@@ -1,4 +1,5 @@
 #pragma once
+#include "block_faults.h"
 #include "bootloader.h"
 #include "fault_injector.h"
 
@@ -34,6 +35,8 @@ struct SimOptions {
     QString name;  // empty for the derived one
 
     FaultOptions faults;
+    BlockFaults blockFaults;
+    bool distinct = false;  // every register a value of its own
     std::optional<quint32> seed;
     int dropAfter = 0;
 
@@ -46,6 +49,7 @@ struct SimOptions {
     // (no serial line, no search): --fleet N, kinds taken in turn from --fleet-kinds.
     int fleet = 0;
     QList<int> fleetKinds;
+    QString fleetFaults;  // --fleet-faults, read by the fleet
 
     QString statePath;
     QString scriptPath;
