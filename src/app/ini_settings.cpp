@@ -32,6 +32,8 @@ void TIniOpt::LoadSettings(const TIniFile *ini) {
     ps.setProductKind(ini->readInteger(kSelect, QStringLiteral("SelectType"), 0));
     // The port is a 16-bit value; a larger number keeps its low 16 bits.
     ps.setTcpServerPort(quint16(ini->readInteger(kNET, QStringLiteral("NETPort"), 28899)));
+    // Anything but a known name is our controllers' own RTU over TCP.
+    FNetFraming = tcpFramingFromName(ini->readString(kNET, QStringLiteral("Framing"))).value_or(TTcpFraming::Rtu);
 }
 
 void TIniOpt::SaveSettings(TIniFile *ini) const {
@@ -49,6 +51,10 @@ void TIniOpt::SaveSettings(TIniFile *ini) const {
     ini->writeString(kCloud, QStringLiteral("UserName"), FCloudUserName);
     ini->writeInteger(kSelect, QStringLiteral("SelectType"), ps.productKind());
     ini->writeInteger(kNET, QStringLiteral("NETPort"), ps.tcpServerPort());
+    // Our controllers' own framing is the file's default: a file that never
+    // named a framing stays as it was.
+    if (FNetFraming != TTcpFraming::Rtu || ini->hasKey(kNET, QStringLiteral("Framing")))
+        ini->writeString(kNET, QStringLiteral("Framing"), tcpFramingName(FNetFraming));
 }
 
 void TIniOpt::LoadFromFile(const QString &fileName) {

@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include "link/mbap_frame.h"
+
 class TIniFile;
 
 // The option record of Cfg.ini. Its AT values are only carried from the file at
@@ -24,6 +26,10 @@ public:
     QString CloudUserName() const { return FCloudUserName; }
     void setCloudUserName(const QString &v) { FCloudUserName = v; }
 
+    // How requests travel on the network link ([NET] Framing: rtu or mbap).
+    TTcpFraming NetFraming() const { return FNetFraming; }
+    void setNetFraming(TTcpFraming v) { FNetFraming = v; }
+
     // Nothing happens without a file.
     void LoadSettings(const TIniFile *ini);
     void SaveSettings(TIniFile *ini) const;
@@ -37,6 +43,7 @@ private:
     bool FATWaitModuleRespond = true;
     bool FATShowStream = true;
     QString FCloudUserName;
+    TTcpFraming FNetFraming = TTcpFraming::Rtu;
 };
 
 // The system record of Cfg.ini: interface language and log visibility.

@@ -31,6 +31,7 @@ QList<TCaptionEntry> mainCaptionEntries(int productKind) {
         control("dxBarEditSearchWord", "resCptcxLabelSearch"),
         control("dxBarEditSearchPort", "resCptcxLabelPort"),
         control("dxBarEditTcpSPort", "resCptcxLabelTCPSPort"),
+        control("TComboFraming", "resCptTcpFraming"),
         control("dxBarButton1", "resCptcxButtonClearSearch"),
         control("dxBarLargeButtonFwUp", "resCptFwUpTitle"),
         control("dxBarLargeButtonLang", "resCptdxBarLargeButtonLang"),

@@ -67,6 +67,7 @@ TMainController::TMainController(QObject *parent)
     connect(&TResourceStrings::instance(), &TResourceStrings::changed, this, &TMainController::TranslationChanged);
 
     // The network link finds the picked device in the found-devices table.
+    FTcp->setFraming(iniOpt().NetFraming());
     FTcp->setLookupText([this] { return FState->udpLookupText(); });
     FTcp->setDeviceLookup([this](const QString &ip) { return FFound->devIdOfIp(ip); });
 

@@ -3,6 +3,7 @@
 #include <QPointer>
 
 #include "app/found_devices_model.h"
+#include "app/ini_settings.h"
 #include "app/main_window_state.h"
 #include "base/process_state.h"
 #include "base/rich_edit_ctrl.h"
@@ -47,6 +48,15 @@ quint16 TNetworkMode::searchPortFromText(const QString &text) {
     bool ok = false;
     const int value = text.trimmed().toInt(&ok, 10);
     return ok ? quint16(quint32(value) & 0xFFFF) : TUdpTrx::DefaultSearchPort;
+}
+
+TTcpFraming TNetworkMode::framing() const { return FTcp.framing(); }
+
+void TNetworkMode::setFraming(TTcpFraming framing) {
+    iniOpt().setNetFraming(framing);
+    if (FTcp.framing() == framing) return;
+    FTcp.setFraming(framing);
+    Q_EMIT framingChanged(framing);
 }
 
 void TNetworkMode::showTcpServerPort() {

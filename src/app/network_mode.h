@@ -2,6 +2,8 @@
 #include <QObject>
 #include <QString>
 
+#include "link/mbap_frame.h"
+
 class TCommCtrl;
 class TCommandStrip;
 class TDevice;
@@ -34,6 +36,10 @@ public:
     void dxBarEditTcpSPortPropertiesChange(const QString &text);
     // Puts the TCP server port into "TCPS端口".
     void showTcpServerPort();
+    // The framing of the network link beside it: our controllers' RTU over
+    // TCP, or Modbus TCP for a standard gateway. Kept in Cfg.ini.
+    TTcpFraming framing() const;
+    void setFraming(TTcpFraming framing);
 
     // The search port a text gives: a whole number kept to its low 16 bits,
     // 48899 for anything else.
@@ -55,6 +61,7 @@ public:
 Q_SIGNALS:
     void searchTextsChanged();
     void tcpPortTextChanged(const QString &text);
+    void framingChanged(TTcpFraming framing);
 
 private:
     void clearFound();

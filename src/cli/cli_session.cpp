@@ -114,6 +114,7 @@ int TCliSession::openNetwork() {
     TProcessState &ps = processState();
     ps.setCurrentDevIp(m_options.host);
     ps.setTcpServerPort(m_options.tcpPort);
+    m_tcp.setFraming(m_options.framing);
     if (!m_tcp.Open(m_options.host, m_options.tcpPort)) {
         drainLogs();
         return ExitUnavailable;

@@ -25,6 +25,7 @@ void addLineOptions(QCommandLineParser &p, bool withAddress, bool withNetwork) {
     if (withNetwork) {
         opt(QStringLiteral("host"), QStringLiteral("Controller on the network (dotted IPv4) instead of a serial port."), QStringLiteral("H"));
         opt(QStringLiteral("tcp-port"), QStringLiteral("The controller's TCP server port (default 28899)."), QStringLiteral("N"), QStringLiteral("28899"));
+        opt(QStringLiteral("framing"), QStringLiteral("With --host: rtu (the controller's own server, the default) or mbap (a Modbus TCP gateway)."), QStringLiteral("F"), QStringLiteral("rtu"));
     }
     if (withAddress)
         opt(QStringLiteral("address"), QStringLiteral("Modbus address of the controller, 1-253 (default 1)."), QStringLiteral("N"), QStringLiteral("1"));
@@ -104,6 +105,16 @@ bool readLineOptions(const QCommandLineParser &p, TLineOptions &o, QString *erro
     if (withNetwork) {
         if (!readNumber(p, QStringLiteral("tcp-port"), 1, 65535, &n, error)) return false;
         o.tcpPort = quint16(n);
+        const std::optional<TTcpFraming> framing = tcpFramingFromName(p.value(QStringLiteral("framing")));
+        if (!framing) {
+            *error = QStringLiteral("--framing takes rtu or mbap");
+            return false;
+        }
+        if (p.isSet(QStringLiteral("framing")) && o.host.isEmpty()) {
+            *error = QStringLiteral("--framing goes with --host");
+            return false;
+        }
+        o.framing = *framing;
     }
     if (withAddress) {
         if (!readNumber(p, QStringLiteral("address"), 1, 253, &n, error)) return false;

@@ -2,6 +2,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "link/mbap_frame.h"
 #include "link/serial_settings.h"
 #include "registers/register_map.h"
 
@@ -18,6 +19,7 @@ struct TLineOptions {
     TStopBits stopBits = TStopBits::_1;
     QString host;
     quint16 tcpPort = 28899;
+    TTcpFraming framing = TTcpFraming::Rtu;
     int address = 1;
     int kind = 0;  // 0: not given
     TAnalogOptions analog;

@@ -62,6 +62,8 @@ QString TModbusLink::noiseText(const TAnswerAssembler::TEvent &event, const TExp
     return resStr(QStringLiteral("resAnswerStray")).arg(bytes);
 }
 
+QString TModbusLink::wireText(const QByteArray &rtuFrame) const { return hexOf(rtuFrame); }
+
 void TModbusLink::sendWhenQuiet(const QByteArray &bytes, bool request) {
     m_unsent.emplace_back(bytes, request);
     pumpSends();
@@ -94,6 +96,7 @@ void TModbusLink::abandonRequest() {
     m_unsent.clear();
     m_sendTimer.stop();
     m_line.timedOut(nowUs());
+    requestAbandoned();
 }
 
 void TModbusLink::armSettle() {
@@ -148,7 +151,7 @@ void TModbusLink::handle(const TAnswerAssembler::TEvents &events) {
         switch (e.kind) {
         case TKind::Answer:
         case TKind::Exception:
-            if (log) log->AddRxOk(hexOf(e.bytes), haUnknow);
+            if (log) log->AddRxOk(wireText(e.bytes), haUnknow);
             if (const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(e.bytes)) Q_EMIT OnRcvModbus(*rcv);
             break;
         case TKind::Echo:

@@ -89,6 +89,12 @@ Q_SIGNALS:
     void answersSuspect();
 
 protected:
+    // A received frame as the log shows it: as it came over the wire. A link
+    // that carries frames in another form gives that form here.
+    virtual QString wireText(const QByteArray &rtuFrame) const;
+    // The request in flight was given up.
+    virtual void requestAbandoned() {}
+
     // The line's speed, for the silence between frames; 0 for a link without
     // one (the network), which keeps the floor of 1.75 ms.
     void setLineBaud(quint32 baud) { m_line.setBaud(baud); }

@@ -13,6 +13,12 @@ namespace {
 // WSAEADDRNOTAVAIL: what a connection to no address at all gives.
 constexpr int kNoAddressCode = 10049;
 
+bool hasValidCrc(const QByteArray &bytes) {
+    if (bytes.size() < 4) return false;
+    const auto n = int(bytes.size());
+    return CRCCheck(bytes, n - 2) == quint16(quint8(bytes[n - 2]) | quint8(bytes[n - 1]) << 8);
+}
+
 }  // namespace
 
 TTcpLink::TTcpLink(QObject *parent) : TModbusLink(parent) {
@@ -26,6 +32,8 @@ TTcpLink::TTcpLink(QObject *parent) : TModbusLink(parent) {
     });
     connect(&FSocket, &QTcpSocket::errorOccurred, this, &TTcpLink::onSocketError);
     connect(&FSocket, &QTcpSocket::readyRead, this, &TTcpLink::ClientSocket1Read);
+    // An answer settles the request: a time-out can no longer be its.
+    connect(this, &TModbusLink::OnRcvModbus, this, [this] { m_requestInFlight = false; });
 }
 
 TTcpLink::~TTcpLink() {
@@ -94,6 +102,28 @@ TModbusLink::TReadiness TTcpLink::makeReady(TPurpose purpose) {
     return TReadiness::Refused;
 }
 
+void TTcpLink::setFraming(TTcpFraming framing) {
+    if (FFraming == framing) return;
+    FFraming = framing;
+    m_deframer.reset();
+    m_transactionInFlight.reset();
+}
+
+QByteArray TTcpLink::frameForWire(const QByteArray &rtuWithCrc) {
+    m_rxSinceSend = 0;
+    m_requestInFlight = true;
+    m_lastSent = rtuWithCrc;
+    if (FFraming == TTcpFraming::Rtu) return rtuWithCrc;
+    QByteArray pdu = rtuWithCrc.chopped(2);
+    // Unit 0 is a broadcast to a gateway, which answers nothing; the address 0
+    // that network mode reads with means "whoever is at the other end", which
+    // a Modbus TCP server knows as unit 255.
+    if (!pdu.isEmpty() && quint8(pdu[0]) == 0) pdu[0] = char(0xFF);
+    // The transaction id tells a repeated or late answer from the one asked for.
+    m_transactionInFlight = ++m_transaction;
+    return mbapWrap(*m_transactionInFlight, pdu);
+}
+
 bool TTcpLink::sendRequest(const QByteArray &frame) {
     // RTU over TCP keeps the line's silences too: a gateway hands the frames
     // on to a serial line, and a repeat comes back the same way.
@@ -105,15 +135,23 @@ bool TTcpLink::sendFrame(const QByteArray &bytes) {
     // A socket that is still not connected takes nothing; logging the frame as
     // transmitted then would tell the operator it went out.
     if (FSocket.state() != QAbstractSocket::ConnectedState) return false;
-    sendWhenQuiet(bytes, false);
+    // Inside the link every frame has its CRC; a Modbus TCP frame carries
+    // none on the wire, so one the console added goes there, and one it did
+    // not add is made here for the answer's pairing only.
+    QByteArray asRtu = bytes;
+    if (FFraming == TTcpFraming::Mbap && !hasValidCrc(bytes)) asRtu = appendCrc(bytes);
+    sendWhenQuiet(asRtu, false);
     return true;
 }
 
 bool TTcpLink::writeOut(const QByteArray &bytes, bool request) {
-    const bool sent = Send(bytes);
+    // The request goes on the wire in the framing chosen; the transaction id
+    // is taken now, as it goes.
+    const QByteArray wire = frameForWire(bytes);
+    const bool sent = Send(wire);
     // A request's frame is logged in every case: one the socket did not take
     // runs into its request's time-out. The console's only when it went.
-    if (FLogCtrl && (sent || request)) FLogCtrl->AddTx(BufToHexStr(bytes, QStringLiteral(" ")), haUnknow);
+    if (FLogCtrl && (sent || request)) FLogCtrl->AddTx(BufToHexStr(wire, QStringLiteral(" ")), haUnknow);
     return sent;
 }
 
@@ -123,6 +161,8 @@ bool TTcpLink::Send(const QByteArray &bytes) {
 }
 
 void TTcpLink::ClientSocket1Connect() {
+    m_rxOnConnection = 0;
+    m_framingHinted = false;
     forgetLine();
     setState(TState::Connected);
     if (FLogCtrl) FLogCtrl->AddHint(QStringLiteral("已连接:%1").arg(FAddress));
@@ -130,6 +170,9 @@ void TTcpLink::ClientSocket1Connect() {
 
 void TTcpLink::ClientSocket1Disconnect() {
     dropBytes();
+    m_deframer.reset();
+    m_transactionInFlight.reset();
+    m_requestInFlight = false;
     setState(TState::Closed);
     Q_EMIT Disconnected();
     Q_EMIT linkLost();
@@ -180,7 +223,84 @@ void TTcpLink::ClientSocket1Read() {
     // A gateway forwards an answer in as many segments as it likes: the
     // answer is found in the bytes, not in the reads.
     const QByteArray bytes = FSocket.readAll();
-    if (!bytes.isEmpty()) takeBytes(bytes);
+    if (bytes.isEmpty()) return;
+    const bool firstAfterRequest = m_requestInFlight && m_rxSinceSend == 0;
+    m_rxSinceSend += bytes.size();
+    m_rxOnConnection += bytes.size();
+    if (FFraming == TTcpFraming::Mbap) {
+        takeMbapBytes(bytes);
+        return;
+    }
+    if (firstAfterRequest && startsLikeMbapAnswerTo(bytes, m_lastSent)) {
+        wrongFraming(TTcpFraming::Mbap);
+        return;
+    }
+    takeBytes(bytes);
+}
+
+void TTcpLink::takeMbapBytes(const QByteArray &bytes) {
+    const TMbapDeframer::TOut out = m_deframer.feed(bytes);
+    for (const TMbapDeframer::TDrop &drop : out.drops) {
+        if (startsWithRtuFrame(drop.bytes)) {
+            wrongFraming(TTcpFraming::Rtu);
+            return;
+        }
+        const QString hex = BufToHexStr(drop.bytes.left(64), QStringLiteral(" "));
+        warn(resStr(drop.why == TMbapDeframer::TDrop::TWhy::Protocol ? QStringLiteral("resMbapBadProtocol")
+                                                                      : QStringLiteral("resMbapBadLength"))
+                 .arg(hex, QString::number(drop.value)));
+    }
+    for (const TMbapFrame &f : out.frames) {
+        if (!m_transactionInFlight || f.transaction != *m_transactionInFlight) {
+            // RTU cannot tell a repeated or late answer from the one asked
+            // for; the transaction id can.
+            const QString hex = BufToHexStr(mbapWrap(f.transaction, QByteArray(1, char(f.unit)) + f.pdu),
+                                            QStringLiteral(" "));
+            warn(m_transactionInFlight ? resStr(QStringLiteral("resMbapOtherTransaction"))
+                                             .arg(hex, QString::number(f.transaction),
+                                                  QString::number(*m_transactionInFlight))
+                                       : resStr(QStringLiteral("resMbapNoRequest"))
+                                             .arg(hex, QString::number(f.transaction)));
+            continue;
+        }
+        m_transactionInFlight.reset();
+        m_requestInFlight = false;
+        m_lastRxTransaction = f.transaction;
+        TMbapFrame answer = f;
+        // A gateway answers a request to unit 255 (our address 0) under 255 or
+        // under the controller's own address; the RTU form of address 0 takes either.
+        takeBytes(mbapToRtu(answer));
+    }
+}
+
+void TTcpLink::wrongFraming(TTcpFraming peerSpeaks) {
+    warn(resStr(peerSpeaks == TTcpFraming::Mbap ? QStringLiteral("resPeerSpeaksMbap")
+                                                : QStringLiteral("resPeerSpeaksRtu"))
+             .arg(FAddress, QString::number(FPort)));
+    Close();
+}
+
+QString TTcpLink::wireText(const QByteArray &rtuFrame) const {
+    if (FFraming == TTcpFraming::Rtu || rtuFrame.size() < 3) return TModbusLink::wireText(rtuFrame);
+    // As the gateway sent it: the header, the unit id and the PDU, no CRC.
+    return BufToHexStr(mbapWrap(m_lastRxTransaction, rtuFrame.chopped(2)), QStringLiteral(" "));
+}
+
+void TTcpLink::requestAbandoned() {
+    const bool wasInFlight = m_requestInFlight;
+    m_requestInFlight = false;
+    m_transactionInFlight.reset();
+    // A server of the other framing usually says nothing at all: the first
+    // time-out of a connection that never carried a byte back is the moment
+    // to point at the framing, once.
+    if (!wasInFlight || m_framingHinted || m_rxOnConnection > 0 || !FLogCtrl) return;
+    if (FFraming == TTcpFraming::Rtu && FPort == StandardMbapPort) {
+        m_framingHinted = true;
+        FLogCtrl->AddHint(resStr(QStringLiteral("resPort502Hint")));
+    } else if (FFraming == TTcpFraming::Mbap) {
+        m_framingHinted = true;
+        FLogCtrl->AddHint(resStr(QStringLiteral("resMbapSilentHint")).arg(FAddress, QString::number(FPort)));
+    }
 }
 
 bool TTcpLink::openOrKeep(const QString &address) {

@@ -9,12 +9,15 @@
 #include <optional>
 
 #include "base/rich_edit_ctrl.h"
+#include "link/mbap_frame.h"
 #include "link/modbus_frame.h"
 #include "link/modbus_link.h"
 
 // The network link: one TCP connection to a controller's server port carrying
-// plain RTU frames, CRC included (no Modbus/TCP header). It logs into the main
-// window's console and hands answers up in the same record as the serial link.
+// plain RTU frames, CRC included (our controllers' own server), or to a
+// standard Modbus TCP gateway with the MBAP header and no CRC. It logs into
+// the main window's console and hands answers up in the same record as the
+// serial link, whatever the framing.
 class TTcpLink : public TModbusLink {
     Q_OBJECT
 public:
@@ -49,6 +52,10 @@ public:
     void setDeviceLookup(std::function<std::optional<int>(const QString &)> lookup) {
         FDeviceLookup = std::move(lookup);
     }
+
+    // The framing of the next request on; RTU over TCP unless chosen.
+    void setFraming(TTcpFraming framing);
+    TTcpFraming framing() const { return FFraming; }
 
     TState state() const { return FState; }
     bool isConnected() const { return FState == TState::Connected; }
@@ -87,6 +94,13 @@ public:
 
     static QString notConnectedText() { return QStringLiteral("设备未连接，请先搜索设备"); }
 
+    // The port a Modbus TCP gateway listens on unless told otherwise.
+    static constexpr quint16 StandardMbapPort = 502;
+
+protected:
+    QString wireText(const QByteArray &rtuFrame) const override;
+    void requestAbandoned() override;
+
 Q_SIGNALS:
     // The connection is gone or the attempt given up: pending requests are void.
     void Disconnected();
@@ -103,6 +117,14 @@ private:
     // Opens unless an attempt to the same place is still pending.
     bool openOrKeep(const QString &address);
     void warn(const QString &text);
+    // Bytes of a Modbus TCP connection: frames by their headers, each paired
+    // with the request in flight by its transaction id.
+    void takeMbapBytes(const QByteArray &bytes);
+    // The peer speaks the other framing: said once, and the connection is
+    // closed, so the read stops at once instead of waiting out its time-outs.
+    void wrongFraming(TTcpFraming peerSpeaks);
+    // The request as it goes on the wire in the present framing, noted as in flight.
+    QByteArray frameForWire(const QByteArray &rtuWithCrc);
 
     QTcpSocket FSocket;
     QPointer<TRichEditCtrl> FLogCtrl;
@@ -112,4 +134,16 @@ private:
     QString FAddress;
     quint16 FPort = 0;
     bool FClosing = false;
+    TTcpFraming FFraming = TTcpFraming::Rtu;
+    TMbapDeframer m_deframer;
+    quint16 m_transaction = 0;
+    std::optional<quint16> m_transactionInFlight;
+    quint16 m_lastRxTransaction = 0;
+    // Bytes received since the last request went out: the first piece after
+    // a request is where a peer of the other framing shows itself.
+    qint64 m_rxSinceSend = 0;
+    QByteArray m_lastSent;
+    bool m_requestInFlight = false;
+    qint64 m_rxOnConnection = 0;
+    bool m_framingHinted = false;
 };

@@ -24,6 +24,7 @@
 #include "app/main_controller.h"
 #include "app/main_window_state.h"
 #include "app/network_mode.h"
+#include "base/resource_strings.h"
 #include "base/log_model.h"
 #include "control/control_writer.h"
 #include "control/device_address_field.h"
@@ -308,7 +309,15 @@ QWidget *TFrmMain::createDeviceStrip() {
     m_searchPort = new TBarField(QStringLiteral("dxBarEditSearchPort"), QStringLiteral(" 端 口 号 "), TBarField::Edit);
     m_tcpPort = new TBarField(QStringLiteral("dxBarEditTcpSPort"), QStringLiteral("TCPS端口"), TBarField::Edit);
     m_tcpPort->edit()->installEventFilter(new TTcpPortKeyFilter(m_tcpPort));
-    for (TBarField *f : {m_searchWord, m_searchPort, m_tcpPort}) fieldAction(m_searchMenu, f);
+    // Beside the server port: how the requests travel to it.
+    m_framing = new TBarField(QStringLiteral("TComboFraming"), resStr(QStringLiteral("resCptTcpFraming")), TBarField::Combo);
+    m_framing->combo()->setEditable(false);
+    for (TBarField *f : {m_searchWord, m_searchPort, m_tcpPort, m_framing}) fieldAction(m_searchMenu, f);
+    showFramingItems();
+    connect(m_framing->combo(), &QComboBox::activated, &net, [this](int index) {
+        m_ctl->network().setFraming(index == 1 ? TTcpFraming::Mbap : TTcpFraming::Rtu);
+    });
+    connect(&net, &TNetworkMode::framingChanged, this, &TFrmMain::showFramingItems);
     m_searchMenu->addAction(a.dxBarButton1);
     m_searchWord->showText(net.searchWordText());
     m_searchPort->showText(net.searchPortText());
@@ -392,6 +401,16 @@ QObject *TFrmMain::captionTarget(const QString &control) const {
 void TFrmMain::TranslationChanged() {
     for (const QString &name : m_ctl->captionControls())
         if (QObject *target = captionTarget(name)) applyCaption(target, m_ctl->caption(name));
+    showFramingItems();
+}
+
+void TFrmMain::showFramingItems() {
+    if (!m_framing) return;
+    QComboBox *combo = m_framing->combo();
+    const QSignalBlocker block(combo);
+    combo->clear();
+    combo->addItems({resStr(QStringLiteral("resCptTcpFramingRtu")), resStr(QStringLiteral("resCptTcpFramingMbap"))});
+    combo->setCurrentIndex(m_ctl->network().framing() == TTcpFraming::Mbap ? 1 : 0);
 }
 
 void TFrmMain::showEvent(QShowEvent *event) {

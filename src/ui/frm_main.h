@@ -74,6 +74,8 @@ private:
     QToolButton *largeButton(const QString &name, const QString &text, int icon);
     void bindSerialField(TSerialFields::TField field);
     void FormShow();
+    // The framing list in the active language, at the link's framing.
+    void showFramingItems();
     void TranslationChanged();
     void showState();
 
@@ -102,6 +104,7 @@ private:
     TBarField *m_searchWord = nullptr;
     TBarField *m_searchPort = nullptr;
     TBarField *m_tcpPort = nullptr;
+    TBarField *m_framing = nullptr;
     QLabel *m_count = nullptr;
     QToolButton *m_pageButton = nullptr;
     QToolButton *m_logButton = nullptr;

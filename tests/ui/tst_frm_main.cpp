@@ -18,6 +18,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include "app/ini_file.h"
 #include "app/main_captions.h"
@@ -101,6 +102,7 @@ private Q_SLOTS:
     void logButtonKeepsTheWindowWidth();
     void pageButtonSwitchesPages();
     void pickingAFoundDeviceConnects();
+    void framingChoiceIsKeptAndUsed();
     void productTypeButtonClosesForRestart();
     void logPanelShowsTheConsoles();
     void everyListedCaptionFindsItsControl_data();
@@ -363,6 +365,37 @@ void TstFrmMain::pickingAFoundDeviceConnects() {
     QCOMPARE(box->count(), 0);
     QCOMPARE(box->currentText(), QString());
     QCOMPARE(child<QLabel>(&frm, "cxLabel7")->text(), QStringLiteral("0"));
+}
+
+void TstFrmMain::framingChoiceIsKeptAndUsed() {
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=13\r\n[NET]\r\nFraming=mbap\r\n"));
+    loadStartupSettings();
+    TMainController c;
+    TFrmMain frm(&c);
+    frm.show();
+    QTRY_VERIFY(c.isShown());
+    // Beside the server port in the search button's drop-down, as Cfg.ini left it.
+    auto *field = child<TBarField>(&frm, "TComboFraming");
+    bool inMenu = false;
+    for (QAction *a : child<QMenu>(&frm, "dxBarPopupMenuSearch")->actions())
+        if (auto *w = qobject_cast<QWidgetAction *>(a); w && w->defaultWidget() == field) inMenu = true;
+    QVERIFY(inMenu);
+    QCOMPARE(field->combo()->currentText(), QStringLiteral("Modbus TCP (MBAP)"));
+    QCOMPARE(c.tcp().framing(), TTcpFraming::Mbap);
+
+    field->combo()->setCurrentIndex(0);
+    Q_EMIT field->combo()->activated(0);
+    QCOMPARE(c.tcp().framing(), TTcpFraming::Rtu);
+    QVERIFY(saveExitSettings());
+    QVERIFY2(fx.read(QStringLiteral("Cfg.ini")).contains("Framing=rtu"), fx.read(QStringLiteral("Cfg.ini")).constData());
+
+    // The list follows the language.
+    QMenu *languages = frm.languageMenu();
+    QVERIFY(languages->actions().size() >= 2);
+    languages->actions().at(1)->trigger();
+    QCOMPARE(field->combo()->itemText(1), QStringLiteral("Modbus TCP（MBAP）"));
+    QCOMPARE(field->caption(), QStringLiteral("报文格式"));
 }
 
 void TstFrmMain::productTypeButtonClosesForRestart() {

@@ -12,6 +12,7 @@
 #include "sim_options.h"
 #include "state_store.h"
 #include "stdin_reader.h"
+#include "mbap_endpoint.h"
 #include "tcp_endpoint.h"
 #include "udp_search.h"
 
@@ -101,6 +102,12 @@ int main(int argc, char *argv[]) {
         bus.add(controller);
     }
 
+    std::unique_ptr<MbapEndpoint> mbap;
+    if (o.mbapPort >= 0) {
+        mbap = std::make_unique<MbapEndpoint>(bus);
+        if (!mbap->listen(o.bindIp, quint16(o.mbapPort), &error)) return fail(error);
+    }
+
     std::unique_ptr<StateStore> state;
     if (!o.statePath.isEmpty()) {
         state = std::make_unique<StateStore>(o.statePath, bus);
@@ -152,6 +159,7 @@ int main(int argc, char *argv[]) {
     if (line) ready << QStringLiteral("serial=") + line->path();
     if (tcp) ready << QStringLiteral("tcp=%1").arg(tcp->port());
     if (udp) ready << QStringLiteral("udp=%1").arg(udp->port());
+    if (mbap) ready << QStringLiteral("mbap=%1").arg(mbap->port());
     printLine(ready.join(QLatin1Char(' ')));
 
     CommandRunner scripted(console);

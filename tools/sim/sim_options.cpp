@@ -59,6 +59,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     opt(QStringLiteral("no-serial"), QStringLiteral("No pseudo-terminal."));
     opt(QStringLiteral("tcp-port"), QStringLiteral("TCP port for RTU frames (0: a free one)."), QStringLiteral("P"), QStringLiteral("28899"));
     opt(QStringLiteral("no-tcp"), QStringLiteral("No TCP server."));
+    opt(QStringLiteral("mbap"), QStringLiteral("Also serve the controllers as a Modbus TCP gateway (MBAP header, unit id = address) on PORT (0: a free one)."), QStringLiteral("PORT"));
     opt(QStringLiteral("udp-port"), QStringLiteral("UDP search port (0: a free one)."), QStringLiteral("P"), QStringLiteral("48899"));
     opt(QStringLiteral("no-udp"), QStringLiteral("No UDP search."));
     opt(QStringLiteral("bind-ip"), QStringLiteral("Address for TCP and UDP."), QStringLiteral("A"), QStringLiteral("0.0.0.0"));
@@ -126,6 +127,7 @@ std::optional<SimOptions> parseOptions(const QStringList &arguments, QString *er
     o.link = p.value(QStringLiteral("link"));
     if (p.isSet(QStringLiteral("baud"))) o.baud = int(in.number(p, QStringLiteral("baud"), 50, 4000000));
     o.tcp = !p.isSet(QStringLiteral("no-tcp"));
+    if (p.isSet(QStringLiteral("mbap"))) o.mbapPort = int(in.number(p, QStringLiteral("mbap"), 0, 65535));
     o.tcpPort = quint16(in.number(p, QStringLiteral("tcp-port"), 0, 65535));
     o.udp = !p.isSet(QStringLiteral("no-udp"));
     o.udpPort = quint16(in.number(p, QStringLiteral("udp-port"), 0, 65535));

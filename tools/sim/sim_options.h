@@ -23,6 +23,8 @@ struct SimOptions {
 
     bool tcp = true;
     quint16 tcpPort = 28899;
+    // A Modbus TCP (MBAP) server in front of the controllers too; -1: none.
+    int mbapPort = -1;
     bool udp = true;
     quint16 udpPort = 48899;
     QHostAddress bindIp{QHostAddress::AnyIPv4};
