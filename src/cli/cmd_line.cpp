@@ -433,16 +433,18 @@ int runLine(const QStringList &args) {
             cliSay(resStr(QStringLiteral("resCliLineMaxUnits")).arg(job.maxUnits));
             break;
         }
-        cliSay(resStr(QStringLiteral("resCliReadyNext")));
-        cliSay(resStr(QStringLiteral("resCliWaitUnplug")));
         // It is looked for where it answers now; at the factory address the
-        // next controller answers too, and only its name tells it apart.
+        // next controller answers too, and only its name tells it apart. The
+        // name is taken before the operator hears "ready": a unit swapped at
+        // once must not lend its name to the one it replaces.
         if (!session.portLost() && !rec.done && addressWritten) session.setAddress(next);
         std::optional<QString> name;
         if (!session.portLost() && session.options().address == job.factoryAddress) {
             name = session.readRowText(kNameRow);
             if (!name) name = rec.deviceName;
         }
+        cliSay(resStr(QStringLiteral("resCliReadyNext")));
+        cliSay(resStr(QStringLiteral("resCliWaitUnplug")));
         const TWaitEnd end = waitUnplugged(session, job.pollMs, name);
         if (end == TWaitEnd::PortGone) tally.portGone = true;
         if (end == TWaitEnd::Interrupted || end == TWaitEnd::PortGone) break;

@@ -62,7 +62,7 @@ TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap
     listenTo(network);
     // Another controller, or another line to it: nothing read before is its.
     TProcessState &ps = processState();
-    const auto forget = [this] {
+    const auto forgetController = [this] {
         m_points.forgetAll();
         // What the previous controller left unanswered is no news of this one:
         // a read cut short by the change is not reported as unanswered.
@@ -72,11 +72,14 @@ TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap
         m_unreadBlocks.clear();
         m_forgotten = true;
     };
-    connect(&ps, &TProcessState::currentDevIdChanged, this, forget);
-    connect(&ps, &TProcessState::currentDevIpChanged, this, forget);
-    connect(&ps, &TProcessState::serialModeChanged, this, forget);
-    connect(&ps, &TProcessState::productKindChanged, this, forget);
-    if (auto *comm = qobject_cast<TCommCtrl *>(&serial)) connect(comm, &TCommCtrl::openStatusChanged, this, forget);
+    connect(&ps, &TProcessState::currentDevIdChanged, this, forgetController);
+    connect(&ps, &TProcessState::currentDevIpChanged, this, forgetController);
+    connect(&ps, &TProcessState::serialModeChanged, this, forgetController);
+    connect(&ps, &TProcessState::productKindChanged, this, forgetController);
+    // The same controller on a port closed or opened anew: what it did not
+    // answer is still said when the read ends.
+    if (auto *comm = qobject_cast<TCommCtrl *>(&serial))
+        connect(comm, &TCommCtrl::openStatusChanged, this, [this] { m_points.forgetAll(); });
 }
 
 TDeviceRoad::~TDeviceRoad() = default;
