@@ -6,6 +6,7 @@
 // clean read. On the serial line libmodbus reads the same
 // registers, in the same order, from the same simulator in the same run.
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -294,15 +295,27 @@ bool adapterCase(int baud, const char *name, const TLineFaults &faults) {
     return true;
 }
 
-bool tcpCase() {
+// Over loopback TCP, in either framing: RTU frames to the controller's own
+// server, or Modbus TCP through the simulator's gateway (--mbap).
+bool tcpCase(TTcpFraming framing) {
     SimProcess sim;
-    if (!startSim(sim, {"--tcp-port", "0"})) return false;
+    if (!startSim(sim, {"--tcp-port", "0", "--mbap", "0"})) return false;
+    quint16 port = sim.tcpPort();
+    if (framing == TTcpFraming::Mbap) {
+        const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("mbap=(\\d+)")).match(sim.readyLine());
+        if (!m.hasMatch()) {
+            fail(QStringLiteral("the simulator names no Modbus TCP port"));
+            return false;
+        }
+        port = quint16(m.captured(1).toUInt());
+    }
     std::vector<qint64> zeqio;
     std::vector<TRead> reads;
     for (int run = 0; run < kRuns; ++run) {
         TCommCtrl comm;
         TTcpLink tcp;
-        tcp.Open(QStringLiteral("127.0.0.1"), sim.tcpPort());
+        tcp.setFraming(framing);
+        tcp.Open(QStringLiteral("127.0.0.1"), port);
         if (!runUntil([&tcp] { return tcp.isConnected(); }, 5000)) {
             fail(QStringLiteral("no TCP connection"));
             return false;
@@ -314,7 +327,8 @@ bool tcpCase() {
     // Measured against the serial line at 115200.
     const double z = median(zeqio) / 1000.0;
     const double bound = wireMs(reads, 115200);
-    std::printf("full_read link=tcp baud=115200 total_ms=%.1f bound_ms=%.0f ratio=%.2f\n", z, bound, z / bound);
+    std::printf("full_read link=tcp framing=%s baud=115200 total_ms=%.1f per_request_ms=%.2f bound_ms=%.0f ratio=%.2f\n",
+                qPrintable(tcpFramingName(framing)), z, reads.empty() ? 0.0 : z / double(reads.size()), bound, z / bound);
     std::fflush(stdout);
     return true;
 }
@@ -333,7 +347,8 @@ int main(int argc, char **argv) {
     pieces.pieceBytes = 16;
     pieces.pauseMs = 16;
     ok = adapterCase(115200, "pieces16x16ms", pieces) && ok;
-    ok = tcpCase() && ok;
+    ok = tcpCase(TTcpFraming::Rtu) && ok;
+    ok = tcpCase(TTcpFraming::Mbap) && ok;
     for (int baud : {9600, 115200}) {
         ok = lineCase(baud, "twice3ms", {"--twice-ms", "3"}) && ok;
         ok = lineCase(baud, "twice20ms", {"--twice-ms", "20"}) && ok;
