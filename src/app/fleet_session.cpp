@@ -113,8 +113,8 @@ void TFleetSession::applySearch(bool removeGone) {
     m_fleet.setFound(kept);
 }
 
-QString TFleetSession::addManual(const QString &ip, const QString &port, const QString &address) {
-    const auto t = fleetTargetOf(ip, port, address);
+QString TFleetSession::addManual(const QString &ip, const QString &port, const QString &address, TTcpFraming framing) {
+    const auto t = fleetTargetOf(ip, port, address, framing);
     if (!t) return resStr(QStringLiteral("resFleetBadTarget"));
     if (m_fleet.addManual(*t) == TFleet::Duplicate) return resStr(QStringLiteral("resFleetDuplicate")).arg(t->key());
     return {};

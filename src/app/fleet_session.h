@@ -35,7 +35,8 @@ public:
     void stop();
 
     // Empty when added, else why not (both languages).
-    QString addManual(const QString &ip, const QString &port, const QString &address);
+    QString addManual(const QString &ip, const QString &port, const QString &address,
+                      TTcpFraming framing = TTcpFraming::Rtu);
     bool removeRow(int row);
     void setIntervalMs(int ms);
     // Empty on success, else the message for the operator. The rows as the

@@ -88,6 +88,7 @@ void TFleetPoller::connectNow() {
     m_schedule.halt();
     // The connection attempt has the same time limit as an answer.
     m_connectTimeout.start(m_timeoutMs);
+    m_link.setFraming(m_target.framing);
     m_link.Open(m_target.ip, m_target.port);
 }
 

@@ -4,7 +4,8 @@
 
 QString TFleetTarget::key() const { return QStringLiteral("%1:%2:%3").arg(ip, QString::number(port), QString::number(address)); }
 
-std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address) {
+std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address,
+                                          TTcpFraming framing) {
     bool portOk = false, addrOk = false;
     const uint p = port.trimmed().toUInt(&portOk);
     const uint a = address.trimmed().toUInt(&addrOk);
@@ -15,12 +16,15 @@ std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port
     t.port = quint16(p);
     t.address = quint8(a);
     t.manual = true;
+    t.framing = framing;
     return t;
 }
 
 QString fleetTargetsText(const QList<TFleetTarget> &targets) {
     QStringList parts;
-    for (const TFleetTarget &t : targets) parts << t.key();
+    // RTU entries keep the form older files have.
+    for (const TFleetTarget &t : targets)
+        parts << (t.framing == TTcpFraming::Rtu ? t.key() : t.key() + u':' + tcpFramingName(t.framing));
     return parts.join(u';');
 }
 
@@ -30,8 +34,11 @@ QList<TFleetTarget> fleetTargetsOfText(const QString &text) {
     constexpr int kMaxEntries = 1000;
     for (const QString &part : text.split(u';', Qt::SkipEmptyParts)) {
         const QStringList f = part.split(u':');
-        if (f.size() != 3) continue;
-        if (const auto t = fleetTargetOf(f[0], f[1], f[2])) {
+        if (f.size() != 3 && f.size() != 4) continue;
+        const std::optional<TTcpFraming> framing =
+            f.size() == 4 ? tcpFramingFromName(f[3]) : std::optional<TTcpFraming>(TTcpFraming::Rtu);
+        if (!framing) continue;
+        if (const auto t = fleetTargetOf(f[0], f[1], f[2], *framing)) {
             bool dup = false;
             for (const TFleetTarget &o : out) dup = dup || o.sameAs(*t);
             if (!dup) out << *t;

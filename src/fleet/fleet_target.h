@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "link/mbap_frame.h"
+
 // A controller the fleet watches: where it listens and its Modbus address.
 // Found ones come from the last network search; manual ones were added by
 // address and are remembered.
@@ -12,6 +14,9 @@ struct TFleetTarget {
     quint8 address = 1;
     QString name;  // from the search answer; empty for a manual one until read
     bool manual = false;
+    // A controller found by the search speaks RTU over TCP; one added by
+    // hand may sit behind a Modbus TCP gateway.
+    TTcpFraming framing = TTcpFraming::Rtu;
 
     // The same controller: address, port and Modbus address.
     bool sameAs(const TFleetTarget &o) const { return ip == o.ip && port == o.port && address == o.address; }
@@ -21,8 +26,10 @@ struct TFleetTarget {
 
 // A manual entry typed by the operator: a dotted IPv4 address, a port 1..65535
 // and an address 1..253. Nothing when one of them is not.
-std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address);
-// The list as kept in the settings ("ip:port:address;..."), and back; entries
-// that do not parse are left out.
+std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address,
+                                          TTcpFraming framing = TTcpFraming::Rtu);
+// The list as kept in the settings ("ip:port:address;...", with ":mbap" after
+// a controller behind a Modbus TCP gateway), and back; entries that do not
+// parse are left out.
 QString fleetTargetsText(const QList<TFleetTarget> &targets);
 QList<TFleetTarget> fleetTargetsOfText(const QString &text);

@@ -428,6 +428,11 @@ void TFleetWindow::addController() {
     form->addRow(resStr(QStringLiteral("resCptFleetAddIp")), ip);
     form->addRow(resStr(QStringLiteral("resCptFleetAddPort")), port);
     form->addRow(resStr(QStringLiteral("resCptFleetAddAddress")), addr);
+    // Our controllers' own server, or a Modbus TCP gateway in front of them.
+    auto *framing = new QComboBox(&dlg);
+    framing->setObjectName(QStringLiteral("cmbFleetAddFraming"));
+    framing->addItems({resStr(QStringLiteral("resCptTcpFramingRtu")), resStr(QStringLiteral("resCptTcpFramingMbap"))});
+    form->addRow(resStr(QStringLiteral("resCptTcpFraming")), framing);
     auto *error = new QLabel(&dlg);
     error->setObjectName(QStringLiteral("lblFleetAddError"));
     plainLabel(error);
@@ -439,7 +444,8 @@ void TFleetWindow::addController() {
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, [&] {
         // The dialog stays open on a refusal, with the reason, and nothing is added.
-        const QString why = m_session.addManual(ip->text(), port->text(), addr->text());
+        const QString why = m_session.addManual(ip->text(), port->text(), addr->text(),
+                                                framing->currentIndex() == 1 ? TTcpFraming::Mbap : TTcpFraming::Rtu);
         if (why.isEmpty()) dlg.accept();
         else error->setText(why);
     });

@@ -60,6 +60,12 @@ void TstFleetRules::targetsTextKeepsGoodEntriesOnly() {
     const QList<TFleetTarget> list =
         fleetTargetsOfText(QStringLiteral("10.0.0.1:28899:1;junk;10.0.0.2:1:300;10.0.0.1:28899:1;;10.0.0.3:502:2"));
     QCOMPARE(fleetTargetsText(list), QStringLiteral("10.0.0.1:28899:1;10.0.0.3:502:2"));
+    // A controller behind a Modbus TCP gateway keeps its framing; an unknown one is left out.
+    const QList<TFleetTarget> gated = fleetTargetsOfText(QStringLiteral("10.0.0.5:502:3:mbap;10.0.0.6:502:1:udp;10.0.0.7:28899:2:rtu"));
+    QCOMPARE(gated.size(), 2);
+    QCOMPARE(gated[0].framing, TTcpFraming::Mbap);
+    QCOMPARE(gated[1].framing, TTcpFraming::Rtu);
+    QCOMPARE(fleetTargetsText(gated), QStringLiteral("10.0.0.5:502:3:mbap;10.0.0.7:28899:2"));
 }
 
 void TstFleetRules::requests() {

@@ -35,6 +35,7 @@ private Q_SLOTS:
     void restartedControllerComesBack();
     void writeReachesOnlyItsController();
     void repeatedAnswersShowNothingFalse();
+    void behindAModbusTcpGateway();
 
 private:
     bool startPhoenix();
@@ -184,6 +185,30 @@ void TstFleetSim::repeatedAnswersShowNothingFalse() {
     QCOMPARE(wrong, 0);
     QCOMPARE(fleet.poller(3).guardMs(), 0);  // the clean one keeps going at once
     QVERIFY(fleet.poller(1).guardMs() >= TFleetPoller::FirstGuardMs);
+    fleet.stop();
+}
+
+// A controller added by hand behind a Modbus TCP gateway (the simulator's
+// --mbap) is watched and switched as one on its own server is.
+void TstFleetSim::behindAModbusTcpGateway() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--no-serial", "--no-udp", "--tcp-port", "0", "--mbap", "0", "--kind", "13", "--address", "4"}),
+             qPrintable(sim.errorString()));
+    const quint16 mbap = quint16(sim.readyLine().section(QStringLiteral("mbap="), 1).section(u' ', 0, 0).toUInt());
+    QVERIFY(mbap != 0);
+    TFleet fleet;
+    fleet.setIntervalMs(250);
+    fleet.addManual(*fleetTargetOf(QStringLiteral("127.0.0.1"), QString::number(mbap), QStringLiteral("4"), TTcpFraming::Mbap));
+    fleet.start();
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().state == TFleetStatus::Online &&
+                                 fleet.poller(0).status().outputs.isFresh(),
+                             15000);
+    QVERIFY(!fleet.poller(0).status().softwareVersion.isEmpty());
+    QSignalSpy written(&fleet, &TFleet::outputWritten);
+    QCOMPARE(fleet.writeOutput(0, 3, true), TFleetPoller::WriteQueued);
+    QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 5000);
+    QCOMPARE(written[0][3].toInt(), int(TFleetPoller::WriteConfirmed));
+    QCOMPARE(sim.request(QStringLiteral("get coils")).section(u' ', 1, 4), QStringLiteral("0 0 1 0"));
     fleet.stop();
 }
 
