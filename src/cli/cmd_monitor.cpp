@@ -96,7 +96,7 @@ void sayStats(const TBusStats &stats) {
 int runMonitor(const QStringList &args) {
     const QString name = QStringLiteral("monitor");
     QCommandLineParser p;
-    addLineOptions(p, false);
+    addLineOptions(p, false, false);
     p.addOption(QCommandLineOption(QStringLiteral("kinds"), QStringLiteral("Product kind per address: 1=11,7=13 (others by --kind, else guessed from the answers)."), QStringLiteral("A=K,...")));
     p.addOption(QCommandLineOption(QStringLiteral("json"), QStringLiteral("One JSON object a line.")));
     p.addOption(QCommandLineOption(QStringLiteral("csv"), QStringLiteral("CSV with a header line.")));
@@ -106,8 +106,7 @@ int runMonitor(const QStringList &args) {
         return exit;
     TLineOptions o;
     QString error;
-    if (!readLineOptions(p, o, &error, false)) return usageError(name, error);
-    if (o.network()) return usageError(name, QStringLiteral("a bus is listened to on a serial port: give --port"));
+    if (!readLineOptions(p, o, &error, false, false)) return usageError(name, error);
     long long seconds = 0;
     if (p.isSet(QStringLiteral("for")) && !readNumber(p, QStringLiteral("for"), 1, 31 * 24 * 3600, &seconds, &error))
         return usageError(name, error);

@@ -136,7 +136,7 @@ void TstCliMonitor::exitCodes_data() {
     QTest::addColumn<int>("exit");
     QTest::addColumn<QString>("said");
     QTest::newRow("no such port") << QStringList{"--port", "/dev/zeqio-no-such-port"} << 3 << "Cannot listen on";
-    QTest::newRow("network") << QStringList{"--host", "127.0.0.1"} << 4 << "give --port";
+    QTest::newRow("network") << QStringList{"--host", "127.0.0.1"} << 4 << "Unknown option 'host'";
     QTest::newRow("bad kinds") << QStringList{"--port", "/dev/null", "--kinds", "7=99"} << 4 << "7=99";
     QTest::newRow("a quiet line") << QStringList{"--for", "1"} << 2 << "Nothing was heard";
 }
