@@ -6,18 +6,11 @@ namespace {
 
 quint8 at8(const QByteArray &bytes, qsizetype i) { return quint8(bytes[i]); }
 
-bool crcGood(const QByteArray &bytes, qsizetype at, int length) {
-    // The CRC trailer goes low byte first.
-    const auto *b = reinterpret_cast<const quint8 *>(bytes.constData()) + at;
-    const quint16 trailer = quint16(b[length - 2] | b[length - 1] << 8);
-    return CRCCheck(b, length - 2) == trailer;
-}
-
 }  // namespace
 
 std::optional<TExpectedAnswer> TExpectedAnswer::forRequest(const QByteArray &sent) {
     const qsizetype n = sent.size();
-    if (n < 8 || !crcGood(sent, 0, int(n))) return std::nullopt;
+    if (n < 8 || !crcTrailerGood(sent, 0, int(n))) return std::nullopt;
     TExpectedAnswer e;
     e.request = sent;
     e.devId = at8(sent, 0);
@@ -81,7 +74,7 @@ TFit fitShape(const QByteArray &pending, qsizetype at, const QByteArray &head, i
     for (qsizetype i = anyAddress ? 1 : 0; i < compared; ++i)
         if (pending[at + i] != head[i]) return TFit::No;
     if (n < length) return TFit::Partial;
-    return crcGood(pending, at, length) ? TFit::Good : TFit::BadCrc;
+    return crcTrailerGood(pending, at, length) ? TFit::Good : TFit::BadCrc;
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ TAnswerAssembler::TFit TAnswerAssembler::fitFrame(qsizetype at) const {
     const int length = frameLength(m_pending, at);
     if (length < 0) return TFit::No;
     if (length == 0 || m_pending.size() - at < length) return TFit::Partial;
-    return crcGood(m_pending, at, length) ? TFit::Good : TFit::BadCrc;
+    return crcTrailerGood(m_pending, at, length) ? TFit::Good : TFit::BadCrc;
 }
 
 bool TAnswerAssembler::couldStart(qsizetype at) const {

@@ -61,9 +61,7 @@ bool startsLikeMbapAnswerTo(const QByteArray &bytes, const QByteArray &request) 
 
 bool startsWithRtuFrame(const QByteArray &bytes) {
     const int length = TAnswerAssembler::frameLength(bytes);
-    if (length < 5 || bytes.size() < length) return false;
-    const quint16 trailer = quint16(quint8(bytes[length - 2]) | quint8(bytes[length - 1]) << 8);
-    return CRCCheck(bytes, length - 2) == trailer;
+    return length >= 5 && crcTrailerGood(bytes, 0, length);
 }
 
 TMbapDeframer::TOut TMbapDeframer::feed(const QByteArray &bytes) {

@@ -46,6 +46,13 @@ quint16 CRCCheck(const QByteArray &value) {
     return CRCCheck(value, int(value.size()));
 }
 
+bool crcTrailerGood(const QByteArray &bytes, qsizetype at, int length) {
+    if (length < 3 || at < 0 || at + length > bytes.size()) return false;
+    // The CRC trailer goes low byte first.
+    const auto *b = reinterpret_cast<const quint8 *>(bytes.constData()) + at;
+    return CRCCheck(b, length - 2) == quint16(b[length - 2] | b[length - 1] << 8);
+}
+
 QByteArray appendCrc(const QByteArray &request) {
     const quint16 crc = CRCCheck(request);
     QByteArray frame = request;

@@ -46,6 +46,8 @@ quint16 CRCCheck(const QByteArray &value);
 
 // The request followed by its CRC, low byte first.
 QByteArray appendCrc(const QByteArray &request);
+// Whether the `length` bytes at `at` end in the CRC of the bytes before it.
+bool crcTrailerGood(const QByteArray &bytes, qsizetype at, int length);
 
 // One received block taken as one whole frame; nothing when it is shorter than
 // five bytes or its CRC does not match.

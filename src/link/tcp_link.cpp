@@ -13,11 +13,7 @@ namespace {
 // WSAEADDRNOTAVAIL: what a connection to no address at all gives.
 constexpr int kNoAddressCode = 10049;
 
-bool hasValidCrc(const QByteArray &bytes) {
-    if (bytes.size() < 4) return false;
-    const auto n = int(bytes.size());
-    return CRCCheck(bytes, n - 2) == quint16(quint8(bytes[n - 2]) | quint8(bytes[n - 1]) << 8);
-}
+bool hasValidCrc(const QByteArray &bytes) { return bytes.size() >= 4 && crcTrailerGood(bytes, 0, int(bytes.size())); }
 
 }  // namespace
 
