@@ -585,6 +585,8 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
+    // a timed-out read whose answer came late
+    {"resLateAnswerReadAgain", "Late answer to %1 (%2) dropped after its time-out; reading it once more"},
 };
 
 }  // namespace
