@@ -1,4 +1,4 @@
-#include "cli/port_holder.h"
+#include "link/port_holder.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,6 +10,8 @@
 #include <signal.h>
 
 #include <cerrno>
+
+#include "base/resource_strings.h"
 
 namespace {
 
@@ -98,11 +100,20 @@ std::optional<TPortHolder> holderByLock(const QString &portName) {
 }  // namespace
 
 std::optional<TPortHolder> serialPortHolder(const QString &portName) {
-    // A link and the device it names are one port.
-    const QString canonical = QFileInfo(portName).canonicalFilePath();
-    const QString device = canonical.isEmpty() ? portName : canonical;
+    if (portName.isEmpty()) return std::nullopt;
+    // A bare name is a device below /dev, as the serial port takes it
+    // ("ttyUSB0"); a link and the device it names are one port.
+    const QString path = portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString device = canonical.isEmpty() ? path : canonical;
     if (auto holder = holderByProc(device)) return holder;
     if (auto holder = holderByLock(device)) return holder;
-    if (device != portName) return holderByLock(portName);
+    if (device != path) return holderByLock(path);
     return std::nullopt;
+}
+
+QString portHeldText(const QString &portName) {
+    const auto holder = serialPortHolder(portName);
+    if (!holder) return QString();
+    return resStr(QStringLiteral("resPortHeldBy")).arg(portName, holder->program, QString::number(holder->pid));
 }

@@ -14,3 +14,8 @@ struct TPortHolder {
 // holds the far side of a pseudo-terminal (the program that made the line)
 // is the line itself, not a holder; nor is this process.
 std::optional<TPortHolder> serialPortHolder(const QString &portName);
+
+// The operator's sentence for a port another program holds ("/dev/ttyUSB0 is
+// held by zeqio-cli (pid 1234): close it there first."), in the active
+// language; empty when the port is free.
+QString portHeldText(const QString &portName);
