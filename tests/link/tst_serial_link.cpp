@@ -1,5 +1,6 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -13,6 +14,7 @@
 #include "base/rich_edit_ctrl.h"
 #include "link/comm_ctrl.h"
 #include "link/log_text.h"
+#include "support/held_port.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -54,6 +56,8 @@ private Q_SLOTS:
     void openFailures_data();
     void openFailures();
     void openFailsWithoutPermission();
+    void heldPortNamesItsHolder_data();
+    void heldPortNamesItsHolder();
     void closeLogsAndSendFails();
     void sendsAndLogsFrames();
     void sendsInOrderWhenTheDriverIsFull();
@@ -146,6 +150,36 @@ void TstSerialLink::openFailsWithoutPermission() {
     const QStringList hints = messages(b.log, ltHint);
     QCOMPARE(hints.size(), 1);
     QVERIFY2(hints[0].contains("dialout"), qPrintable(hints[0]));
+}
+
+// Another program that holds the port without a lock file: the system would
+// let the link share it, so the link refuses and names the holder, whichever
+// path either of them took to the device.
+void TstSerialLink::heldPortNamesItsHolder_data() {
+    QTest::addColumn<bool>("holderOnLink");
+    QTest::newRow("held on the device, opened by a link") << false;
+    QTest::newRow("held on a link, opened by the device") << true;
+}
+
+void TstSerialLink::heldPortNamesItsHolder() {
+    QFETCH(bool, holderOnLink);
+    Bench b;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("jig"));
+    QVERIFY(QFile::link(b.pty.slavePath(), link));
+    const QString device = b.pty.slavePath();
+    THeldPort holder(holderOnLink ? link : device);
+    QVERIFY(holder.isRunning());
+    const QString asked = holderOnLink ? device : link;
+    QVERIFY(!b.comm.Open(asked, 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(!b.comm.port().isOpen());
+    QCOMPARE(messages(b.log, ltWarn), QStringList{asked + " Open Failure "});
+    QCOMPARE(messages(b.log, ltHint),
+             QStringList{QStringLiteral("%1 is held by sleep (pid %2): close it there first.").arg(asked).arg(holder.pid())});
+    // The holder gone, the same open succeeds: nothing of the refusal stays.
+    holder.release();
+    QVERIFY(b.comm.Open(asked, 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QCOMPARE(messages(b.log, ltOk).size(), 1);
 }
 
 void TstSerialLink::closeLogsAndSendFails() {

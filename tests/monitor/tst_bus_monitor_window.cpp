@@ -15,6 +15,7 @@
 #include "monitor/exchange_filter.h"
 #include "monitor/frames.h"
 #include "monitor/monitor_session.h"
+#include "support/held_port.h"
 #include "support/pty_pair.h"
 #include "ui/bus_monitor_tools.h"
 #include "ui/bus_monitor_window.h"
@@ -38,6 +39,7 @@ class TstBusMonitorWindow : public QObject {
 private Q_SLOTS:
     void listensFiltersFindsAndSaves();
     void portOfTheMainWindowIsRefused();
+    void portOfAnotherProgramIsRefused();
     void titleInBothLanguages();
 };
 
@@ -135,6 +137,37 @@ void TstBusMonitorWindow::portOfTheMainWindowIsRefused() {
     c.comm().Close();
     QTest::mouseClick(child<QPushButton>(w, "TMonitorStart"), Qt::LeftButton);
     QVERIFY(child<QPushButton>(w, "TMonitorStop")->isEnabled());
+}
+
+// A program without a lock file on the device, the monitor asked for a link
+// to it: the refusal names the program and its pid, in either language.
+void TstBusMonitorWindow::portOfAnotherProgramIsRefused() {
+    PtyPair bus;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("bus485"));
+    QVERIFY(QFile::link(bus.slavePath(), link));
+    THeldPort holder(bus.slavePath());
+    QVERIFY(holder.isRunning());
+    TMonitorSession session;
+    TBusMonitorWindow w(session);
+    w.show();
+    child<QComboBox>(&w, "TMonitorPort")->setCurrentText(link);
+    auto *start = child<QPushButton>(&w, "TMonitorStart");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(w.statusText(), QStringLiteral("%1 is held by sleep (pid %2): close it there first.").arg(link).arg(holder.pid()));
+    QCOMPARE(session.state(), TMonitorSession::TState::Idle);
+    QVERIFY(start->isEnabled());
+    TResourceStrings &rs = TResourceStrings::instance();
+    for (const TBuiltinTranslation &t : builtinChineseTranslations())
+        rs.setText(QString::fromLatin1(t.name), QString::fromUtf8(t.text));
+    rs.setActiveLocale(2052);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(w.statusText(), QStringLiteral("%1 正被 sleep（pid %2）占用：请先在那里关闭。").arg(link).arg(holder.pid()));
+    rs.resetAll();
+    // The holder gone, the same port is listened to.
+    holder.release();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(session.state(), TMonitorSession::TState::Listening);
 }
 
 void TstBusMonitorWindow::titleInBothLanguages() {
