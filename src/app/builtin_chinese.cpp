@@ -594,8 +594,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
     {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
     {"resBytesInAll", "……（共 %1 字节）"},
-    // a serial port another program holds
+    // a serial port another program, or another window of this one, holds
     {"resPortHeldBy", "%1 正被 %2（pid %3）占用：请先在那里关闭。"},
+    {"resPortOpenHere", "%1 已在本程序的另一个窗口中打开：请先在那里关闭。"},
 };
 
 }  // namespace

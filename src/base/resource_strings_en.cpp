@@ -585,8 +585,9 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
-    // a serial port another program holds
+    // a serial port another program, or another window of this one, holds
     {"resPortHeldBy", "%1 is held by %2 (pid %3): close it there first."},
+    {"resPortOpenHere", "%1 is open in another window of this program: close it there first."},
 };
 
 }  // namespace

@@ -140,6 +140,12 @@ bool TCommCtrl::openPort() {
         } else {
             error = FCommName.isEmpty() ? QSerialPort::DeviceNotFoundError : FPort.error();
             reason = FCommName.isEmpty() ? resStr(QStringLiteral("resNoPortName")) : FPort.errorString();
+            // A port of our own (the bus monitor's) holds the lock: the
+            // system says no permission, which sends the operator astray.
+            if (error == QSerialPort::PermissionError && serialPortLockedHere(FCommName)) {
+                error = QSerialPort::NoError;
+                reason = resStr(QStringLiteral("resPortOpenHere")).arg(FCommName);
+            }
         }
     }
 

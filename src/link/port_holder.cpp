@@ -80,7 +80,9 @@ std::optional<TPortHolder> holderByProc(const QString &device) {
     return std::nullopt;
 }
 
-std::optional<TPortHolder> holderByLock(const QString &portName) {
+// The live process whose lock the port has: another one, or with `here`
+// this very process.
+std::optional<TPortHolder> holderByLock(const QString &portName, bool here = false) {
     const QString name = lockName(portName);
     for (const QString &folder : lockFolders()) {
         const QString path = folder + QLatin1Char('/') + name;
@@ -89,7 +91,7 @@ std::optional<TPortHolder> holderByLock(const QString &portName) {
         TPortHolder holder;
         QString host;
         if (!lock.getLockInfo(&holder.pid, &host, &holder.program)) continue;
-        if (!alive(holder.pid) || holder.pid == QCoreApplication::applicationPid()) continue;
+        if (!alive(holder.pid) || (holder.pid == QCoreApplication::applicationPid()) != here) continue;
         if (holder.program.isEmpty()) holder.program = programOf(holder.pid);
         if (holder.program.isEmpty()) holder.program = QStringLiteral("?");
         return holder;
@@ -97,19 +99,35 @@ std::optional<TPortHolder> holderByLock(const QString &portName) {
     return std::nullopt;
 }
 
+// A bare name is a device below /dev, as the serial port takes it
+// ("ttyUSB0").
+QString portPath(const QString &portName) {
+    return portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+}
+
+// A link and the device it names are one port.
+QString devicePath(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 }  // namespace
 
 std::optional<TPortHolder> serialPortHolder(const QString &portName) {
     if (portName.isEmpty()) return std::nullopt;
-    // A bare name is a device below /dev, as the serial port takes it
-    // ("ttyUSB0"); a link and the device it names are one port.
-    const QString path = portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString device = canonical.isEmpty() ? path : canonical;
+    const QString path = portPath(portName);
+    const QString device = devicePath(path);
     if (auto holder = holderByProc(device)) return holder;
     if (auto holder = holderByLock(device)) return holder;
     if (device != path) return holderByLock(path);
     return std::nullopt;
+}
+
+bool serialPortLockedHere(const QString &portName) {
+    if (portName.isEmpty()) return false;
+    const QString path = portPath(portName);
+    const QString device = devicePath(path);
+    return holderByLock(device, true) || (device != path && holderByLock(path, true));
 }
 
 QString portHeldText(const QString &portName) {

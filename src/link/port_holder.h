@@ -15,6 +15,10 @@ struct TPortHolder {
 // is the line itself, not a holder; nor is this process.
 std::optional<TPortHolder> serialPortHolder(const QString &portName);
 
+// Whether a port of this very process has the port open: its lock is ours
+// (the system would refuse a second open of it as busy).
+bool serialPortLockedHere(const QString &portName);
+
 // The operator's sentence for a port another program holds ("/dev/ttyUSB0 is
 // held by zeqio-cli (pid 1234): close it there first."), in the active
 // language; empty when the port is free.

@@ -10,8 +10,10 @@
 
 #include "app/builtin_language.h"
 #include "app/main_controller.h"
+#include "base/log_model.h"
 #include "base/resource_strings.h"
 #include "link/comm_ctrl.h"
+#include "link/log_text.h"
 #include "monitor/exchange_filter.h"
 #include "monitor/frames.h"
 #include "monitor/monitor_session.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void listensFiltersFindsAndSaves();
     void portOfTheMainWindowIsRefused();
     void portOfAnotherProgramIsRefused();
+    void mainWindowIsToldTheMonitorHoldsItsPort();
     void titleInBothLanguages();
 };
 
@@ -168,6 +171,28 @@ void TstBusMonitorWindow::portOfAnotherProgramIsRefused() {
     holder.release();
     QTest::mouseClick(start, Qt::LeftButton);
     QCOMPARE(session.state(), TMonitorSession::TState::Listening);
+}
+
+// The other way round: the monitor listens, and the main window's link asks
+// for the same port. The system refuses it as no permission (the lock is
+// this program's own); the operator is told where the port is open instead.
+void TstBusMonitorWindow::mainWindowIsToldTheMonitorHoldsItsPort() {
+    PtyPair bus;
+    TMainController c;
+    TLogModel log;
+    c.comm().CreatLogCtrl(&log);
+    QWidget main;
+    TBusMonitorTools tools(c, &main);
+    TBusMonitorWindow *w = tools.monitorWindow();
+    child<QComboBox>(w, "TMonitorPort")->setCurrentText(bus.slavePath());
+    QTest::mouseClick(child<QPushButton>(w, "TMonitorStart"), Qt::LeftButton);
+    QVERIFY(child<QPushButton>(w, "TMonitorStop")->isEnabled());
+    QVERIFY(!c.comm().Open(bus.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QCOMPARE(messages(log, ltHint),
+             QStringList{QStringLiteral("%1 is open in another window of this program: close it there first.").arg(bus.slavePath())});
+    // Stopped there, the main window opens it.
+    QTest::mouseClick(child<QPushButton>(w, "TMonitorStop"), Qt::LeftButton);
+    QVERIFY(c.comm().Open(bus.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
 }
 
 void TstBusMonitorWindow::titleInBothLanguages() {
