@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QStringList>
 
 #include <signal.h>
@@ -50,6 +51,16 @@ int masterIndex(const QString &fdDir, const QString &fd, const QString &target) 
     return -1;
 }
 
+// The parent of a process; 0 when it is gone or the system does not say.
+qint64 parentOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    // "pid (comm) state ppid ...": the program's name may hold blanks and brackets.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    return rest.size() > 1 ? rest[1].toLongLong() : 0;
+}
+
 std::optional<TPortHolder> holderByProc(const QString &device) {
     if (!QFileInfo(QStringLiteral("/proc/self/fd")).isDir()) return std::nullopt;
     int ptyIndex = -1;
@@ -59,6 +70,8 @@ std::optional<TPortHolder> holderByProc(const QString &device) {
         if (!ok) ptyIndex = -1;
     }
     const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> holders;
+    QSet<qint64> lineMakers;  // hold the far side of the pseudo-terminal
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &p : pids) {
         bool numeric = false;
@@ -72,10 +85,22 @@ std::optional<TPortHolder> holderByProc(const QString &device) {
             if (target == device) holdsDevice = true;
             else if (ptyIndex >= 0 && masterIndex(fdDir, fd, target) == ptyIndex) holdsFarSide = true;
         }
-        if (holdsDevice && !holdsFarSide) {
-            const QString name = programOf(pid);
-            return TPortHolder{pid, name.isEmpty() ? QStringLiteral("?") : name};
+        if (holdsFarSide) lineMakers.insert(pid);
+        else if (holdsDevice) holders << pid;
+    }
+    // What the line's maker started is the line too: a device program that
+    // socat runs inherits the device's descriptor without ever using it.
+    const auto madeByTheLine = [&](qint64 pid) {
+        for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+            pid = parentOf(pid);
+            if (lineMakers.contains(pid)) return true;
         }
+        return false;
+    };
+    for (const qint64 pid : holders) {
+        if (madeByTheLine(pid)) continue;
+        const QString name = programOf(pid);
+        return TPortHolder{pid, name.isEmpty() ? QStringLiteral("?") : name};
     }
     return std::nullopt;
 }

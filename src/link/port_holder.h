@@ -11,8 +11,9 @@ struct TPortHolder {
 };
 
 // The live holder of the port; nothing when the port is free. A process that
-// holds the far side of a pseudo-terminal (the program that made the line)
-// is the line itself, not a holder; nor is this process.
+// holds the far side of a pseudo-terminal (the program that made the line),
+// and whatever it started, is the line itself, not a holder; nor is this
+// process.
 std::optional<TPortHolder> serialPortHolder(const QString &portName);
 
 // Whether a port of this very process has the port open: its lock is ours
