@@ -596,6 +596,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resBytesInAll", "……（共 %1 字节）"},
     // a timed-out read whose answer came late
     {"resLateAnswerReadAgain", "%1（%2）的应答在超时后才到达，已作为迟到的应答丢弃；再读取一次"},
+    // a serial port another program, or another window of this one, holds
+    {"resPortHeldBy", "%1 正被 %2（pid %3）占用：请先在那里关闭。"},
+    {"resPortOpenHere", "%1 已在本程序的另一个窗口中打开：请先在那里关闭。"},
 };
 
 }  // namespace

@@ -587,6 +587,9 @@ const TBuiltinResourceString kTable[] = {
     {"resBytesInAll", "... (%1 bytes in all)"},
     // a timed-out read whose answer came late
     {"resLateAnswerReadAgain", "Late answer to %1 (%2) dropped after its time-out; reading it once more"},
+    // a serial port another program, or another window of this one, holds
+    {"resPortHeldBy", "%1 is held by %2 (pid %3): close it there first."},
+    {"resPortOpenHere", "%1 is open in another window of this program: close it there first."},
 };
 
 }  // namespace
