@@ -594,6 +594,8 @@ const TBuiltinTranslation kChinese[] = {
     {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
     {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
     {"resBytesInAll", "……（共 %1 字节）"},
+    // zeqio-cli: a point the controller refused, in the reasons it gives
+    {"resCliPointRefused", "%1（异常 %2，%3）"},
 };
 
 }  // namespace

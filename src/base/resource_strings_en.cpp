@@ -585,6 +585,8 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
+    // zeqio-cli: a point the controller refused, in the reasons it gives
+    {"resCliPointRefused", "%1 (exception %2, %3)"},
 };
 
 }  // namespace
