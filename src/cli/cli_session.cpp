@@ -249,10 +249,16 @@ int TCliSession::readEntries(const QList<quint16> &keys) {
 
 bool TCliSession::answers(quint16 key, int timeoutMs) {
     const TDataBind *entry = m_map.dataBind(key);
-    if (!entry) return false;
+    return entry && answers(*entry, timeoutMs);
+}
+
+bool TCliSession::answers(const TDataBind &binding, int timeoutMs) {
     m_road->clearQueue();
+    // A row shows only what this read brings.
+    if (binding.Row)
+        for (int e = 0; e < binding.Row->editorCount(); ++e) binding.Row->clearCell(e);
     const int before = m_answers;
-    m_road->enqueueRead(*entry, false);
+    m_road->enqueueRead(binding, binding.Row != nullptr);
     const bool ok = waitFor([&] { return m_answers > before; }, timeoutMs);
     m_road->clearQueue();
     return ok;
@@ -312,10 +318,18 @@ int TCliSession::exchange(const QByteArray &request, TrModbusRtuRcv *answer) {
 bool TCliSession::followAddress(int newAddress) {
     const int old = m_options.address;
     if (newAddress == old) return true;
+    // Looked for with the address row itself: where it answers tells where
+    // the controller is, and what it answers is read after the write, so the
+    // verify read that follows takes it as it is.
+    const TParamGridRow *row = m_grid.row(QStringLiteral("cxMultiEditorRowmodbusaddr"));
+    const auto look = [&] {
+        return row && row->exists() && row->binding() ? answers(*row->binding(), m_options.timeoutMs)
+                                                      : answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs);
+    };
     setAddress(newAddress);
-    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) return true;
+    if (look()) return true;
     setAddress(old);
-    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) {
+    if (look()) {
         cliSay(resStr(QStringLiteral("resCliAddressAfterRestart")).arg(newAddress).arg(old));
         return true;
     }

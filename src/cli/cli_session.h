@@ -72,8 +72,10 @@ public:
     // versions, ...); done only when every one was answered: refused when the
     // controller refused one, no answer otherwise, the reason said.
     int readEntries(const QList<quint16> &keys);
-    // Whether the controller answers one read of `key` within the time-out.
+    // Whether the controller answers one read of `key` (or of a binding,
+    // a row's cells showing its answer) within the time-out.
     bool answers(quint16 key, int timeoutMs);
+    bool answers(const TDataBind &binding, int timeoutMs);
     // Whether a controller answers at the session's address: first with a
     // short time-out, and with the full one when the line showed a sign of
     // life soon after (a late or broken answer), or when `sure` asks for it
