@@ -5,9 +5,12 @@
 //              verify; no firmware): its work per controller from the
 //              controller's first answer, against the wire time of the
 //              frames in that time (ratio), how long a controller waited to
-//              be seen (look_ms), and from its plugging in to "ready for the
-//              next controller" (plug_to_ready_ms); at 115200 with short
-//              time-outs, and at 9600 with the default one.
+//              be seen (look_ms), and from its first byte on the line (the
+//              first answer at the factory address after it was plugged in)
+//              to "ready for the next controller" (plug_to_ready_ms); at
+//              115200 with short time-outs, and at 9600 with the default one.
+//              wire_s is the line time of the frames (both ways, 10 bits a
+//              byte) from the controller's first answer to "ready".
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -148,12 +151,14 @@ void cliLine(int baud, int timeoutMs) {
     qint64 present = 0;  // when the present controller came (or the run began)
     qint64 work = 0;     // from its first answer to "ready for the next controller"
     qint64 look = 0;     // from its coming to its first answer
-    qint64 plugToReady = 0;  // from its coming to "ready", the first controller left out (its time holds the start)
+    qint64 plugToReady = 0;  // from its first byte to "ready", the first controller left out (its time holds the start)
+    qsizetype logAtPlug = 0;  // the simulator's log when the controller came
     qint64 unitBytes = 0;    // the line's bytes while the controllers were in hand
     for (int n = 1; n <= kControllers; ++n) {
         QElapsedTimer waited;
         waited.start();
         qint64 found = -1;
+        qint64 firstByte = -1;
         qint64 bytesAtFound = -1;
         while (err.count("ready for the next controller") < n) {
             // The loop keeps taking the simulator's traffic log too: a full
@@ -161,6 +166,9 @@ void cliLine(int baud, int timeoutMs) {
             cli.waitForReadyRead(5);
             QCoreApplication::processEvents();
             err += cli.readAllStandardError();
+            // Its first answer at the factory address: the simulator logs it as it starts sending.
+            if (firstByte < 0 && n > 1 && clock.elapsed() >= present && simLogNow(sim).indexOf("serial -> 01 ", logAtPlug) >= 0)
+                firstByte = clock.elapsed();
             if (found < 0 && err.count("A controller answers") >= n) {
                 found = clock.elapsed();
                 bytesAtFound = trafficBytes(simLogNow(sim));
@@ -174,12 +182,13 @@ void cliLine(int baud, int timeoutMs) {
         const qint64 ready = clock.elapsed();
         work += ready - found;
         look += found - present;
-        if (n > 1) plugToReady += ready - present;
+        if (n > 1) plugToReady += ready - (firstByte < 0 ? present : firstByte);
         // The simulator logs each answer as it starts sending it: by "ready" the last is in.
         unitBytes += trafficBytes(simLogNow(sim)) - qMax<qint64>(0, bytesAtFound);
         if (n < kControllers) {
             sim.command(QStringLiteral("unplug %1").arg(kUnplugMs));
             present = clock.elapsed() + kUnplugMs;
+            logAtPlug = simLogNow(sim).size();
         }
     }
     cli.kill();
@@ -198,12 +207,15 @@ void cliLine(int baud, int timeoutMs) {
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
-    cliRead();
+    // One case by name (read, line, line9600), or all of them.
+    const QString only = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (only.isEmpty() || only == QLatin1String("read")) cliRead();
     // A look for the next controller waits out the request's time-out while the
     // line is silent, so the time-out bounds how soon a controller is seen
     // (look_ms); the line's own work is timed from the controller's first answer.
-    for (int timeoutMs : {200, 50}) cliLine(kBaud, timeoutMs);
+    if (only.isEmpty() || only == QLatin1String("line"))
+        for (int timeoutMs : {200, 50}) cliLine(kBaud, timeoutMs);
     // A line at the controllers' own default, with the default time-out.
-    cliLine(9600, 1000);
+    if (only.isEmpty() || only == QLatin1String("line9600")) cliLine(9600, 1000);
     return 0;
 }

@@ -599,6 +599,8 @@ const TBuiltinTranslation kChinese[] = {
     // a serial port another program, or another window of this one, holds
     {"resPortHeldBy", "%1 正被 %2（pid %3）占用：请先在那里关闭。"},
     {"resPortOpenHere", "%1 已在本程序的另一个窗口中打开：请先在那里关闭。"},
+    // zeqio-cli: a point the controller refused, in the reasons it gives
+    {"resCliPointRefused", "%1（异常 %2，%3）"},
 };
 
 }  // namespace

@@ -590,6 +590,8 @@ const TBuiltinResourceString kTable[] = {
     // a serial port another program, or another window of this one, holds
     {"resPortHeldBy", "%1 is held by %2 (pid %3): close it there first."},
     {"resPortOpenHere", "%1 is open in another window of this program: close it there first."},
+    // zeqio-cli: a point the controller refused, in the reasons it gives
+    {"resCliPointRefused", "%1 (exception %2, %3)"},
 };
 
 }  // namespace

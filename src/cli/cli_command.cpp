@@ -37,7 +37,7 @@ QString exitCodesText() {
 }
 
 bool parseCommand(QCommandLineParser &p, const QString &name, const QString &description, const QStringList &args,
-                  int *exit) {
+                  int *exit, int maxWords) {
     p.setApplicationDescription(description + QStringLiteral("\n\n") + exitCodesText());
     p.addHelpOption();
     p.addOption(QCommandLineOption(QStringLiteral("lang"),
@@ -63,13 +63,16 @@ bool parseCommand(QCommandLineParser &p, const QString &name, const QString &des
         *exit = ExitDone;
         return false;
     }
+    if (const QString extra = extraWordsError(p.positionalArguments(), maxWords); !extra.isEmpty()) {
+        *exit = usageError(name, extra);
+        return false;
+    }
     return true;
 }
 
-bool noPositionals(const QCommandLineParser &p, const QString &name, int *exit) {
-    if (p.positionalArguments().isEmpty()) return true;
-    *exit = usageError(name, QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().first()));
-    return false;
+QString extraWordsError(const QStringList &words, int maxWords) {
+    if (maxWords == AnyWords || words.size() <= maxWords) return {};
+    return QStringLiteral("unexpected \"%1\"").arg(words.at(maxWords));
 }
 
 int usageError(const QString &command, const QString &text) {

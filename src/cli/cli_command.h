@@ -19,15 +19,20 @@ const QList<TCliCommand> &cliCommands();
 // The exit codes as --help and the README give them.
 QString exitCodesText();
 
+// How many words (arguments that are no options) a command takes at most.
+constexpr int AnyWords = -1;
+
 // Sets the parser up for command `name` (description, --help, --lang) and
 // parses. False when the command is to end here: after printing its help
-// (*exit ExitDone) or a usage error (*exit ExitUsage). The language is set
-// from --lang on the way.
+// (*exit ExitDone) or a usage error (*exit ExitUsage). A word beyond the
+// `maxWords` the command takes is a usage error: a script that passes one the
+// command would not look at must not be told the work was done. The language
+// is set from --lang on the way.
 bool parseCommand(QCommandLineParser &p, const QString &name, const QString &description, const QStringList &args,
-                  int *exit);
-// A command that takes no words besides its options: false (and *exit
-// ExitUsage, the first word named) when some were given.
-bool noPositionals(const QCommandLineParser &p, const QString &name, int *exit);
+                  int *exit, int maxWords = 0);
+// Why `words` are too many for a command that takes `maxWords` of them (the
+// first one too many named); empty when they are not.
+QString extraWordsError(const QStringList &words, int maxWords);
 // A usage error: said on stderr with a pointer to --help; ExitUsage.
 int usageError(const QString &command, const QString &text);
 

@@ -13,6 +13,7 @@
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
 #include "cli/link_texts.h"
+#include "cli/read_verdict.h"
 #include "control/io_panel_wiring.h"
 #include "control/profile_diff.h"
 #include "control/profile_session.h"
@@ -161,33 +162,55 @@ bool TCliSession::waitFor(const std::function<bool()> &done, int ms) {
     return held || done();
 }
 
-int TCliSession::fullRead() {
+bool TCliSession::awaitBatch() {
     const int before = m_answers;
-    m_road->QueryData(m_options.address);
+    // A refusal is an answer too: it shows the controller is there.
     if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before) {
         m_road->clearQueue();
         m_lastWarning = resStr(QStringLiteral("resCliNoAnswer")).arg(m_options.address).arg(m_options.where());
         cliSay(m_lastWarning);
-        return ExitNoAnswer;
+        return false;
     }
     // The road times out what stays unanswered and gives up after a run of
     // time-outs; its own pace decides how long that takes.
     waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
-    if (!m_road->queue().isEmpty()) {
-        m_road->clearQueue();
-        return ExitNoAnswer;
+    if (m_road->queue().isEmpty()) return true;
+    // Ctrl+C cut the read short: that is no fault of the controller's.
+    m_road->clearQueue();
+    m_lastWarning = QStringLiteral("interrupted");
+    return false;
+}
+
+int TCliSession::judge(const QList<const TDataBind *> &bindings) {
+    const TReadVerdict verdict = readVerdict(m_road->points(), bindings);
+    const QStringList said = verdict.sentences();
+    for (const QString &s : said) cliSay(s);
+    if (!said.isEmpty()) m_lastWarning = said.join(QLatin1Char(' '));
+    return verdict.exitCode();
+}
+
+int TCliSession::fullRead(TJudged judged) {
+    m_road->QueryData(m_options.address);
+    if (!awaitBatch()) return ExitNoAnswer;
+    QList<const TDataBind *> asked;
+    for (const TParamGridRow *row : m_grid.existingRows()) asked << row->binding();
+    if (judged == TJudged::Everything)
+        for (const auto &[key, entry] : m_map.FDataDictionary) asked << entry.get();
+    return judge(asked);
+}
+
+int TCliSession::readPoints(const QList<const TDataBind *> &bindings) {
+    m_road->clearQueue();
+    for (const TDataBind *b : bindings) {
+        if (!b) continue;
+        // A row shows only what this read brings.
+        if (b->Row)
+            for (int e = 0; e < b->Row->editorCount(); ++e) b->Row->clearCell(e);
+        m_road->enqueueRead(*b, b->Row != nullptr);
     }
-    int missing = 0;
-    for (const TParamGridRow *row : m_grid.existingRows())
-        for (int e = 0; e < row->editorCount(); ++e)
-            if (!row->cellValue(e)) {
-                ++missing;
-                break;
-            }
-    if (missing == 0) return ExitDone;
-    m_lastWarning = resStr(QStringLiteral("resCliRowsUnanswered")).arg(missing);
-    cliSay(m_lastWarning);
-    return ExitNoAnswer;
+    if (m_road->queue().isEmpty()) return ExitDone;
+    if (!awaitBatch()) return ExitNoAnswer;
+    return judge(bindings);
 }
 
 int TCliSession::readEntries(const QList<quint16> &keys) {
@@ -226,10 +249,16 @@ int TCliSession::readEntries(const QList<quint16> &keys) {
 
 bool TCliSession::answers(quint16 key, int timeoutMs) {
     const TDataBind *entry = m_map.dataBind(key);
-    if (!entry) return false;
+    return entry && answers(*entry, timeoutMs);
+}
+
+bool TCliSession::answers(const TDataBind &binding, int timeoutMs) {
     m_road->clearQueue();
+    // A row shows only what this read brings.
+    if (binding.Row)
+        for (int e = 0; e < binding.Row->editorCount(); ++e) binding.Row->clearCell(e);
     const int before = m_answers;
-    m_road->enqueueRead(*entry, false);
+    m_road->enqueueRead(binding, binding.Row != nullptr);
     const bool ok = waitFor([&] { return m_answers > before; }, timeoutMs);
     m_road->clearQueue();
     return ok;
@@ -289,10 +318,18 @@ int TCliSession::exchange(const QByteArray &request, TrModbusRtuRcv *answer) {
 bool TCliSession::followAddress(int newAddress) {
     const int old = m_options.address;
     if (newAddress == old) return true;
+    // Looked for with the address row itself: where it answers tells where
+    // the controller is, and what it answers is read after the write, so the
+    // verify read that follows takes it as it is.
+    const TParamGridRow *row = m_grid.row(QStringLiteral("cxMultiEditorRowmodbusaddr"));
+    const auto look = [&] {
+        return row && row->exists() && row->binding() ? answers(*row->binding(), m_options.timeoutMs)
+                                                      : answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs);
+    };
     setAddress(newAddress);
-    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) return true;
+    if (look()) return true;
     setAddress(old);
-    if (answers(TRegisterMap::KeySoftwareVersion, m_options.timeoutMs)) {
+    if (look()) {
         cliSay(resStr(QStringLiteral("resCliAddressAfterRestart")).arg(newAddress).arg(old));
         return true;
     }
@@ -336,6 +373,11 @@ bool TCliSession::refuseHeldPortQuietly(QString *said) {
 }
 
 TProfileWriteSummary TCliSession::writeRows(const QList<TProfileWriter::TItem> &items) {
+    // What the grid shows of a row sent is no longer what the controller
+    // holds: only a read after the write (the writer's own read-back) makes it
+    // fresh again.
+    for (const TProfileWriter::TItem &item : items)
+        if (item.row && item.row->binding()) m_road->points().markStale(TPointStates::pointId(*item.row->binding()));
     TProfileWriteSummary result;
     bool finished = false;
     TProfileWriter &writer = m_profiles->writer();
@@ -363,15 +405,23 @@ TProfileWriteSummary TCliSession::writeRows(const QList<TProfileWriter::TItem> &
 QStringList TCliSession::verifyRows(const QList<TProfileWriter::TItem> &items) {
     QStringList out;
     const int before = m_answers;
+    // A row the writer read back after its write is not read a second time;
+    // the others (the address and line rows, a read-back that went
+    // unanswered or reached the old address) are read now.
+    bool asked = false;
     for (const TProfileWriter::TItem &item : items) {
         if (!item.row || !item.row->binding()) continue;
+        if (m_road->points().readState(TPointStates::pointId(*item.row->binding())) == TReadState::Fresh) continue;
         for (int e = 0; e < item.row->editorCount(); ++e) item.row->clearCell(e);
         m_road->enqueueRead(*item.row->binding(), true);
+        asked = true;
     }
-    if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
+    if (asked) {
+        if (!waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs) || m_answers == before)
+            m_road->clearQueue();
+        else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
         m_road->clearQueue();
-    else waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
-    m_road->clearQueue();
+    }
     for (const TProfileWriter::TItem &item : items) {
         if (!item.row || !item.row->binding()) continue;
         const QString caption = profileRowCaption(item.row);

@@ -17,6 +17,7 @@
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 
+class TDataBind;
 class TDeviceRoad;
 class TIoPanelWiring;
 class TProfileSession;
@@ -52,16 +53,29 @@ public:
     // The controller the requests go to from now on.
     void setAddress(int address);
 
-    // A full read as "读取参数" does: every row, then the device data. Done
-    // when every row was answered, no answer when the first request or any
-    // row went unanswered.
-    int fullRead();
+    // Which points a full read is judged by.
+    enum class TJudged {
+        Everything,  // every row and the device data
+        Rows,        // the grid's rows: what a profile holds
+    };
+    // A full read as "读取参数" does: every row, then the device data, judged
+    // by what the read said of each point: done when every one was answered;
+    // no answer when the first request or any point went unanswered; refused
+    // when the controller refused one and answered the rest. The points
+    // refused (with their exceptions) and unanswered are named on stderr and
+    // in lastWarning().
+    int fullRead(TJudged judged);
+    // Reads the given bindings (grid rows or dictionary entries) as one batch,
+    // judged as a full read is.
+    int readPoints(const QList<const TDataBind *> &bindings);
     // Reads the given dictionary entries (inputs, outputs, analog blocks,
     // versions, ...); done only when every one was answered: refused when the
     // controller refused one, no answer otherwise, the reason said.
     int readEntries(const QList<quint16> &keys);
-    // Whether the controller answers one read of `key` within the time-out.
+    // Whether the controller answers one read of `key` (or of a binding,
+    // a row's cells showing its answer) within the time-out.
     bool answers(quint16 key, int timeoutMs);
+    bool answers(const TDataBind &binding, int timeoutMs);
     // Whether a controller answers at the session's address: first with a
     // short time-out, and with the full one when the line showed a sign of
     // life soon after (a late or broken answer), or when `sure` asks for it
@@ -114,6 +128,11 @@ public:
     void drainLogs();
 
 private:
+    // Waits for the first answer of what was queued, then for the queue to
+    // empty; false (the reason said) when nothing answered or Ctrl+C came.
+    bool awaitBatch();
+    // The verdict on `bindings`, said and kept as the last warning.
+    int judge(const QList<const TDataBind *> &bindings);
     int openSerial();
     // Says who holds the port and true when another program has it open.
     bool refuseHeldPort();

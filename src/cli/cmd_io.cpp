@@ -85,7 +85,6 @@ int runIo(const QStringList &args) {
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("io"), QStringLiteral("The inputs (DI), outputs (DO) and analog values (AI), once or --watch."), args, &exit))
         return exit;
-    if (!noPositionals(p, QStringLiteral("io"), &exit)) return exit;
     TLineOptions o;
     if (!openFor(QStringLiteral("io"), p, o, &exit)) return exit;
     long long interval = 0;
@@ -142,7 +141,8 @@ int runSet(const QStringList &args) {
     p.addPositionalArgument(QStringLiteral("DO-N=on|off"), QStringLiteral("Outputs to switch."));
     int exit = ExitDone;
     if (!parseCommand(p, QStringLiteral("set"),
-                      QStringLiteral("Switches outputs as the IO page's switches do; done when the controller echoed."), args, &exit))
+                      QStringLiteral("Switches outputs as the IO page's switches do; done when the controller echoed."), args, &exit,
+                      AnyWords))
         return exit;
     TLineOptions o;
     if (!openFor(QStringLiteral("set"), p, o, &exit)) return exit;

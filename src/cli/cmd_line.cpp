@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
+#include <QSet>
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
@@ -21,9 +22,10 @@
 #include "cli/profile_apply.h"
 #include "control/command_strip.h"
 #include "control/profile_diff.h"
-#include "control/profile_session.h"
+#include "control/profile_file.h"
 #include "firmware/firmware_image.h"
 #include "registers/device_road.h"
+#include "registers/point_states.h"
 
 namespace {
 
@@ -102,18 +104,41 @@ bool upgrade(TCliSession &s, const TLineJob &job, TLineRecord &rec) {
     return true;
 }
 
+// What a controller's work needs read, and no more: at 9600 baud every
+// request counts. The rows the profile covers (the compare), the name and
+// the versions (the report, the firmware's check). The software version is
+// left out when the look that found the controller has just read it.
+QList<const TDataBind *> unitReads(TCliSession &s, const TLineJob &job, bool versionRead) {
+    QList<const TDataBind *> reads;
+    QSet<quint16> covered;
+    if (const TProfileFileBytes file = readProfileFile(job.profile); file.bytes)
+        if (const TProfileReadResult read = profileFromJson(*file.bytes); read.profile)
+            for (const TProfileRow &row : read.profile->rows) covered.insert(row.address);
+    for (const TParamGridRow *row : s.grid().existingRows())
+        if (covered.contains(row->binding()->StartAddr) || row->objectName() == kNameRow) reads << row->binding();
+    reads << s.map().dataBind(TRegisterMap::KeyHardwareVersion);
+    if (!versionRead) reads << s.map().dataBind(TRegisterMap::KeySoftwareVersion);
+    return reads;
+}
+
 // One controller from its factory address to its own; false with the
 // reason in `rec`. It is given its address only after everything else held.
-bool handleController(TCliSession &s, const TLineJob &job, int address, TLineRecord &rec, bool *addressWritten) {
+// `versionRead`: the look that found it read its software version.
+bool handleController(TCliSession &s, const TLineJob &job, int address, TLineRecord &rec, bool *addressWritten,
+                      bool versionRead) {
     s.setAddress(job.factoryAddress);
-    if (s.fullRead() != ExitDone) {
+    versionRead = versionRead && s.road().points().readState(TPointStates::blockId(TRegisterMap::KeySoftwareVersion)) ==
+                                     TReadState::Fresh;
+    // A refusal fails the controller as a refusal, with the block and the
+    // exception named; silence as no answer.
+    if (s.readPoints(unitReads(s, job, versionRead)) != ExitDone) {
         rec.reason = s.lastWarning();
         return false;
     }
     takeIdentity(s, rec);
     if (!job.firmware.isEmpty() && (job.forceUpgrade || rec.softwareVersion != job.firmwareVersion)) {
         if (!upgrade(s, job, rec)) return false;
-        if (s.fullRead() != ExitDone) {
+        if (s.readPoints(unitReads(s, job, false)) != ExitDone) {
             rec.reason = s.lastWarning();
             return false;
         }
@@ -123,7 +148,9 @@ bool handleController(TCliSession &s, const TLineJob &job, int address, TLineRec
         rec.reason = QStringLiteral("interrupted");
         return false;
     }
-    const TProfileDiff diff = s.profiles().load(job.profile);
+    // Compared with what this controller's read just brought: every row the
+    // file holds was read, or the controller failed above.
+    const TProfileDiff diff = loadProfileDiff(job.profile, s.grid(), s.options().kind);
     if (!diff.refusal.isEmpty()) {
         rec.reason = diff.refusal;
         return false;
@@ -347,7 +374,6 @@ int runLine(const QStringList &args) {
     job.summary = p.value(QStringLiteral("summary"));
     job.operatorName = p.value(QStringLiteral("operator"));
     job.station = p.value(QStringLiteral("station"));
-    if (!p.positionalArguments().isEmpty()) return usageError(cmd, QStringLiteral("unexpected \"%1\"").arg(p.positionalArguments().first()));
     job.report = p.value(QStringLiteral("report"));
     job.rules.includeIdentity = p.isSet(QStringLiteral("include-identity"));
     job.firmware = p.value(QStringLiteral("firmware"));
@@ -390,6 +416,7 @@ int runLine(const QStringList &args) {
             if (end == TWaitEnd::PortGone) tally.portGone = true;
             if (end != TWaitEnd::Held) break;
         }
+        const bool swappedInNow = swappedIn;
         swappedIn = false;
         cliSay(resStr(QStringLiteral("resCliControllerFound")).arg(job.factoryAddress));
         QElapsedTimer unitTime;
@@ -402,7 +429,7 @@ int runLine(const QStringList &args) {
         // Ctrl+C now ends the run after this controller: one left half
         // written would be worse than a late stop.
         deferInterrupts(true);
-        rec.done = handleController(session, job, next, rec, &addressWritten);
+        rec.done = handleController(session, job, next, rec, &addressWritten, !swappedInNow);
         deferInterrupts(false);
         if (session.portLost()) {
             rec.done = false;

@@ -16,7 +16,6 @@ int runPorts(const QStringList &args) {
                                      "(USB vendor and product, serial number) and who holds it."),
                       args, &exit))
         return exit;
-    if (!noPositionals(p, QStringLiteral("ports"), &exit)) return exit;
     const bool csv = p.isSet(QStringLiteral("csv"));
     if (csv) cliOut() << "port,description,manufacturer,vid,pid,serial,held-by\n";
     const auto hex = [](bool has, quint16 v) { return has ? QStringLiteral("%1").arg(v, 4, 16, QLatin1Char('0')) : QString(); };

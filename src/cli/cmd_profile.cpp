@@ -26,7 +26,7 @@ int runProfile(const QStringList &args) {
                       QStringLiteral("Saves the controller's settings to a profile, compares a profile with the\n"
                                      "controller, or writes a profile's differing rows, by the window's rules:\n"
                                      "the file's kind must match, refused rows are listed and not written."),
-                      args, &exit))
+                      args, &exit, 2))
         return exit;
     const QStringList pos = p.positionalArguments();
     const QString action = pos.value(0);
@@ -57,7 +57,7 @@ int runProfile(const QStringList &args) {
         return ExitRefused;
     }
     if (const int rc = session.open(); rc != ExitDone) return rc;
-    if (const int rc = session.fullRead(); rc != ExitDone) return rc;
+    if (const int rc = session.fullRead(TCliSession::TJudged::Rows); rc != ExitDone) return rc;
     if (action == QLatin1String("save")) {
         // Saved as the window saves: identity rows are in the file, and left out when applied.
         const TProfileSession::TSaveResult saved = session.profiles().save(path, p.isSet(QStringLiteral("include-passwords")));

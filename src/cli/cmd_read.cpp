@@ -30,7 +30,7 @@ int runRead(const QStringList &args) {
     session.buildMap(o.kind, o.analog);
     if (const int rc = session.open(); rc != ExitDone) return rc;
     // Judged by what the read said of each point: a refusal is no "no answer".
-    const int rc = fullReadByPoints(session);
+    const int rc = session.fullRead(TCliSession::TJudged::Everything);
     if (rc == ExitNoAnswer && session.answerCount() == 0) return rc;
     const TReadReport report = readReport(session, p.isSet(QStringLiteral("show-passwords")));
     if (p.isSet(QStringLiteral("json"))) cliOut() << QString::fromUtf8(reportJson(report));

@@ -34,7 +34,7 @@ int runRegs(const QStringList &args) {
                       QStringLiteral("Any registers or bits of the controller, outside the named rows: read once,\n"
                                      "write, or watch with a line each round. The named rows (read, write) stay\n"
                                      "the way for the controller's settings; this is for the registers beyond them."),
-                      args, &exit))
+                      args, &exit, AnyWords))
         return exit;
     const QString cmd = QStringLiteral("regs");
     TLineOptions o;

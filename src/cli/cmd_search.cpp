@@ -119,7 +119,6 @@ int runSearch(const QStringList &args) {
                                      "by UDP broadcast (--net). One line per controller found."),
                       args, &exit))
         return exit;
-    if (!noPositionals(p, QStringLiteral("search"), &exit)) return exit;
     const QString format = p.isSet(QStringLiteral("json")) ? QStringLiteral("json") : p.isSet(QStringLiteral("csv")) ? QStringLiteral("csv") : QString();
     QString error;
     long long n = 0;

@@ -19,7 +19,7 @@ int runSend(const QStringList &args) {
     if (!parseCommand(p, QStringLiteral("send"),
                       QStringLiteral("Sends one raw frame as the manual console does and prints what came back,\n"
                                      "as the console logs it, on stdout."),
-                      args, &exit))
+                      args, &exit, AnyWords))
         return exit;
     TLineOptions o;
     QString error;

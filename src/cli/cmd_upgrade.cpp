@@ -19,7 +19,7 @@ int runUpgrade(const QStringList &args) {
                       QStringLiteral("Upgrades the controller's firmware through its bootloader at 115200 8N1: the\n"
                                      "bootloader is prompted while you power the controller up, then the image goes\n"
                                      "by XModem. A progress bar on a terminal, plain progress lines otherwise."),
-                      args, &exit))
+                      args, &exit, 1))
         return exit;
     TFirmwareRun run;
     run.port = p.value(QStringLiteral("port"));

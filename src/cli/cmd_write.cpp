@@ -21,7 +21,7 @@ int runWrite(const QStringList &args) {
                       QStringLiteral("Writes rows through the window's encoders and refusals, with the range checks\n"
                                      "profiles get; every write's echo is checked and the rows are read back.\n"
                                      "A row of several cells takes its values separated by commas."),
-                      args, &exit))
+                      args, &exit, AnyWords))
         return exit;
     TLineOptions o;
     QString error;

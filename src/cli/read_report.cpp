@@ -6,7 +6,6 @@
 
 #include "base/process_state.h"
 #include "base/resource_strings.h"
-#include "cli/cli_exit.h"
 #include "cli/cli_session.h"
 #include "cli/cli_texts.h"
 #include "control/frame_logic_cmd.h"
@@ -56,10 +55,6 @@ TReadReport readReport(TCliSession &session, bool showSecrets, bool withRows, bo
     r.hardwareVersionRead = readOf(io.headerRead(TIoPanelState::HeaderHardwareVersion));
     if (r.softwareVersionRead.fresh()) r.softwareVersion = versionOfLabel(io.softwareVersionText());
     if (r.hardwareVersionRead.fresh()) r.hardwareVersion = versionOfLabel(io.hardwareVersionText());
-    const auto judge = [&r](const TReadReport::TRead &read, const QString &name) {
-        if (read.state == TReadState::Refused) r.refusedNames << name;
-        else if (read.state == TReadState::Unanswered) r.unansweredNames << name;
-    };
     if (withRows) {
         for (const TParamGridRow *row : session.grid().existingRows()) {
             TReadReport::TRow out;
@@ -72,13 +67,11 @@ TReadReport readReport(TCliSession &session, bool showSecrets, bool withRows, bo
                 out.values << (mask ? GridCellRules::maskedText(text) : text);
             }
             if (out.name == QLatin1String("cxMultiEditorRowDevname") && out.read.fresh()) r.deviceName = out.values.value(0);
-            judge(out.read, row->caption(0).trimmed().isEmpty() ? out.name : row->caption(0).trimmed());
             r.rows << out;
         }
         // Everything outside the grid the read asked for.
         for (const auto &[key, entry] : session.map().FDataDictionary) {
             const TReadReport::TRead read = readOf(points.state(TPointStates::pointId(*entry)));
-            judge(read, blockName(*entry));
             const QString id = TPointStates::blockId(key);
             const TPointState &s = points.state(id);
             if (key == TRegisterMap::KeyClock) {
@@ -101,36 +94,6 @@ TReadReport readReport(TCliSession &session, bool showSecrets, bool withRows, bo
         r.analog << TReadReport::TAnalog{ind.name, ind.caption, ind.raw, ind.valueText, ind.unit, readOf(ind.read)};
     }
     return r;
-}
-
-int reportExit(const TReadReport &r) {
-    // No answer is the graver news: the line or the controller is in trouble.
-    if (!r.unansweredNames.isEmpty()) return ExitNoAnswer;
-    return r.refusedNames.isEmpty() ? ExitDone : ExitRefused;
-}
-
-int fullReadByPoints(TCliSession &session) {
-    const TLineOptions &o = session.options();
-    const int before = session.answerCount();
-    TDeviceRoad &road = session.road();
-    road.QueryData(o.address);
-    // A refusal is an answer too: it shows the controller is there.
-    if (!session.waitFor([&] { return session.answerCount() > before || road.queue().isEmpty(); }, o.timeoutMs) ||
-        session.answerCount() == before) {
-        road.clearQueue();
-        cliSay(resStr(QStringLiteral("resCliNoAnswer")).arg(o.address).arg(o.where()));
-        return ExitNoAnswer;
-    }
-    // The road times out what stays unanswered and gives up after a run of
-    // time-outs; its own pace decides how long that takes.
-    session.waitFor([&] { return road.queue().isEmpty(); }, 24 * 3600 * 1000);
-    road.clearQueue();
-    const TReadReport r = readReport(session, false, true, false);
-    if (!r.refusedNames.isEmpty())
-        cliSay(resStr(QStringLiteral("resCliPointsRefused")).arg(r.refusedNames.join(QStringLiteral(", "))));
-    if (!r.unansweredNames.isEmpty())
-        cliSay(resStr(QStringLiteral("resCliPointsUnanswered")).arg(r.unansweredNames.join(QStringLiteral(", "))));
-    return reportExit(r);
 }
 
 int terminalWidth(const QString &text) {

@@ -57,24 +57,11 @@ struct TReadReport {
     QList<TPoint> outputs;
     QList<TAnalog> analog;
     QList<TBlock> blocks;
-
-    // The names of the points refused, and of those that got no answer, in
-    // the language chosen (rows by caption, blocks as an engineer names them).
-    QStringList refusedNames;
-    QStringList unansweredNames;
 };
 
 // The report of what the session's grid and IO page show now. Password rows
 // are masked unless `showSecrets`; rows are left out unless `withRows`.
 TReadReport readReport(TCliSession &session, bool showSecrets, bool withRows = true, bool withIo = true);
-
-// A full read as "读取参数" does it, judged by what the read said of each
-// point: done when every point was answered; no answer when the first request
-// or any point went unanswered; refused when the controller refused a point
-// and answered the rest. The reason is said on stderr.
-int fullReadByPoints(TCliSession &session);
-// The exit code a report stands for, by the same rule.
-int reportExit(const TReadReport &r);
 
 // The three forms on stdout: aligned text with captions, one JSON object, CSV
 // (name,cell,caption,value,unit; a row per cell and per IO point).

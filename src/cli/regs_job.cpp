@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 
+#include "cli/cli_command.h"
+
 bool readRegsJob(QCommandLineParser &p, TRegsJob &job, QString *error) {
     const QStringList pos = p.positionalArguments();
     job.action = pos.value(0);
@@ -10,8 +12,9 @@ bool readRegsJob(QCommandLineParser &p, TRegsJob &job, QString *error) {
         return false;
     }
     job.values = pos.mid(1);
-    if (job.action != QLatin1String("write") && !job.values.isEmpty()) {
-        *error = QStringLiteral("unexpected \"%1\"").arg(job.values.first());
+    // Only a write takes values after its action.
+    if (const QString extra = job.action == QLatin1String("write") ? QString() : extraWordsError(pos, 1); !extra.isEmpty()) {
+        *error = extra;
         return false;
     }
     const auto table = regTableFromName(p.value(QStringLiteral("type")));

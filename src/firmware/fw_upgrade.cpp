@@ -239,6 +239,8 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
                      ? resStr(QStringLiteral("resFwEotRefused")).arg(m_transfer.headRefusals())
                      : resStr(QStringLiteral("resFwRefused")).arg(m_transfer.headIndex()).arg(m_transfer.headRefusals()));
         }
+        // The receiver waits for the block again: it goes at once, as after an ACK.
+        sendStep();
         break;
     case TXModemTransfer::TReply::Cancelled: {
         const QString text = resStr(QStringLiteral("resFwCancelled"));
@@ -248,10 +250,13 @@ void TFwUpgrade::RcvXModem(const QByteArray &chunk) {
     }
     case TXModemTransfer::TReply::AskedForData:
         if (FComm->OpenStatus()) {
-            TimerSend.start();
             // Blocks may go out from now on: the image must stay as it is.
             setState(TState::Transferring);
             if (!m_stall.isActive()) m_stall.start();
+            // The receiver waits: the first block goes at once, not at the
+            // send timer's next tick, which runs on as before.
+            TimerSend.start();
+            sendStep();
         }
         SetStatus(resStr(QStringLiteral("resPlsWait")));
         break;

@@ -54,6 +54,8 @@ private Q_SLOTS:
     void readRefusedOrUnanswered();
     void readTextColumns_data();
     void readTextColumns();
+    void wordsACommandDoesNotTakeAreRefused_data();
+    void wordsACommandDoesNotTakeAreRefused();
 
 private:
     QStringList line() const { return {QStringLiteral("--port"), m_sim.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"), QStringLiteral("--lang"), QStringLiteral("en")}; }
@@ -663,3 +665,58 @@ void TstCliCommands::readTextColumns() {
 
 QTEST_GUILESS_MAIN(TstCliCommands)
 #include "tst_cli_commands.moc"
+
+void TstCliCommands::wordsACommandDoesNotTakeAreRefused_data() {
+    QTest::addColumn<QStringList>("args");  // a command line that works as it is, then the stray word
+    QTest::addColumn<QString>("said");
+    const QString port = QStringLiteral("@PORT");
+    const QString profile = m_dir.filePath(QStringLiteral("words.json"));
+    const QString image = m_dir.filePath(QStringLiteral("words.bin"));
+    QTest::newRow("read") << QStringList{"read", port, "--json", "extra"} << "unexpected \"extra\"";
+    QTest::newRow("io") << QStringList{"io", port, "extra"} << "unexpected \"extra\"";
+    QTest::newRow("regs read") << QStringList{"regs", "read", "--start", "180", port, "extra"} << "unexpected \"extra\"";
+    QTest::newRow("regs watch") << QStringList{"regs", "watch", "--start", "180", port, "extra"} << "unexpected \"extra\"";
+    QTest::newRow("profile diff") << QStringList{"profile", "diff", profile, "extra", port} << "unexpected \"extra\"";
+    QTest::newRow("profile save") << QStringList{"profile", "save", profile, "extra", port} << "unexpected \"extra\"";
+    QTest::newRow("line") << QStringList{"line", "--profile", profile, "--first-address", "10", "--max-units", "1", port, "extra"}
+                          << "unexpected \"extra\"";
+    QTest::newRow("upgrade") << QStringList{"upgrade", "--port", "@PATH", image, "extra", "--power-up-ms", "300"} << "unexpected \"extra\"";
+    QTest::newRow("search") << QStringList{"search", port, "--from", "1", "--to", "2", "extra"} << "unexpected \"extra\"";
+    QTest::newRow("ports") << QStringList{"ports", "extra"} << "unexpected \"extra\"";
+    QTest::newRow("monitor") << QStringList{"monitor", "--port", "@PATH", "--for", "1", "extra"} << "unexpected \"extra\"";
+    // The commands that take words of their own say what the stray one is not.
+    QTest::newRow("write") << QStringList{"write", port, "Devname=ZEQ-TR4-LW", "extra"} << "\"extra\" is no NAME=VALUE";
+    QTest::newRow("set") << QStringList{"set", port, "DO-1=off", "extra"} << "\"extra\" is no DO-N=on|off";
+}
+
+// A word the command does not take is a usage error before anything is done:
+// a script whose stray word was ignored would be told the work was done as
+// it asked. Each line works without its last word.
+void TstCliCommands::wordsACommandDoesNotTakeAreRefused() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, said);
+    const QString profile = m_dir.filePath(QStringLiteral("words.json"));
+    if (!QFile::exists(profile)) {
+        const CliResult saved = runCli(QStringList{QStringLiteral("profile"), QStringLiteral("save"), profile} + line());
+        QVERIFY2(saved.exitCode == 0, qPrintable(saved.text()));
+    }
+    QFile image(m_dir.filePath(QStringLiteral("words.bin")));
+    QVERIFY(image.open(QIODevice::WriteOnly) && image.write(QByteArray(256, '\x5A')) == 256);
+    image.close();
+    const int at = int(args.indexOf(QStringLiteral("@PORT")));
+    if (at >= 0) args = args.mid(0, at) + line() + args.mid(at + 1);
+    args.replaceInStrings(QStringLiteral("@PATH"), m_sim.serialPath());
+    const QStringList without = args.mid(0, args.indexOf(QStringLiteral("extra"))) + args.mid(args.indexOf(QStringLiteral("extra")) + 1);
+
+    const CliResult r = runCli(args);
+    QVERIFY2(r.exitCode == 4, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    QVERIFY2(r.err.contains("--help"), r.err.constData());
+    QVERIFY2(r.out.isEmpty(), r.out.constData());
+    // The same line without the stray word is no usage error: the word alone was refused.
+    static const QStringList runOn{QStringLiteral("upgrade"), QStringLiteral("line"), QStringLiteral("monitor"), QStringLiteral("watch")};
+    if (runOn.contains(args.value(0)) || runOn.contains(args.value(1)))
+        return;  // these run on (a bootloader, a line, a bus, a watch): their own tests cover them
+    const CliResult plain = runCli(without);
+    QVERIFY2(plain.exitCode != 4, qPrintable(plain.text()));
+}

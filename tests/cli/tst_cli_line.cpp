@@ -26,6 +26,8 @@ private Q_SLOTS:
     void ctrlCWhileThePortIsGoneSaysSo();
     void runEndsByItself_data();
     void runEndsByItself();
+    void aRefusalIsToldFromSilence_data();
+    void aRefusalIsToldFromSilence();
 };
 
 namespace {
@@ -56,6 +58,20 @@ QStringList column(const QList<QStringList> &rows, int n) {
     QStringList out;
     for (const QStringList &r : rows) out << r.value(n);
     return out;
+}
+
+// The fields of one CSV line, quotes taken off ("a, b" is one field).
+QStringList csvFields(const QString &line) {
+    QStringList fields{QString()};
+    bool quoted = false;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line.at(i);
+        if (quoted && c == u'"' && i + 1 < line.size() && line.at(i + 1) == u'"') fields.last() += c, ++i;
+        else if (c == u'"') quoted = !quoted;
+        else if (c == u',' && !quoted) fields << QString();
+        else fields.last() += c;
+    }
+    return fields;
 }
 
 QByteArray sha256Of(const QString &path) {
@@ -246,6 +262,80 @@ void TstCliLine::threeControllersAndOneFailure() {
     const QJsonObject got = QJsonDocument::fromJson(r.out).object().value(QStringLiteral("rows")).toObject();
     QCOMPARE(got.value(QStringLiteral("cxMultiEditorRowDevname")).toString(), QStringLiteral("LINE-UNIT"));
     QCOMPARE(got.value(QStringLiteral("cxMultiEditorRowmodbusaddr")).toString(), QStringLiteral("22"));
+}
+
+void TstCliLine::aRefusalIsToldFromSilence_data() {
+    QTest::addColumn<QStringList>("command");  // @PROFILE: a profile saved from a controller without faults
+    QTest::addColumn<QStringList>("faults");   // of the controller the command meets
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");  // on stderr, and for the line in the report's reason
+    QTest::addColumn<QString>("notSaid");
+    const QStringList line{"line", "--profile", "@PROFILE", "--first-address", "10", "--max-units", "1", "--include-identity"};
+    QTest::newRow("profile save, the name refused")
+        << QStringList{"profile", "save", "@NEW"} << QStringList{"--refuse-at", "4232"} << 1
+        << "The controller refused: Device Name (exception 02, illegal data address)" << "no answer";
+    QTest::newRow("profile diff, a row silent")
+        << QStringList{"profile", "diff", "@PROFILE"} << QStringList{"--silent-at", "4163"} << 2 << "No answer for: "
+        << "refused";
+    QTest::newRow("profile apply, a row refused, in Chinese")
+        << QStringList{"profile", "apply", "@PROFILE", "--lang", "zh"} << QStringList{"--refuse-at", "4163"} << 1
+        << "控制器拒绝读取：" << "无应答";
+    QTest::newRow("line, the hardware version refused")
+        << line << QStringList{"--refuse-at", "181"} << 1
+        << "The controller refused: the hardware version (exception 02, illegal data address)" << "no answer";
+    QTest::newRow("line, a profile row refused")
+        << line << QStringList{"--refuse-at", "4232"} << 1
+        << "The controller refused: Device Name (exception 02, illegal data address)" << "no answer";
+    QTest::newRow("line, the hardware version silent") << line << QStringList{"--silent-at", "181"} << 1
+                                                       << "No answer for: the hardware version" << "refused";
+}
+
+// What the profile commands and the line read, judged point by point as
+// `read` judges: an exception answer is a refusal, named with its block and
+// its exception, and exits 1; silence exits 2 ("no answer"). The line fails
+// the controller with that reason and gives it no address.
+void TstCliLine::aRefusalIsToldFromSilence() {
+    QFETCH(QStringList, command);
+    QFETCH(QStringList, faults);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QFETCH(QString, notSaid);
+    QTemporaryDir dir;
+    const QString profile = dir.filePath(QStringLiteral("line.json"));
+    {
+        SimProcess clean;
+        QVERIFY(clean.start({QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")}));
+        const CliResult saved = runCli({"profile", "save", profile, "--port", clean.serialPath(), "--kind", "13"});
+        QVERIFY2(saved.exitCode == 0, qPrintable(saved.text()));
+        QVERIFY(setProfileRow(profile, QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("LINE-UNIT")}));
+    }
+    SimProcess sim;
+    QVERIFY(sim.start(QStringList{QStringLiteral("--no-tcp"), QStringLiteral("--no-udp")} + faults));
+    command.replaceInStrings(QStringLiteral("@PROFILE"), profile);
+    command.replaceInStrings(QStringLiteral("@NEW"), dir.filePath(QStringLiteral("new.json")));
+    const QStringList where{"--port", sim.serialPath(), "--kind", "13", "--timeout", "300"};
+    const CliResult r = runCli(command + where + (command.contains("--lang") ? QStringList() : QStringList{"--lang", "en"}), 60000);
+    QVERIFY2(r.exitCode == exitCode, qPrintable(QStringLiteral("exit %1: %2").arg(r.exitCode).arg(r.text())));
+    QVERIFY2(QString::fromUtf8(r.err).contains(said), qPrintable(r.text()));
+    QVERIFY2(!QString::fromUtf8(r.err).contains(notSaid, Qt::CaseInsensitive), qPrintable(r.text()));
+    if (command.first() == QLatin1String("profile")) {
+        // Nothing was saved or written from a read that did not hold.
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("new.json"))));
+        QVERIFY2(!r.err.contains("written"), r.err.constData());
+        return;
+    }
+    // The report row on stdout: failed, no address, the reason as said.
+    const QStringList lines = QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 2);
+    const QStringList fields = csvFields(lines.at(1));
+    QCOMPARE(fields.size(), 10);
+    QCOMPARE(fields.at(8), QStringLiteral("failed"));
+    QCOMPARE(fields.at(7), QString());
+    QVERIFY2(fields.at(9).contains(said), qPrintable(fields.at(9)));
+    QVERIFY2(!fields.at(9).contains(notSaid, Qt::CaseInsensitive), qPrintable(fields.at(9)));
+    // The controller kept its factory address: it answers there still.
+    const CliResult still = runCli(QStringList{"regs", "read", "--start", "177", "--json"} + where);
+    QVERIFY2(still.exitCode == 0, qPrintable(still.text()));
 }
 
 QTEST_GUILESS_MAIN(TstCliLine)

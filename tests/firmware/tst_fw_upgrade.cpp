@@ -134,6 +134,31 @@ class TstFwUpgrade : public QObject {
 private Q_SLOTS:
     void init() { TResourceStrings::instance().resetAll(); }
 
+    // The receiver's "C" and its NAK are answered by the block at once, as an
+    // ACK is by the next one: no block waits for the send timer's tick (here
+    // an hour away). The blocks on the wire are the same.
+    void blocksAnswerTheReceiverNotATick() {
+        Rig r;
+        r.up.sendTimer().setInterval(3600 * 1000);
+        r.reachTransfer();
+        const TXModemQueue expected = xmodemQueue(r.img);
+        QCOMPARE(r.take(133), expected[0]->SendChar);
+        r.answer(QByteArray(1, NAK));
+        QCOMPARE(r.take(133), expected[0]->SendChar);
+        r.answer(QByteArray(1, NAK));
+        QCOMPARE(r.take(133), expected[0]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(133), expected[1]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(133), expected[2]->SendChar);
+        r.ack();
+        QCOMPARE(r.take(1), QByteArray(1, '\x04'));
+        r.answer(QByteArray(1, NAK));
+        QCOMPARE(r.take(1), QByteArray(1, '\x04'));
+        r.ack();
+        QVERIFY(r.ended(TFwUpgrade::TState::Done, resStr(QStringLiteral("resSuccess"))));
+    }
+
     void wholeDialogue() {
         Rig r;
         QVERIFY(r.pty.isValid());
