@@ -113,11 +113,11 @@ int main(int argc, char **argv) {
             bad(0, !s.name.isEmpty(), s.name == QStringLiteral("ZEQ-%1-%2").arg(eight ? "TR8-LW" : "TR4-LW").arg(i + 1));
             bad(1, !s.softwareVersion.isEmpty(), s.softwareVersion == v.software);
             bad(2, !s.hardwareVersion.isEmpty(), s.hardwareVersion == v.hardware);
-            bad(3, s.inputs.hasValue(), s.inputs.value == (v.inputs & mask));
-            bad(4, s.outputs.hasValue(), s.outputs.value == (v.coils & mask));
-            bad(5, s.temperatures.hasValue(), s.temperatures.value == std::make_pair(v.temperature1, quint16(v.temperature1 + 1)));
-            bad(6, s.voltages.hasValue(), s.voltages.value == std::make_pair(v.voltage1, quint16(v.voltage1 + 1)));
-            bad(7, s.currents.hasValue(), s.currents.value == std::make_pair(v.current1, quint16(v.current1 + 1)));
+            bad(3, s.inputs.hasValue(), s.bits(s.inputs) == (v.inputs & mask));
+            bad(4, s.outputs.hasValue(), s.bits(s.outputs) == (v.coils & mask));
+            bad(5, s.temperatures.hasValue(), TFleetStatus::pair(s.temperatures) == std::make_pair(v.temperature1, quint16(v.temperature1 + 1)));
+            bad(6, s.voltages.hasValue(), TFleetStatus::pair(s.voltages) == std::make_pair(v.voltage1, quint16(v.voltage1 + 1)));
+            bad(7, s.currents.hasValue(), TFleetStatus::pair(s.currents) == std::make_pair(v.current1, quint16(v.current1 + 1)));
             bad(8, s.kind != 0, s.kind == (eight ? 11 : 13));
         }
     };

@@ -19,8 +19,19 @@ void TFleet::setTimeoutMs(int ms) {
     for (auto &p : m_pollers) p->setTimeoutMs(m_timeoutMs);
 }
 
+std::shared_ptr<TFleetConnection> TFleet::connectionFor(const TFleetTarget &target) const {
+    // The controllers behind one Modbus TCP gateway share its connection; our
+    // controllers' own servers, and anything framed as RTU, get one each.
+    if (target.framing != TTcpFraming::Mbap) return nullptr;
+    for (const auto &p : m_pollers) {
+        const TFleetConnection &c = *p->connection();
+        if (c.framing() == TTcpFraming::Mbap && c.ip() == target.ip && c.port() == target.port) return p->connection();
+    }
+    return nullptr;
+}
+
 TFleetPoller *TFleet::makePoller(const TFleetTarget &target) {
-    auto *p = new TFleetPoller(target);
+    auto *p = new TFleetPoller(target, connectionFor(target));
     p->setTimeoutMs(m_timeoutMs);
     p->setIntervalMs(m_intervalMs);
     connect(p, &TFleetPoller::changed, this, [this, p] { Q_EMIT controllerChanged(indexOf(p)); });

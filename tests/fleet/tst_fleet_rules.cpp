@@ -202,28 +202,29 @@ void TstFleetRules::retryPauses() {
 }
 
 void TstFleetRules::texts() {
-    TFleetReading<quint8> bits;
+    TPointState bits;
     QCOMPARE(TFleetTableModel::bitsText(bits, 4), QString());
-    bits.setFresh(0b0101, 1000);
+    bits = TPointState::fresh(QByteArray(1, char(0b0101)), {}, 1000);
     QCOMPARE(TFleetTableModel::bitsText(bits, 4), QStringLiteral("1 0 1 0"));
     QCOMPARE(TFleetTableModel::ageText(0, 5000), QString());
     QCOMPARE(TFleetTableModel::ageText(1000, 2450), QStringLiteral("1.4 s"));
     TFleetStatus s;
-    s.temperatures.setFresh({12345, 0}, 1000);
-    s.voltages.setFresh({5000, 10000}, 1000);
+    // The analog blocks' first two registers: 12345 and 0, 5000 and 10000.
+    s.temperatures = TPointState::fresh(QByteArray::fromHex("30390000"), {}, 1000);
+    s.voltages = TPointState::fresh(QByteArray::fromHex("13882710"), {}, 1000);
     QCOMPARE(TFleetTableModel::analogText(s, 2000), QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V"));
     // Off line: the values stay, marked with their age; a refused block says so.
     s.loseReadings();
-    s.currents.setRefused(2);
+    s.currents = TPointState::refused(2);
     QCOMPARE(TFleetTableModel::analogText(s, 8500),
              QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)  (stale, 7.5 s old)"));
     QCOMPARE(TFleetTableModel::analogText(s, 8500, false),
              QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)"));
     // A reading never made stays without a value when the controller goes.
-    TFleetReading<quint8> never;
-    never.lose();
-    QCOMPARE(never.state, TFleetPointState::Unanswered);
-    QVERIFY(!never.hasValue());
+    TFleetStatus never;
+    never.loseReadings();
+    QCOMPARE(never.inputs.state, TReadState::Unanswered);
+    QVERIFY(!never.inputs.hasValue());
 }
 
 void TstFleetRules::csv() {

@@ -84,7 +84,7 @@ void TstFleetSim::statesAndIndependence() {
     QCOMPARE(status(Tr4).kind, 13);
     QCOMPARE(status(Tr4).points, 4);
     QVERIFY(status(Tr4).temperatures.isFresh() && status(Tr4).voltages.isFresh());
-    QCOMPARE(status(Tr8).temperatures.state, TFleetPointState::NotRead);
+    QCOMPARE(status(Tr8).temperatures.state, TReadState::NotRead);
     QVERIFY(status(Tr4).softwareVersion.startsWith(u'V'));
     QVERIFY(status(Silent).timeouts >= 1);
     QVERIFY(!status(Silent).lastError.isEmpty());
@@ -160,11 +160,11 @@ void TstFleetSim::repeatedAnswersShowNothingFalse() {
         for (int k = 0; k < fleet.count(); ++k) {
             const TFleetStatus &s = fleet.poller(k).status();
             const FleetSimValues v = FleetSimValues::of(k);
-            wrong += s.inputs.hasValue() && s.inputs.value != (v.inputs & 0x0F);
-            wrong += s.outputs.hasValue() && s.outputs.value != (v.coils & 0x0F);
-            wrong += s.temperatures.hasValue() && s.temperatures.value.first != v.temperature1;
-            wrong += s.voltages.hasValue() && s.voltages.value.first != v.voltage1;
-            wrong += s.currents.hasValue() && s.currents.value.first != v.current1;
+            wrong += s.inputs.hasValue() && s.bits(s.inputs) != (v.inputs & 0x0F);
+            wrong += s.outputs.hasValue() && s.bits(s.outputs) != (v.coils & 0x0F);
+            wrong += s.temperatures.hasValue() && TFleetStatus::pair(s.temperatures).first != v.temperature1;
+            wrong += s.voltages.hasValue() && TFleetStatus::pair(s.voltages).first != v.voltage1;
+            wrong += s.currents.hasValue() && TFleetStatus::pair(s.currents).first != v.current1;
             wrong += !s.softwareVersion.isEmpty() && s.softwareVersion != v.software;
             wrong += !s.hardwareVersion.isEmpty() && s.hardwareVersion != v.hardware;
         }
@@ -183,8 +183,9 @@ void TstFleetSim::repeatedAnswersShowNothingFalse() {
         return true;
     }, 30000), qPrintable(rounds()));
     QCOMPARE(wrong, 0);
-    QCOMPARE(fleet.poller(3).guardMs(), 0);  // the clean one keeps going at once
-    QVERIFY(fleet.poller(1).guardMs() >= TFleetPoller::FirstGuardMs);
+    // The clean one keeps the short silence after each answer.
+    QCOMPARE(fleet.poller(3).connection()->answerGuardUs(), TLineDiscipline::FloorUs);
+    QVERIFY(fleet.poller(1).connection()->answerGuardUs() > TLineDiscipline::FloorUs);
     fleet.stop();
 }
 

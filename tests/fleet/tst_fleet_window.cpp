@@ -149,8 +149,8 @@ void TstFleetWindow::recordsInputChanges() {
     w.show();
     TFleet &fleet = session.fleet();
     const auto inputs = [&fleet](int i) {
-        const auto &r = fleet.poller(i).status().inputs;
-        return r.isFresh() ? int(r.value) : 0xFF;
+        const TFleetStatus &s = fleet.poller(i).status();
+        return s.inputs.isFresh() ? int(s.bits(s.inputs)) : 0xFF;
     };
     QTRY_VERIFY_WITH_TIMEOUT(inputs(0) == 0 && inputs(1) == 0, 10000);
 
