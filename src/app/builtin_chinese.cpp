@@ -439,7 +439,7 @@ const TBuiltinTranslation kChinese[] = {
     {"resCptFleetAddIp", "IP地址："},
     {"resCptFleetAddPort", "TCP端口："},
     {"resCptFleetAddAddress", "Modbus地址(1-253)："},
-    {"resFleetBadTarget", "请输入IPv4地址、1到65535之间的TCP端口和1到253之间的Modbus地址。"},
+    {"resFleetBadTarget", "请输入IPv4地址、1到65535之间的TCP端口和1到253之间的Modbus地址（Modbus TCP网关后面的设备也可输入多个单元标识，如 1-4 或 1,3,7）。"},
     {"resFleetDuplicate", "%1 已在列表中。"},
     {"resFleetNoAnswer", "%1 ms 内无应答"},
     {"resFleetConnectFailed", "%1 ms 内未能连接"},
@@ -594,6 +594,10 @@ const TBuiltinTranslation kChinese[] = {
     {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
     {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
     {"resBytesInAll", "……（共 %1 字节）"},
+    // the fleet: the controllers behind one Modbus TCP gateway
+    {"resCptFleetAddUnits", "单元标识(如 1-4 或 1,3,7)："},
+    {"resCptFleetAddUnitsHint", "每个单元标识一行，全部共用一条到网关的连接。"},
+    {"resFleetListNeedsMbap", "同一地址端口下的多个地址是Modbus TCP网关后面的单元标识：请选择报文格式 Modbus TCP（MBAP），或逐个添加控制器。"},
 };
 
 }  // namespace

@@ -430,7 +430,7 @@ const TBuiltinResourceString kTable[] = {
     {"resCptFleetAddIp", "IP address:"},
     {"resCptFleetAddPort", "TCP port:"},
     {"resCptFleetAddAddress", "Modbus address (1-253):"},
-    {"resFleetBadTarget", "Enter an IPv4 address, a TCP port from 1 to 65535 and a Modbus address from 1 to 253."},
+    {"resFleetBadTarget", "Enter an IPv4 address, a TCP port from 1 to 65535 and a Modbus address from 1 to 253 (behind a Modbus TCP gateway also several unit ids, such as 1-4 or 1,3,7)."},
     {"resFleetDuplicate", "%1 is watched already."},
     {"resFleetNoAnswer", "No answer within %1 ms"},
     {"resFleetConnectFailed", "No connection within %1 ms"},
@@ -585,6 +585,10 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
+    // the fleet: the controllers behind one Modbus TCP gateway
+    {"resCptFleetAddUnits", "Unit ids (1-4 or 1,3,7):"},
+    {"resCptFleetAddUnitsHint", "One row per unit id, all on one connection to the gateway."},
+    {"resFleetListNeedsMbap", "Several addresses at one place are the unit ids behind a Modbus TCP gateway: choose the framing Modbus TCP (MBAP), or add the controllers one at a time."},
 };
 
 }  // namespace

@@ -65,17 +65,19 @@ void TFleet::setFound(const QList<TFleetTarget> &found) {
         const TFleetTarget &t = m_pollers[std::size_t(i)]->target();
         if (!t.manual && !isFound(t)) remove(i);
     }
-    for (const TFleetTarget &t : found) {
-        bool watched = false;
-        for (const auto &p : m_pollers) watched = watched || p->target().sameAs(t);
-        if (!watched) append(makePoller(t));
-    }
+    for (const TFleetTarget &t : found)
+        if (!watches(t)) append(makePoller(t));
+}
+
+bool TFleet::watches(const TFleetTarget &target) const {
+    for (const auto &p : m_pollers)
+        if (p->target().sameAs(target)) return true;
+    return false;
 }
 
 TFleet::TAddOutcome TFleet::addManual(TFleetTarget target) {
     target.manual = true;
-    for (const auto &p : m_pollers)
-        if (p->target().sameAs(target)) return Duplicate;
+    if (watches(target)) return Duplicate;
     append(makePoller(target));
     Q_EMIT settingsChanged();
     return Added;

@@ -35,6 +35,8 @@ public:
     void setFound(const QList<TFleetTarget> &found);
     enum TAddOutcome { Added, Duplicate };
     TAddOutcome addManual(TFleetTarget target);
+    // The controller is watched already (same place and address).
+    bool watches(const TFleetTarget &target) const;
     // Takes controller i out of the watch (a found one until the next search).
     bool remove(int i);
     QList<TFleetTarget> manualTargets() const;

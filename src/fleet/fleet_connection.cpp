@@ -111,18 +111,23 @@ void TFleetConnection::onConnectTimeout() {
 void TFleetConnection::wake() {
     if (m_inFlight || m_renewing || !m_link.isConnected() || m_members.isEmpty()) return;
     const int n = int(m_members.size());
-    for (int i = 0; i < n; ++i) {
-        const int at = (m_turn + i) % n;
-        TFleetPoller *m = m_members[at];
-        const std::optional<QByteArray> frame = m->takeRequest();
-        if (!frame) continue;
-        // The next turn is the next member's: a member with a long queue
-        // cannot keep the others waiting.
-        m_turn = (at + 1) % n;
-        m_inFlight = m_lastServed = m;
-        m_timeout.start(m->timeoutMs());
-        m_link.sendRequest(*frame);
-        return;
+    // Those whose request cannot wait first; then one that can (an off-line
+    // controller's probe), when no other has anything to send.
+    for (const bool patientToo : {false, true}) {
+        for (int i = 0; i < n; ++i) {
+            const int at = (m_turn + i) % n;
+            TFleetPoller *m = m_members[at];
+            if (!patientToo && m->mayWait()) continue;
+            const std::optional<QByteArray> frame = m->takeRequest();
+            if (!frame) continue;
+            // The next turn is the next member's: a member with a long queue
+            // cannot keep the others waiting.
+            m_turn = (at + 1) % n;
+            m_inFlight = m_lastServed = m;
+            m_timeout.start(m->timeoutMs());
+            m_link.sendRequest(*frame);
+            return;
+        }
     }
 }
 

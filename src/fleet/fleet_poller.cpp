@@ -160,7 +160,8 @@ void TFleetPoller::planRound() {
 
 void TFleetPoller::startRound() {
     m_roundTimer.stop();
-    m_schedule.roundStarted(steadyMs());
+    m_queuedAtMs = steadyMs();
+    m_schedule.roundStarted(m_queuedAtMs);
     if (!m_identified) m_queue = FleetRequests::identity(m_target.address);
     else if (m_status.state == TFleetStatus::Online) {
         m_queue = FleetRequests::round(m_target.address, m_status.points, m_blocks);
@@ -193,6 +194,10 @@ std::optional<QByteArray> TFleetPoller::takeRequest() {
     m_inFlight = m_queue.takeFirst();
     m_otherAddress.reset();
     return m_inFlight->frame;
+}
+
+bool TFleetPoller::mayWait() const {
+    return m_status.state == TFleetStatus::Offline && steadyMs() - m_queuedAtMs < m_schedule.intervalMs();
 }
 
 void TFleetPoller::dropped(const TAnswerAssembler::TEvent &event) {
@@ -232,6 +237,7 @@ void TFleetPoller::answered(const TrModbusRtuRcv &rcv) {
 }
 
 void TFleetPoller::goOnline() {
+    m_schedule.setGapMs(0);
     m_status.state = TFleetStatus::Online;
     m_status.lastError.clear();
     Q_EMIT onlineChanged(true, QString());
@@ -330,6 +336,10 @@ void TFleetPoller::timedOut() {
     m_inFlight.reset();
     m_queue.clear();
     goOffline(reason);
+    // On a connection shared with other unit ids, each time-out of this one
+    // is followed by a whole interval for the others before it is probed
+    // again; on its own connection it is probed at the next tick.
+    m_schedule.setGapMs(m_connection->memberCount() > 1 ? m_schedule.intervalMs() : 0);
     settle();
 }
 

@@ -90,6 +90,10 @@ private:
     void lineRenewed(const QString &reason);
     // The line is free and it is this controller's turn: its next request, if any.
     std::optional<QByteArray> takeRequest();
+    // Off line, its probe may wait on a shared connection for the others'
+    // requests, up to an interval: a unit id that stays silent then costs
+    // the others at most one time-out an interval, and is still probed.
+    bool mayWait() const;
     void answered(const TrModbusRtuRcv &rcv);
     void timedOut();
     // Bytes that answered nothing, seen while this controller was asked or after.
@@ -131,6 +135,7 @@ private:
     std::optional<TFleetRequest> m_inFlight;
     TFleetAnalogBlocks m_blocks;
     std::optional<int> m_otherAddress;  // seen answering while the request waited
+    qint64 m_queuedAtMs = 0;            // when the round's requests were queued (steady clock)
     int m_timeoutMs = 1000;
     bool m_identified = false;
     bool m_running = false;
