@@ -2,6 +2,8 @@
 // one silent, one slow, one killed and started again. Each controller is on
 // a connection of its own, so the silent one must not age the others.
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "base/resource_strings.h"
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void writeReachesOnlyItsController();
     void repeatedAnswersShowNothingFalse();
     void behindAModbusTcpGateway();
+    void answersInDoubtAreReadAgain();
 
 private:
     bool startPhoenix();
@@ -211,6 +214,50 @@ void TstFleetSim::behindAModbusTcpGateway() {
     QCOMPARE(written[0][3].toInt(), int(TFleetPoller::WriteConfirmed));
     QCOMPARE(sim.request(QStringLiteral("get coils")).section(u' ', 1, 4), QStringLiteral("0 0 1 0"));
     fleet.stop();
+}
+
+// A line that brings one answer again after the round has been shown: the
+// link says its answers are in doubt, and the round's values are no longer
+// fresh but stale until they are read again, at once (the interval is far
+// longer than the test), and then fresh.
+void TstFleetSim::answersInDoubtAreReadAgain() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = nullptr;
+    QByteArray pending;
+    int inputsAnswered = 0;
+    // A TR8 of our own: every read answered with bytes of its own, the
+    // second answer to the inputs sent again 30 ms later.
+    const auto answer = [&] {
+        pending += peer->readAll();
+        while (pending.size() >= 8) {
+            const QByteArray request = pending.left(8);
+            pending.remove(0, 8);
+            const quint8 fc = quint8(request[1]);
+            const int count = quint8(request[4]) << 8 | quint8(request[5]);
+            QByteArray data = fc == FcReadHoldingRegisters ? QByteArray(2 * count, '\x11') : QByteArray(1, '\x5A');
+            const QByteArray frame = appendCrc(request.left(2) + char(data.size()) + data);
+            peer->write(frame);
+            if (fc == FcReadDiscreteInputs && ++inputsAnswered == 2)
+                QTimer::singleShot(30, peer, [peer, frame] { peer->write(frame); });
+        }
+    };
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, answer);
+    });
+    TFleetPoller poller(target(server.serverPort(), 1));
+    poller.setIntervalMs(TFleet::MaxIntervalMs);
+    QList<TReadState> seen;
+    connect(&poller, &TFleetPoller::changed, this, [&] {
+        if (seen.isEmpty() || seen.last() != poller.status().inputs.state) seen << poller.status().inputs.state;
+    });
+    poller.start();
+    QTRY_VERIFY_WITH_TIMEOUT(poller.status().rounds >= 2, 10000);
+    QCOMPARE(seen, (QList<TReadState>{TReadState::NotRead, TReadState::Fresh, TReadState::Stale, TReadState::Fresh}));
+    QCOMPARE(int(poller.status().bits(poller.status().inputs)), 0x5A);
+    QVERIFY(poller.connection()->answerGuardUs() > TLineDiscipline::FloorUs);
+    poller.stop();
 }
 
 QTEST_GUILESS_MAIN(TstFleetSim)
