@@ -10,14 +10,14 @@ unit ids 1 and 2, as an independent peer for the fleet: unit u holds
 Usage: /usr/bin/python3 pymodbus_units.py PORT
 Prints READY once it listens; runs until killed."""
 import asyncio
-import logging
+import os
 import sys
 
 from pymodbus.datastore import (ModbusSequentialDataBlock, ModbusServerContext,
                                 ModbusSlaveContext)
-from pymodbus.server import StartAsyncTcpServer
 
-logging.disable(logging.CRITICAL)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from pymodbus_tcp_server import serve  # noqa: E402
 
 NAME_AT = 4232
 
@@ -42,16 +42,4 @@ def unit(u):
         zero_mode=True)
 
 
-async def main(port):
-    context = ModbusServerContext(slaves={1: unit(1), 2: unit(2)}, single=False)
-    server = await StartAsyncTcpServer(context=context, address=("127.0.0.1", port), defer_start=True)
-    task = asyncio.create_task(server.serve_forever())
-    for _ in range(100):
-        await asyncio.sleep(0.05)
-        if server.server is not None:
-            break
-    print("READY", flush=True)
-    await task
-
-
-asyncio.run(main(int(sys.argv[1])))
+asyncio.run(serve(ModbusServerContext(slaves={1: unit(1), 2: unit(2)}, single=False), int(sys.argv[1])))
