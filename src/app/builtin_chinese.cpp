@@ -471,6 +471,10 @@ const TBuiltinTranslation kChinese[] = {
     {"resFleetAlarmOffline", "离线：%1"},
     {"resFleetConfirmWriteMany", "将这 %3 台控制器的 %1 切换为%2？\n%4"},
     {"resFleetNotWrittenMany", "以下控制器暂不可写，未写入：\n%1"},
+    // the fleet: the controllers behind one Modbus TCP gateway
+    {"resCptFleetAddUnits", "单元标识(如 1-4 或 1,3,7)："},
+    {"resCptFleetAddUnitsHint", "每个单元标识一行，全部共用一条到网关的连接。"},
+    {"resFleetListNeedsMbap", "同一地址端口下的多个地址是Modbus TCP网关后面的单元标识：请选择报文格式 Modbus TCP（MBAP），或逐个添加控制器。"},
     {"resCptFleetAlarms", "报警"},
     {"resCptFleetAlarmsOnly", "仅显示报警"},
     {"resCptFleetAcknowledge", "确认"},
@@ -594,10 +598,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
     {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
     {"resBytesInAll", "……（共 %1 字节）"},
-    // the fleet: the controllers behind one Modbus TCP gateway
-    {"resCptFleetAddUnits", "单元标识(如 1-4 或 1,3,7)："},
-    {"resCptFleetAddUnitsHint", "每个单元标识一行，全部共用一条到网关的连接。"},
-    {"resFleetListNeedsMbap", "同一地址端口下的多个地址是Modbus TCP网关后面的单元标识：请选择报文格式 Modbus TCP（MBAP），或逐个添加控制器。"},
 };
 
 }  // namespace

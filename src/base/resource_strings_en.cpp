@@ -462,6 +462,10 @@ const TBuiltinResourceString kTable[] = {
     {"resFleetAlarmOffline", "Off line: %1"},
     {"resFleetConfirmWriteMany", "Switch %1 %2 on these %3 controllers?\n%4"},
     {"resFleetNotWrittenMany", "Not written, not ready now:\n%1"},
+    // the fleet: the controllers behind one Modbus TCP gateway
+    {"resCptFleetAddUnits", "Unit ids (1-4 or 1,3,7):"},
+    {"resCptFleetAddUnitsHint", "One row per unit id, all on one connection to the gateway."},
+    {"resFleetListNeedsMbap", "Several addresses at one place are the unit ids behind a Modbus TCP gateway: choose the framing Modbus TCP (MBAP), or add the controllers one at a time."},
     {"resCptFleetAlarms", "Alarms"},
     {"resCptFleetAlarmsOnly", "Alarms only"},
     {"resCptFleetAcknowledge", "Acknowledge"},
@@ -585,10 +589,6 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
-    // the fleet: the controllers behind one Modbus TCP gateway
-    {"resCptFleetAddUnits", "Unit ids (1-4 or 1,3,7):"},
-    {"resCptFleetAddUnitsHint", "One row per unit id, all on one connection to the gateway."},
-    {"resFleetListNeedsMbap", "Several addresses at one place are the unit ids behind a Modbus TCP gateway: choose the framing Modbus TCP (MBAP), or add the controllers one at a time."},
 };
 
 }  // namespace
