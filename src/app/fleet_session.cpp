@@ -113,10 +113,23 @@ void TFleetSession::applySearch(bool removeGone) {
     m_fleet.setFound(kept);
 }
 
-QString TFleetSession::addManual(const QString &ip, const QString &port, const QString &address, TTcpFraming framing) {
-    const auto t = fleetTargetOf(ip, port, address, framing);
-    if (!t) return resStr(QStringLiteral("resFleetBadTarget"));
-    if (m_fleet.addManual(*t) == TFleet::Duplicate) return resStr(QStringLiteral("resFleetDuplicate")).arg(t->key());
+QString TFleetSession::addManual(const QString &ip, const QString &port, const QString &addresses, TTcpFraming framing) {
+    const std::optional<QList<quint8>> list = fleetAddressesOf(addresses);
+    if (!list) return resStr(QStringLiteral("resFleetBadTarget"));
+    // Several controllers on one connection are the unit ids behind a
+    // gateway; our controllers' own servers take one connection each.
+    if (list->size() > 1 && framing != TTcpFraming::Mbap) return resStr(QStringLiteral("resFleetListNeedsMbap"));
+    QList<TFleetTarget> targets;
+    QStringList watched;
+    for (quint8 a : *list) {
+        const auto t = fleetTargetOf(ip, port, QString::number(a), framing);
+        if (!t) return resStr(QStringLiteral("resFleetBadTarget"));
+        if (m_fleet.watches(*t)) watched << t->key();
+        targets << *t;
+    }
+    // All or nothing: the operator corrects the entry and tries again.
+    if (!watched.isEmpty()) return resStr(QStringLiteral("resFleetDuplicate")).arg(watched.join(QStringLiteral(", ")));
+    for (const TFleetTarget &t : std::as_const(targets)) m_fleet.addManual(t);
     return {};
 }
 

@@ -34,8 +34,10 @@ public:
     void start();
     void stop();
 
-    // Empty when added, else why not (both languages).
-    QString addManual(const QString &ip, const QString &port, const QString &address,
+    // Empty when added, else why not (both languages). `addresses`: one
+    // Modbus address, or with Modbus TCP the unit ids of the controllers
+    // behind one gateway ("1-4", "1,3,7"), a row each on one connection.
+    QString addManual(const QString &ip, const QString &port, const QString &addresses,
                       TTcpFraming framing = TTcpFraming::Rtu);
     bool removeRow(int row);
     void setIntervalMs(int ms);

@@ -19,8 +19,19 @@ void TFleet::setTimeoutMs(int ms) {
     for (auto &p : m_pollers) p->setTimeoutMs(m_timeoutMs);
 }
 
+std::shared_ptr<TFleetConnection> TFleet::connectionFor(const TFleetTarget &target) const {
+    // The controllers behind one Modbus TCP gateway share its connection; our
+    // controllers' own servers, and anything framed as RTU, get one each.
+    if (target.framing != TTcpFraming::Mbap) return nullptr;
+    for (const auto &p : m_pollers) {
+        const TFleetConnection &c = *p->connection();
+        if (c.framing() == TTcpFraming::Mbap && c.ip() == target.ip && c.port() == target.port) return p->connection();
+    }
+    return nullptr;
+}
+
 TFleetPoller *TFleet::makePoller(const TFleetTarget &target) {
-    auto *p = new TFleetPoller(target);
+    auto *p = new TFleetPoller(target, connectionFor(target));
     p->setTimeoutMs(m_timeoutMs);
     p->setIntervalMs(m_intervalMs);
     connect(p, &TFleetPoller::changed, this, [this, p] { Q_EMIT controllerChanged(indexOf(p)); });
@@ -54,17 +65,19 @@ void TFleet::setFound(const QList<TFleetTarget> &found) {
         const TFleetTarget &t = m_pollers[std::size_t(i)]->target();
         if (!t.manual && !isFound(t)) remove(i);
     }
-    for (const TFleetTarget &t : found) {
-        bool watched = false;
-        for (const auto &p : m_pollers) watched = watched || p->target().sameAs(t);
-        if (!watched) append(makePoller(t));
-    }
+    for (const TFleetTarget &t : found)
+        if (!watches(t)) append(makePoller(t));
+}
+
+bool TFleet::watches(const TFleetTarget &target) const {
+    for (const auto &p : m_pollers)
+        if (p->target().sameAs(target)) return true;
+    return false;
 }
 
 TFleet::TAddOutcome TFleet::addManual(TFleetTarget target) {
     target.manual = true;
-    for (const auto &p : m_pollers)
-        if (p->target().sameAs(target)) return Duplicate;
+    if (watches(target)) return Duplicate;
     append(makePoller(target));
     Q_EMIT settingsChanged();
     return Added;

@@ -10,7 +10,9 @@
 
 // Every controller the fleet window watches: those of the last network search
 // and those added by hand, each polled by a TFleetPoller of its own at the
-// fleet's interval, on its own timing, so nobody waits for a slow or silent one.
+// fleet's interval, on its own timing and on a connection of its own, so
+// nobody waits for a slow or silent one. The unit ids behind one Modbus TCP
+// gateway share the gateway's connection, taking turns on it.
 class TFleet : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,8 @@ public:
     void setFound(const QList<TFleetTarget> &found);
     enum TAddOutcome { Added, Duplicate };
     TAddOutcome addManual(TFleetTarget target);
+    // The controller is watched already (same place and address).
+    bool watches(const TFleetTarget &target) const;
     // Takes controller i out of the watch (a found one until the next search).
     bool remove(int i);
     QList<TFleetTarget> manualTargets() const;
@@ -75,6 +79,8 @@ Q_SIGNALS:
 
 private:
     TFleetPoller *makePoller(const TFleetTarget &target);
+    // The standing connection a new controller shares, or none: one of its own.
+    std::shared_ptr<TFleetConnection> connectionFor(const TFleetTarget &target) const;
     void append(TFleetPoller *p);
 
     std::vector<std::unique_ptr<TFleetPoller>> m_pollers;

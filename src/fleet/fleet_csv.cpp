@@ -33,13 +33,13 @@ QByteArray line(const QStringList &fields) {
     return out.join(u',').toUtf8() + '\n';
 }
 
-QString stateName(TFleetPointState state) {
+QString stateName(TReadState state) {
     switch (state) {
-    case TFleetPointState::Fresh: return QStringLiteral("fresh");
-    case TFleetPointState::Stale: return QStringLiteral("stale");
-    case TFleetPointState::Refused: return QStringLiteral("refused");
-    case TFleetPointState::Unanswered: return QStringLiteral("unanswered");
-    case TFleetPointState::NotRead: break;
+    case TReadState::Fresh: return QStringLiteral("fresh");
+    case TReadState::Stale: return QStringLiteral("stale");
+    case TReadState::Refused: return QStringLiteral("refused");
+    case TReadState::Unanswered: return QStringLiteral("unanswered");
+    case TReadState::NotRead: break;
     }
     return QStringLiteral("not_read");
 }
@@ -59,9 +59,9 @@ QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows) {
         const TFleetTarget &t = p.target();
         static const char *const states[] = {"connecting", "online", "offline"};
         // The analog blocks go stale together; the worst of them is the column's.
-        TFleetPointState analog = TFleetPointState::NotRead;
+        TReadState analog = TReadState::NotRead;
         for (const auto *b : {&s.temperatures, &s.voltages, &s.currents})
-            if (b->state != TFleetPointState::NotRead && (analog == TFleetPointState::NotRead || b->state != TFleetPointState::Fresh))
+            if (b->state != TReadState::NotRead && (analog == TReadState::NotRead || b->state != TReadState::Fresh))
                 analog = b->state;
         out += line({when, s.name, t.ip, QString::number(t.port), QString::number(t.address),
                      TFleetTableModel::kindText(s.kind), s.softwareVersion, s.hardwareVersion,

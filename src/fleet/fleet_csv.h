@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "fleet/fleet_reading.h"
+#include "registers/point_states.h"
 
 class TFleet;
 
@@ -24,7 +24,7 @@ QByteArray snapshot(const TFleet &fleet, qint64 nowMs, const QList<int> &rows = 
 // Empty on success, else why the file could not be written.
 QString saveSnapshot(const TFleet &fleet, qint64 nowMs, const QString &path, const QList<int> &rows = {});
 // "fresh", "stale", "refused", "unanswered", "not_read".
-QString stateName(TFleetPointState state);
+QString stateName(TReadState state);
 
 }  // namespace FleetCsv
 

@@ -16,36 +16,33 @@ qint64 steadyMs() {
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
+// The block of points a request reads; none for the identity's.
+TPointState *blockOf(TFleetStatus &s, TFleetAsk ask) {
+    switch (ask) {
+    case TFleetAsk::Inputs: return &s.inputs;
+    case TFleetAsk::Outputs: return &s.outputs;
+    case TFleetAsk::Temperatures: return &s.temperatures;
+    case TFleetAsk::Voltages: return &s.voltages;
+    case TFleetAsk::Currents: return &s.currents;
+    default: return nullptr;
+    }
+}
+
 }  // namespace
 
-TFleetPoller::TFleetPoller(const TFleetTarget &target, QObject *parent) : QObject(parent), m_target(target) {
+TFleetPoller::TFleetPoller(const TFleetTarget &target, std::shared_ptr<TFleetConnection> connection, QObject *parent)
+    : QObject(parent),
+      m_target(target),
+      m_connection(connection ? std::move(connection)
+                              : std::make_shared<TFleetConnection>(target.ip, target.port, target.framing)) {
     m_status.name = target.name;
-    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer, &m_guard, &m_commit}) t->setSingleShot(true);
-    connect(&m_guard, &QTimer::timeout, this, [this] {
-        sendNext();
-        if (!busy()) settle();
-    });
-    connect(&m_commit, &QTimer::timeout, this, &TFleetPoller::roundDone);
+    m_roundTimer.setSingleShot(true);
     // A coarse timer may fire a few percent late on every round.
     m_roundTimer.setTimerType(Qt::PreciseTimer);
-    m_schedule.setGapMs(RoundGapMs);
-    connect(&m_timeout, &QTimer::timeout, this, &TFleetPoller::onAnswerTimeout);
-    connect(&m_connectTimeout, &QTimer::timeout, this, &TFleetPoller::onConnectTimeout);
-    connect(&m_retry, &QTimer::timeout, this, &TFleetPoller::connectNow);
     connect(&m_roundTimer, &QTimer::timeout, this, &TFleetPoller::planRound);
-    connect(&m_link, &TTcpLink::connectedChanged, this, [this](bool up) {
-        if (up) onConnected();
-    });
-    connect(&m_link, &TTcpLink::Disconnected, this, &TFleetPoller::onLinkLost);
-    connect(&m_link, &TModbusLink::OnRcvModbus, this, &TFleetPoller::onAnswer);
-    connect(&m_link, &TModbusLink::frameDropped, this, &TFleetPoller::onDropped);
 }
 
-TFleetPoller::~TFleetPoller() {
-    // No events from a link being torn down with its owner.
-    m_link.disconnect(this);
-    closeLink();
-}
+TFleetPoller::~TFleetPoller() { m_connection->leave(this); }
 
 void TFleetPoller::setIntervalMs(int ms) {
     m_schedule.setIntervalMs(ms);
@@ -54,87 +51,53 @@ void TFleetPoller::setIntervalMs(int ms) {
 }
 
 void TFleetPoller::start() {
+    if (m_running) return;
     m_running = true;
-    connectNow();
+    m_connection->join(this);
 }
 
 void TFleetPoller::stop() {
     m_running = false;
     endWrites(resStr(QStringLiteral("resFleetStopped")));
-    closeLink();
-    for (QTimer *t : {&m_timeout, &m_connectTimeout, &m_retry, &m_roundTimer, &m_guard}) t->stop();
-    dropStage();
-    m_queue.clear();
-    m_inFlight.reset();
-    m_schedule.halt();
+    m_connection->leave(this);
+    forgetRequests();
 }
 
-void TFleetPoller::closeLink() {
-    m_closing = true;
-    m_link.Close();
-    m_closing = false;
-}
-
-void TFleetPoller::connectNow() {
-    closeLink();
+void TFleetPoller::forgetRequests() {
     m_queue.clear();
     m_inFlight.reset();
-    m_timeout.stop();
     m_roundTimer.stop();
-    m_guard.stop();
     dropStage();
     m_identified = false;
-    m_timeoutsInRow = 0;
+    m_roundNow = false;
     m_schedule.halt();
-    // The connection attempt has the same time limit as an answer.
-    m_connectTimeout.start(m_timeoutMs);
-    m_link.setFraming(m_target.framing);
-    m_link.Open(m_target.ip, m_target.port);
 }
 
-void TFleetPoller::onConnected() {
-    m_connectTimeout.stop();
+void TFleetPoller::lineUp() {
     ++m_status.connections;
-    m_schedule.answered();
-    // Small requests and answers: each goes out at once.
-    m_link.ClientSocket1().setSocketOption(QAbstractSocket::LowDelayOption, 1);
     m_schedule.ready(steadyMs());
     planRound();
 }
 
-void TFleetPoller::onLinkLost() {
-    if (m_closing || !m_running) return;
-    const QTcpSocket &socket = m_link.ClientSocket1();
-    const bool wasUp = m_connectTimeout.isActive() == false;
-    m_connectTimeout.stop();
-    const QString why = socket.error() == QAbstractSocket::UnknownSocketError ? QString() : socket.errorString();
-    const QString reason = wasUp ? resStr(QStringLiteral("resFleetConnectionLost")).arg(why)
-                                 : resStr(QStringLiteral("resFleetNoConnection")).arg(why);
-    ++m_status.errors;
-    m_timeout.stop();
+void TFleetPoller::lineDown(const QString &reason, bool attemptTimedOut) {
+    if (attemptTimedOut) ++m_status.timeouts;
+    else ++m_status.errors;
     endWrites(reason);
-    m_inFlight.reset();
-    m_queue.clear();
-    m_identified = false;
-    m_roundTimer.stop();
+    forgetRequests();
     goOffline(reason);
-    m_retry.start(m_schedule.failed());
 }
 
-void TFleetPoller::onConnectTimeout() {
-    closeLink();
-    ++m_status.timeouts;
-    goOffline(resStr(QStringLiteral("resFleetConnectFailed")).arg(m_timeoutMs));
-    m_retry.start(m_schedule.failed());
+void TFleetPoller::lineRenewed(const QString &reason) {
+    endWrites(reason);
+    forgetRequests();
 }
 
 void TFleetPoller::settle() {
-    if (!m_link.isConnected()) return;
+    if (!isConnected()) return;
     if (m_staging) {
-        // On a line that repeats, what comes within the guard after the last
-        // answer still tells whether the round was clean.
-        if (m_guardMs > 0) m_commit.start(m_guardMs);
-        else roundDone();
+        // The link hands an answer up only once the line has kept its
+        // silence after it: a copy inside that silence has come already.
+        roundDone();
         return;
     }
     if (m_schedule.roundRunning()) m_schedule.roundEnded(steadyMs());
@@ -153,21 +116,21 @@ void TFleetPoller::roundDone() {
     else commit();
     if (m_schedule.roundRunning()) m_schedule.roundEnded(steadyMs());
     // A round that may hold another request's answer is read again at once,
-    // under the grown guard.
-    if (redo && m_link.isConnected() && !busy()) startRound();
+    // under the silence the line keeps now.
+    if (redo && isConnected() && !busy()) startRound();
     else planRound();
 }
 
 void TFleetPoller::commit() {
     if (!m_staging) return;
     m_staging = false;
-    m_commit.stop();
-    const auto changes = [this](const TFleetReading<quint8> &was, const TFleetReading<quint8> &now, bool output) {
+    const auto changes = [this](const TPointState &was, const TPointState &now, bool output) {
         // Compared with the last value read, stale or not: what changed while
         // the controller was away is reported when it is seen.
-        if (!was.hasValue() || !now.isFresh() || was.value == now.value) return;
+        if (!was.hasValue() || !now.isFresh()) return;
+        const quint8 before = m_status.bits(was), after = m_status.bits(now);
         for (int n = 1; n <= m_status.points; ++n)
-            if (((was.value ^ now.value) >> (n - 1)) & 1) Q_EMIT pointChanged(output, n, (now.value >> (n - 1)) & 1);
+            if (((before ^ after) >> (n - 1)) & 1) Q_EMIT pointChanged(output, n, (after >> (n - 1)) & 1);
     };
     const TFleetStatus before = m_status;
     m_status.inputs = m_stage.inputs;
@@ -184,13 +147,12 @@ void TFleetPoller::commit() {
 void TFleetPoller::dropStage() {
     m_staging = false;
     m_suspect = false;
-    m_commit.stop();
 }
 
 void TFleetPoller::planRound() {
     const std::optional<qint64> at = m_schedule.nextRoundAt();
     // A write on the line goes first; its end settles the round's start.
-    if (!at || busy() || !m_link.isConnected()) return;
+    if (!at || busy() || !isConnected()) return;
     const qint64 wait = *at - steadyMs();
     if (wait > 0) m_roundTimer.start(int(std::min<qint64>(wait, std::numeric_limits<int>::max())));
     else startRound();
@@ -198,7 +160,8 @@ void TFleetPoller::planRound() {
 
 void TFleetPoller::startRound() {
     m_roundTimer.stop();
-    m_schedule.roundStarted(steadyMs());
+    m_queuedAtMs = steadyMs();
+    m_schedule.roundStarted(m_queuedAtMs);
     if (!m_identified) m_queue = FleetRequests::identity(m_target.address);
     else if (m_status.state == TFleetStatus::Online) {
         m_queue = FleetRequests::round(m_target.address, m_status.points, m_blocks);
@@ -210,7 +173,7 @@ void TFleetPoller::startRound() {
 }
 
 TFleetPoller::TWriteOutcome TFleetPoller::writeOutput(int n, bool on, std::optional<bool> seenOn) {
-    if (m_status.state != TFleetStatus::Online || !m_link.isConnected()) return WriteNotOnline;
+    if (m_status.state != TFleetStatus::Online || !isConnected()) return WriteNotOnline;
     if (n < 1 || n > m_status.points) return WriteNoSuchOutput;
     if (!m_status.outputs.isFresh()) return WriteNotRead;
     if (seenOn && m_status.outputOn(n) != *seenOn) return WriteChanged;
@@ -224,42 +187,45 @@ TFleetPoller::TWriteOutcome TFleetPoller::writeOutput(int n, bool on, std::optio
     return WriteQueued;
 }
 
-void TFleetPoller::sendNext() {
-    if (m_inFlight || m_queue.isEmpty() || !m_link.isConnected() || m_guard.isActive()) return;
+void TFleetPoller::sendNext() { m_connection->wake(); }
+
+std::optional<QByteArray> TFleetPoller::takeRequest() {
+    if (m_inFlight || m_queue.isEmpty()) return std::nullopt;
     m_inFlight = m_queue.takeFirst();
     m_otherAddress.reset();
-    m_timeout.start(m_timeoutMs);
-    m_link.sendRequest(m_inFlight->frame);
+    return m_inFlight->frame;
 }
 
-void TFleetPoller::onDropped(const TAnswerAssembler::TEvent &event) {
+bool TFleetPoller::mayWait() const {
+    return m_status.state == TFleetStatus::Offline && steadyMs() - m_queuedAtMs < m_schedule.intervalMs();
+}
+
+void TFleetPoller::dropped(const TAnswerAssembler::TEvent &event) {
     ++m_status.errors;
-    using TWhy = TAnswerAssembler::TWhy;
     // A whole frame from another address while ours waits: an address clash
     // is what a technician looks for then, not a dead controller.
-    if (m_inFlight && event.why == TWhy::OtherAddress && !event.bytes.isEmpty()) m_otherAddress = quint8(event.bytes[0]);
-    // A whole frame of ours that answered nothing: the line repeats answers
-    // (a repeater, a converter sending its buffer again) or brings them late.
-    // Within the pause after an answer, with nothing asked, such a copy is
-    // harmless. Otherwise an answer taken in this round may have been a copy:
-    // the round is not shown but read again, and the pause after each answer
-    // grows to cover the copies. (A copy inside one answer's bytes is no
-    // harm: the later one is taken, and both are that request's.)
-    const bool ours = !event.bytes.isEmpty() && quint8(event.bytes[0]) == m_target.address;
-    const bool covered = m_guardMs > 0 && !m_inFlight;
-    if (ours && !covered &&
-        (event.why == TWhy::NoRequest || event.why == TWhy::OtherFunction || event.why == TWhy::WrongLength)) {
-        if (m_staging) m_suspect = true;
-        m_guardMs = std::min(MaxGuardMs, std::max(FirstGuardMs, m_guardMs * 2));
-    }
+    if (m_inFlight && event.why == TAnswerAssembler::TWhy::OtherAddress && !event.bytes.isEmpty())
+        m_otherAddress = quint8(event.bytes[0]);
 }
 
-void TFleetPoller::onAnswer(const TrModbusRtuRcv &rcv) {
+void TFleetPoller::suspect() {
+    // The round running is not shown but read again when it ends; what was
+    // shown already is not fresh until it is read again, at once.
+    if (m_staging) {
+        m_suspect = true;
+        return;
+    }
+    if (!m_status.doubtReadings()) return;
+    Q_EMIT changed();
+    if (m_status.state != TFleetStatus::Online || !m_identified) return;
+    m_roundNow = true;
+    if (!busy()) settle();
+}
+
+void TFleetPoller::answered(const TrModbusRtuRcv &rcv) {
     if (!m_inFlight) return;
-    m_timeout.stop();
     const TFleetRequest req = *m_inFlight;
     m_inFlight.reset();
-    m_timeoutsInRow = 0;
     m_status.lastAnswerMs = QDateTime::currentMSecsSinceEpoch();
     if (m_status.state != TFleetStatus::Online) {
         goOnline();
@@ -267,12 +233,11 @@ void TFleetPoller::onAnswer(const TrModbusRtuRcv &rcv) {
     }
     apply(req, rcv);
     Q_EMIT changed();
-    if (m_guardMs > 0 && !m_queue.isEmpty()) m_guard.start(m_guardMs);
-    else sendNext();
     if (!busy()) settle();
 }
 
 void TFleetPoller::goOnline() {
+    m_schedule.setGapMs(0);
     m_status.state = TFleetStatus::Online;
     m_status.lastError.clear();
     Q_EMIT onlineChanged(true, QString());
@@ -283,7 +248,6 @@ void TFleetPoller::goOffline(const QString &reason) {
     m_status.state = TFleetStatus::Offline;
     m_status.lastError = reason;
     dropStage();
-    m_guard.stop();
     m_status.loseReadings();
     if (was) Q_EMIT onlineChanged(false, reason);
     Q_EMIT changed();
@@ -307,11 +271,7 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
             m_blocks.of(req.ask) = TFleetAnalogBlocks::Refused;
             return;
         }
-        if (req.ask == TFleetAsk::Inputs) readings().inputs.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Outputs) readings().outputs.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Temperatures) readings().temperatures.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Voltages) readings().voltages.setRefused(rcv.exceptionCode);
-        if (req.ask == TFleetAsk::Currents) readings().currents.setRefused(rcv.exceptionCode);
+        if (TPointState *block = blockOf(readings(), req.ask)) *block = TPointState::refused(rcv.exceptionCode);
         return;
     }
     const QByteArray &v = rcv.Value;
@@ -326,27 +286,19 @@ void TFleetPoller::apply(const TFleetRequest &req, const TrModbusRtuRcv &rcv) {
         }
         break;
     case TFleetAsk::Inputs:
-    case TFleetAsk::Outputs: {
+    case TFleetAsk::Outputs:
         if (v.isEmpty()) break;
-        const bool output = req.ask == TFleetAsk::Outputs;
-        const quint8 mask = quint8((1u << m_status.points) - 1);
-        (output ? readings().outputs : readings().inputs).setFresh(quint8(v[0]) & mask, at);
-        if (!output) ++readings().rounds;
+        *blockOf(readings(), req.ask) = TPointState::fresh(v, req.frame, at);
+        if (req.ask == TFleetAsk::Inputs) ++readings().rounds;
         break;
-    }
     case TFleetAsk::Temperatures:
     case TFleetAsk::Voltages:
-    case TFleetAsk::Currents: {
-        const auto first = RegisterText::word(v, 0), second = RegisterText::word(v, 2);
-        if (!first || !second) break;
+    case TFleetAsk::Currents:
+        // The two registers shown, at least.
+        if (v.size() < 4) break;
         m_blocks.of(req.ask) = TFleetAnalogBlocks::Served;
-        TFleetStatus &r = readings();
-        auto &slot = req.ask == TFleetAsk::Temperatures ? r.temperatures
-                     : req.ask == TFleetAsk::Voltages   ? r.voltages
-                                                        : r.currents;
-        slot.setFresh(std::make_pair(*first, *second), at);
+        *blockOf(readings(), req.ask) = TPointState::fresh(v, req.frame, at);
         break;
-    }
     default:
         break;
     }
@@ -367,29 +319,27 @@ void TFleetPoller::applyWrite(const TFleetRequest &req, const TrModbusRtuRcv &rc
     // The round running now may have read the outputs before the write.
     const quint8 bit = quint8(1u << (sw->output - 1));
     for (TFleetStatus *s : {&m_status, &m_stage})
-        if (s->outputs.hasValue() && (s == &m_status || m_staging))
-            s->outputs.setFresh(sw->on ? quint8(s->outputs.value | bit) : quint8(s->outputs.value & ~bit), m_status.lastAnswerMs);
+        if (s->outputs.hasValue() && !s->outputs.value.isEmpty() && (s == &m_status || m_staging)) {
+            QByteArray value = s->outputs.value;
+            value[0] = char(sw->on ? quint8(value[0]) | bit : quint8(value[0]) & ~bit);
+            s->outputs = TPointState::fresh(value, req.frame, m_status.lastAnswerMs);
+        }
     Q_EMIT outputWritten(sw->output, sw->on, WriteConfirmed, QString());
 }
 
-void TFleetPoller::onAnswerTimeout() {
+void TFleetPoller::timedOut() {
     if (!m_inFlight) return;
     ++m_status.timeouts;
-    ++m_timeoutsInRow;
-    // What arrives for it from now on answers nothing.
-    m_link.abandonRequest();
     const QString reason = m_otherAddress ? resStr(QStringLiteral("resFleetOtherAddress")).arg(*m_otherAddress).arg(m_target.address)
                                           : resStr(QStringLiteral("resFleetNoAnswer")).arg(m_timeoutMs);
     endWrites(reason);
     m_inFlight.reset();
     m_queue.clear();
     goOffline(reason);
-    // A connection that stays silent may be dead without knowing it: a new
-    // one, at once (no back-off: nothing failed to connect).
-    if (m_timeoutsInRow >= TimeoutsBeforeReconnect) {
-        connectNow();
-        return;
-    }
+    // On a connection shared with other unit ids, each time-out of this one
+    // is followed by a whole interval for the others before it is probed
+    // again; on its own connection it is probed at the next tick.
+    m_schedule.setGapMs(m_connection->memberCount() > 1 ? m_schedule.intervalMs() : 0);
     settle();
 }
 

@@ -2,7 +2,7 @@
 #include <QString>
 #include <utility>
 
-#include "fleet/fleet_reading.h"
+#include "registers/point_states.h"
 
 // What the fleet knows of one controller: its identity, its last polled
 // points and how its connection fares.
@@ -20,11 +20,14 @@ struct TFleetStatus {
     int kind = 0;    // 11 or 13 once the probe answered; 0 before
     int points = 0;  // 8 or 4
 
-    using TPair = std::pair<quint16, quint16>;
-    TFleetReading<quint8> inputs;   // bit n-1: DI-n
-    TFleetReading<quint8> outputs;  // bit n-1: DO-n
-    // The first two registers of each analog block, raw.
-    TFleetReading<TPair> temperatures, voltages, currents;
+    // Each block of points as the main window keeps its points: the data
+    // bytes of the answer that read it, the request and when, or why there
+    // is no value. An unread lamp is not an "off" lamp, and a stale value is
+    // greyed with its age.
+    TPointState inputs;   // one byte: bit n-1 is DI-n
+    TPointState outputs;  // one byte: bit n-1 is DO-n
+    // The analog blocks, 8 registers each; the first two are shown.
+    TPointState temperatures, voltages, currents;
 
     qint64 lastAnswerMs = 0;  // ms since the epoch; 0: never
     int rounds = 0;           // polling rounds whose inputs were read
@@ -33,14 +36,18 @@ struct TFleetStatus {
     int connections = 0;  // connections made since the fleet started watching
     QString lastError;    // why it is off line, in the active language
 
-    bool inputOn(int n) const { return (inputs.value >> (n - 1)) & 1; }
-    bool outputOn(int n) const { return (outputs.value >> (n - 1)) & 1; }
+    // The points of a block of inputs or outputs, bit n-1 for point n (0 without a value).
+    quint8 bits(const TPointState &block) const;
+    bool inputOn(int n) const { return (bits(inputs) >> (n - 1)) & 1; }
+    bool outputOn(int n) const { return (bits(outputs) >> (n - 1)) & 1; }
+    // The first two registers of an analog block, raw (0 without a value).
+    using TPair = std::pair<quint16, quint16>;
+    static TPair pair(const TPointState &block);
+
     // Every reading loses its freshness: the controller stopped answering.
-    void loseReadings() {
-        inputs.lose();
-        outputs.lose();
-        temperatures.lose();
-        voltages.lose();
-        currents.lose();
-    }
+    // What was read stays, marked as old; what never was is unanswered.
+    void loseReadings();
+    // Every fresh reading must be read again before it counts as fresh (the
+    // line may have mixed the answers up); false when none was fresh.
+    bool doubtReadings();
 };

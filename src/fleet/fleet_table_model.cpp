@@ -79,40 +79,41 @@ QString TFleetTableModel::kindText(int kind) {
 QString TFleetTableModel::analogText(const TFleetStatus &s, qint64 nowMs, bool withAge) {
     QStringList parts;
     qint64 staleAt = 0;
-    const auto add = [&](const TFleetReading<TFleetStatus::TPair> &block, const QString &name, const TAnalogScale &scale,
-                         const QString &unit, bool second) {
-        if (block.state == TFleetPointState::Refused) {
+    const auto add = [&](const TPointState &block, const QString &name, const TAnalogScale &scale, const QString &unit,
+                         bool second) {
+        if (block.state == TReadState::Refused) {
             parts << name + QStringLiteral(": ") + readingText(block, nowMs);
             return;
         }
         if (!block.hasValue()) return;
-        if (block.state == TFleetPointState::Stale) staleAt = std::max(staleAt, block.atMs);
-        parts << QStringLiteral("%1 %2 %3").arg(name + u'1', scale.textOfRaw(block.value.first), unit);
-        if (second) parts << QStringLiteral("%1 %2 %3").arg(name + u'2', scale.textOfRaw(block.value.second), unit);
+        if (block.state == TReadState::Stale) staleAt = std::max(staleAt, block.answeredAtMs);
+        const TFleetStatus::TPair raw = TFleetStatus::pair(block);
+        parts << QStringLiteral("%1 %2 %3").arg(name + u'1', scale.textOfRaw(raw.first), unit);
+        if (second) parts << QStringLiteral("%1 %2 %3").arg(name + u'2', scale.textOfRaw(raw.second), unit);
     };
     // The second temperature channel has no sensor on these controllers.
     add(s.temperatures, QStringLiteral("T"), TAnalogScale::temperature(), QStringLiteral("℃"), false);
     add(s.voltages, QStringLiteral("V"), TAnalogScale::voltage(), QStringLiteral("V"), true);
     add(s.currents, QStringLiteral("I"), TAnalogScale::current(), QStringLiteral("mA"), true);
-    if (staleAt > 0 && withAge) parts << QStringLiteral("(%1)").arg(readingText(TFleetPointState::Stale, staleAt, 0, nowMs));
+    if (staleAt > 0 && withAge) parts << QStringLiteral("(%1)").arg(readingText(TReadState::Stale, staleAt, 0, nowMs));
     return parts.join(QStringLiteral("  "));
 }
 
-QString TFleetTableModel::bitsText(const TFleetReading<quint8> &bits, int points) {
-    if (!bits.hasValue()) return {};
+QString TFleetTableModel::bitsText(const TPointState &bits, int points) {
+    if (!bits.hasValue() || bits.value.isEmpty()) return {};
     QStringList out;
-    for (int n = 1; n <= points; ++n) out << QString::number((bits.value >> (n - 1)) & 1);
+    for (int n = 1; n <= points; ++n) out << QString::number((quint8(bits.value[0]) >> (n - 1)) & 1);
     return out.join(u' ');
 }
 
-QString TFleetTableModel::readingText(TFleetPointState state, qint64 atMs, quint8 exception, qint64 nowMs) {
+QString TFleetTableModel::readingText(TReadState state, qint64 atMs, quint8 exception, qint64 nowMs) {
     switch (state) {
-    case TFleetPointState::NotRead: return resStr(QStringLiteral("resFleetNotRead"));
-    case TFleetPointState::Unanswered: return resStr(QStringLiteral("resFleetUnanswered"));
-    case TFleetPointState::Refused:
+    case TReadState::NotRead: return resStr(QStringLiteral("resFleetNotRead"));
+    case TReadState::Unanswered: return resStr(QStringLiteral("resFleetUnanswered"));
+    case TReadState::Refused:
         return resStr(QStringLiteral("resFleetRefused")).arg(QStringLiteral("%1").arg(exception, 2, 16, QLatin1Char('0')).toUpper());
-    case TFleetPointState::Stale: return resStr(QStringLiteral("resFleetStale")).arg(ageText(atMs, nowMs));
-    case TFleetPointState::Fresh: break;
+    case TReadState::Stale: return resStr(QStringLiteral("resFleetStale")).arg(ageText(atMs, nowMs));
+    case TReadState::Fresh: break;
     }
     return resStr(QStringLiteral("resFleetFresh")).arg(ageText(atMs, nowMs));
 }
@@ -141,18 +142,18 @@ QVariant TFleetTableModel::data(const QModelIndex &index, int role) const {
         return bits;
     }
     if (col == ColInputs || col == ColOutputs) {
-        const TFleetReading<quint8> &bits = col == ColInputs ? s.inputs : s.outputs;
+        const TPointState &bits = col == ColInputs ? s.inputs : s.outputs;
         switch (role) {
         case PointsRole: return s.points;
-        case BitsRole: return bits.hasValue() ? int(bits.value) : -1;
+        case BitsRole: return bits.hasValue() ? int(s.bits(bits)) : -1;
         case PointStateRole: return int(bits.state);
         case Qt::ToolTipRole: return readingText(bits, now());
-        case SortRole: return bits.hasValue() ? int(bits.value) : -1;
+        case SortRole: return bits.hasValue() ? int(s.bits(bits)) : -1;
         default: return {};  // lamps only: the delegate draws them
         }
     }
-    const bool stale = s.temperatures.state == TFleetPointState::Stale || s.voltages.state == TFleetPointState::Stale ||
-                       s.currents.state == TFleetPointState::Stale;
+    const bool stale = s.temperatures.state == TReadState::Stale || s.voltages.state == TReadState::Stale ||
+                       s.currents.state == TReadState::Stale;
     if (role == StaleRole) return col == ColAnalog && stale;
     if (role == SortRole) {
         switch (col) {

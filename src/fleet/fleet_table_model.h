@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <functional>
 
-#include "fleet/fleet_reading.h"
+#include "registers/point_states.h"
 
 class TFleet;
 class TFleetAlarms;
@@ -26,7 +26,7 @@ public:
         PointsRole,  // DI/DO columns: number of points (0: not known yet)
         BitsRole,    // DI/DO columns: the bits, -1 when no value was read
         StateRole,   // TFleetStatus::TState
-        PointStateRole,  // DI/DO columns: TFleetPointState of the block
+        PointStateRole,  // DI/DO columns: TReadState of the block
         StaleRole,       // the cell shows values the controller has not confirmed since
         AlarmRole,       // TAlarmMark of the row
         AlarmInputsRole, // DI column: bit n-1 set when DI-n is an alarm input
@@ -52,13 +52,12 @@ public:
     // "T1 23.45 ℃  V1 5.000 V ..." of what was read; a stale value says its age.
     static QString analogText(const TFleetStatus &s, qint64 nowMs, bool withAge = true);
     // "1 0 1 1" for points 1..n (the snapshot's form); empty without a value.
-    static QString bitsText(const TFleetReading<quint8> &bits, int points);
+    static QString bitsText(const TPointState &bits, int points);
     // How a block's state reads: "not read", "refused (exception 02)", "stale, 7.5 s old".
-    template <typename T>
-    static QString readingText(const TFleetReading<T> &r, qint64 nowMs) {
-        return readingText(r.state, r.atMs, r.exception, nowMs);
+    static QString readingText(const TPointState &r, qint64 nowMs) {
+        return readingText(r.state, r.answeredAtMs, r.exception, nowMs);
     }
-    static QString readingText(TFleetPointState state, qint64 atMs, quint8 exception, qint64 nowMs);
+    static QString readingText(TReadState state, qint64 atMs, quint8 exception, qint64 nowMs);
     // Seconds since the last answer, one decimal; empty when never answered.
     static QString ageText(qint64 lastAnswerMs, qint64 nowMs);
 

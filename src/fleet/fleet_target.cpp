@@ -20,6 +20,26 @@ std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port
     return t;
 }
 
+std::optional<QList<quint8>> fleetAddressesOf(const QString &text) {
+    const auto number = [](const QString &t) -> std::optional<quint8> {
+        bool ok = false;
+        const uint a = t.trimmed().toUInt(&ok);
+        if (!ok || a < 1 || a > 253) return std::nullopt;
+        return quint8(a);
+    };
+    QList<quint8> out;
+    // A full-width comma is what a Chinese keyboard types.
+    for (const QString &part : QString(text).replace(u'，', u',').split(u',')) {
+        const QStringList ends = part.split(u'-');
+        const std::optional<quint8> first = number(ends.first());
+        const std::optional<quint8> last = ends.size() == 2 ? number(ends.last()) : first;
+        if (ends.size() > 2 || !first || !last || *last < *first) return std::nullopt;
+        for (int a = *first; a <= *last; ++a)
+            if (!out.contains(quint8(a))) out << quint8(a);
+    }
+    return out;
+}
+
 QString fleetTargetsText(const QList<TFleetTarget> &targets) {
     QStringList parts;
     // RTU entries keep the form older files have.

@@ -28,6 +28,11 @@ struct TFleetTarget {
 // and an address 1..253. Nothing when one of them is not.
 std::optional<TFleetTarget> fleetTargetOf(const QString &ip, const QString &port, const QString &address,
                                           TTcpFraming framing = TTcpFraming::Rtu);
+// The Modbus addresses typed for one place: one ("7"), a range ("1-4"), a
+// list ("1,3,7") or both ("1-3,7"), each from 1 to 253, in the order typed,
+// each once (behind a Modbus TCP gateway: its unit ids). Nothing when a part
+// does not read.
+std::optional<QList<quint8>> fleetAddressesOf(const QString &text);
 // The list as kept in the settings ("ip:port:address;...", with ":mbap" after
 // a controller behind a Modbus TCP gateway), and back; entries that do not
 // parse are left out.

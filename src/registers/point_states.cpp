@@ -23,21 +23,27 @@ void TPointStates::put(const QString &id, const TPointState &s) {
     Q_EMIT changed(id);
 }
 
-void TPointStates::setFresh(const QString &id, const QByteArray &value, const QByteArray &request) {
+TPointState TPointState::fresh(const QByteArray &value, const QByteArray &request, qint64 atMs) {
     TPointState s;
     s.state = TReadState::Fresh;
     s.value = value;
     s.request = request;
-    s.answeredAtMs = nowMs();
-    put(id, s);
+    s.answeredAtMs = atMs;
+    return s;
 }
 
-void TPointStates::setRefused(const QString &id, quint8 exception) {
+TPointState TPointState::refused(quint8 exception) {
     TPointState s;
     s.state = TReadState::Refused;
     s.exception = exception;
-    put(id, s);
+    return s;
 }
+
+void TPointStates::setFresh(const QString &id, const QByteArray &value, const QByteArray &request) {
+    put(id, TPointState::fresh(value, request, nowMs()));
+}
+
+void TPointStates::setRefused(const QString &id, quint8 exception) { put(id, TPointState::refused(exception)); }
 
 void TPointStates::setUnanswered(const QString &id) {
     // The last answer stays in the record (for a tool tip that says what it

@@ -33,7 +33,13 @@ struct TPointState {
 
     // Whether a value may be shown: as fresh, or greyed with its age.
     bool hasValue() const { return state == TReadState::Fresh || state == TReadState::Stale; }
+    bool isFresh() const { return state == TReadState::Fresh; }
     qint64 ageMs(qint64 nowMs) const { return hasValue() ? qMax<qint64>(0, nowMs - answeredAtMs) : 0; }
+
+    // The state of a point answered with `value` to `request` at `atMs`.
+    static TPointState fresh(const QByteArray &value, const QByteArray &request, qint64 atMs);
+    // The state of a point refused with an exception: no value any more.
+    static TPointState refused(quint8 exception);
 };
 
 // One state per point, for every view that shows what a controller gave:

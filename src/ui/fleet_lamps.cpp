@@ -4,13 +4,13 @@
 #include <QPainter>
 
 #include "fleet/fleet_points_geometry.h"
-#include "fleet/fleet_reading.h"
+#include "registers/point_states.h"
 #include "fleet/fleet_table_model.h"
 
 void drawFleetLamps(QPainter *painter, const TFleetPointsGeometry &g, int state, int bits, bool output, int alarmInputs) {
-    const auto st = TFleetPointState(state);
-    const bool fresh = st == TFleetPointState::Fresh && bits >= 0;
-    const bool stale = st == TFleetPointState::Stale && bits >= 0;
+    const auto st = TReadState(state);
+    const bool fresh = st == TReadState::Fresh && bits >= 0;
+    const bool stale = st == TReadState::Stale && bits >= 0;
     const QColor grey(150, 150, 154);
     const QColor lit = fresh ? (output ? QColor(30, 110, 220) : QColor(40, 180, 60)) : grey;
     painter->save();

@@ -425,14 +425,29 @@ void TFleetWindow::addController() {
     port->setObjectName(QStringLiteral("edtFleetAddPort"));
     auto *addr = new QLineEdit(QStringLiteral("1"), &dlg);
     addr->setObjectName(QStringLiteral("edtFleetAddAddress"));
-    form->addRow(resStr(QStringLiteral("resCptFleetAddIp")), ip);
-    form->addRow(resStr(QStringLiteral("resCptFleetAddPort")), port);
-    form->addRow(resStr(QStringLiteral("resCptFleetAddAddress")), addr);
     // Our controllers' own server, or a Modbus TCP gateway in front of them.
     auto *framing = new QComboBox(&dlg);
     framing->setObjectName(QStringLiteral("cmbFleetAddFraming"));
     framing->addItems({resStr(QStringLiteral("resCptTcpFramingRtu")), resStr(QStringLiteral("resCptTcpFramingMbap"))});
+    auto *addrCaption = new QLabel(resStr(QStringLiteral("resCptFleetAddAddress")), &dlg);
+    // Behind a gateway the field takes the unit ids of several controllers.
+    auto *unitsHint = new QLabel(resStr(QStringLiteral("resCptFleetAddUnitsHint")), &dlg);
+    unitsHint->setObjectName(QStringLiteral("lblFleetAddUnitsHint"));
+    unitsHint->setWordWrap(true);
+    unitsHint->setVisible(false);
+    form->addRow(resStr(QStringLiteral("resCptFleetAddIp")), ip);
+    form->addRow(resStr(QStringLiteral("resCptFleetAddPort")), port);
     form->addRow(resStr(QStringLiteral("resCptTcpFraming")), framing);
+    form->addRow(addrCaption, addr);
+    form->addRow(unitsHint);
+    connect(framing, &QComboBox::currentIndexChanged, &dlg, [=](int index) {
+        const bool gateway = index == 1;
+        addrCaption->setText(resStr(gateway ? QStringLiteral("resCptFleetAddUnits") : QStringLiteral("resCptFleetAddAddress")));
+        unitsHint->setVisible(gateway);
+        // The port each kind of server listens on unless told otherwise.
+        const QString ours = QString::number(28899), standard = QString::number(TTcpLink::StandardMbapPort);
+        if (port->text().trimmed() == (gateway ? ours : standard)) port->setText(gateway ? standard : ours);
+    });
     auto *error = new QLabel(&dlg);
     error->setObjectName(QStringLiteral("lblFleetAddError"));
     plainLabel(error);

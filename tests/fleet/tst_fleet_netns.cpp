@@ -256,21 +256,21 @@ void TstFleetNetns::deathLeavesStaleValuesAndRevivalIsSeenSoon() {
     const TFleetStatus &healthy = fleet.poller(Tr8).status();
     QTRY_VERIFY_WITH_TIMEOUT(m.inputs.isFresh() && m.outputs.isFresh() && m.temperatures.isFresh(), 10000);
     const FleetSimValues v = FleetSimValues::of(Mortal);
-    QCOMPARE(int(m.inputs.value), v.inputs & 0x0F);
-    QCOMPARE(int(m.outputs.value), v.coils & 0x0F);
-    QCOMPARE(m.temperatures.value.first, v.temperature1);
-    QCOMPARE(m.voltages.value, std::make_pair(v.voltage1, quint16(v.voltage1 + 1)));
+    QCOMPARE(int(m.bits(m.inputs)), v.inputs & 0x0F);
+    QCOMPARE(int(m.bits(m.outputs)), v.coils & 0x0F);
+    QCOMPARE(TFleetStatus::pair(m.temperatures).first, v.temperature1);
+    QCOMPARE(TFleetStatus::pair(m.voltages), std::make_pair(v.voltage1, quint16(v.voltage1 + 1)));
     QCOMPARE(m.softwareVersion, v.software);
     QCOMPARE(m.hardwareVersion, v.hardware);
 
     QVERIFY(command(m_fleetSim, QStringLiteral("fleet 4 die")));
     QTRY_COMPARE_WITH_TIMEOUT(m.state, TFleetStatus::Offline, 5000);
     QCOMPARE(m.lastError, resStr(QStringLiteral("resFleetNoAnswer")).arg(500));
-    for (const TFleetPointState st : {m.inputs.state, m.outputs.state, m.temperatures.state, m.voltages.state})
-        QCOMPARE(st, TFleetPointState::Stale);
-    QCOMPARE(int(m.inputs.value), v.inputs & 0x0F);
+    for (const TReadState st : {m.inputs.state, m.outputs.state, m.temperatures.state, m.voltages.state})
+        QCOMPARE(st, TReadState::Stale);
+    QCOMPARE(int(m.bits(m.inputs)), v.inputs & 0x0F);
     QCOMPARE(session.model().index(Mortal, TFleetTableModel::ColInputs).data(TFleetTableModel::PointStateRole).toInt(),
-             int(TFleetPointState::Stale));
+             int(TReadState::Stale));
     QVERIFY(session.model().index(Mortal, TFleetTableModel::ColAnalog).data(TFleetTableModel::StaleRole).toBool());
     QVERIFY(!session.model().index(Tr4, TFleetTableModel::ColAnalog).data(TFleetTableModel::StaleRole).toBool());
 

@@ -16,6 +16,9 @@ private Q_SLOTS:
     void targets_data();
     void targets();
     void targetsTextKeepsGoodEntriesOnly();
+    void addresses_data();
+    void addresses();
+    void gatewayUnitsShareAConnection();
     void requests();
     void noTwoRequestsInARowAlike();
     void rounds_data();
@@ -66,6 +69,63 @@ void TstFleetRules::targetsTextKeepsGoodEntriesOnly() {
     QCOMPARE(gated[0].framing, TTcpFraming::Mbap);
     QCOMPARE(gated[1].framing, TTcpFraming::Rtu);
     QCOMPARE(fleetTargetsText(gated), QStringLiteral("10.0.0.5:502:3:mbap;10.0.0.7:28899:2"));
+}
+
+void TstFleetRules::addresses_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("addresses");  // empty: refused
+    QTest::newRow("one") << "7" << "7";
+    QTest::newRow("range") << "1-4" << "1 2 3 4";
+    QTest::newRow("list") << "1,3,7" << "1 3 7";
+    QTest::newRow("both, blanks around") << " 5 - 6 , 2 " << "5 6 2";
+    QTest::newRow("full-width comma") << "1，2" << "1 2";
+    QTest::newRow("each once") << "3,1-3" << "3 1 2";
+    QTest::newRow("to the last") << "252-253" << "252 253";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("empty part") << "1,,2" << "";
+    QTest::newRow("open range") << "1-" << "";
+    QTest::newRow("backwards") << "4-1" << "";
+    QTest::newRow("two dashes") << "1-2-3" << "";
+    QTest::newRow("zero") << "0-2" << "";
+    QTest::newRow("beyond 253") << "250-254" << "";
+    QTest::newRow("text") << "1,x" << "";
+}
+
+void TstFleetRules::addresses() {
+    QFETCH(QString, text);
+    QFETCH(QString, addresses);
+    const std::optional<QList<quint8>> got = fleetAddressesOf(text);
+    QStringList out;
+    for (quint8 a : got.value_or(QList<quint8>())) out << QString::number(a);
+    QCOMPARE(out.join(u' '), addresses);
+    QCOMPARE(got.has_value(), !addresses.isEmpty());
+}
+
+// The unit ids behind one gateway (one place, Modbus TCP framing) share one
+// connection, also when they come from the settings; RTU over TCP rows and
+// other places have their own; a row taken out leaves the others theirs.
+void TstFleetRules::gatewayUnitsShareAConnection() {
+    TFleet fleet;
+    for (const TFleetTarget &t : fleetTargetsOfText(QStringLiteral(
+             "10.0.0.5:502:1:mbap;10.0.0.5:502:2:mbap;10.0.0.5:502:3;10.0.0.5:502:4;10.0.0.5:503:1:mbap;10.0.0.6:502:1:mbap")))
+        fleet.addManual(t);
+    fleet.addManual(*fleetTargetOf("10.0.0.5", "502", "7", TTcpFraming::Mbap));
+    QCOMPARE(fleet.count(), 7);
+    const auto connection = [&fleet](int i) { return fleet.poller(i).connection().get(); };
+    QCOMPARE(connection(1), connection(0));
+    QCOMPARE(connection(6), connection(0));
+    for (int other : {2, 3, 4, 5}) QVERIFY(connection(other) != connection(0));
+    QVERIFY(connection(2) != connection(3));
+    QCOMPARE(connection(0)->framing(), TTcpFraming::Mbap);
+    QCOMPARE(connection(2)->framing(), TTcpFraming::Rtu);
+    TFleetConnection *shared = connection(0);
+    QVERIFY(fleet.remove(0));
+    QCOMPARE(connection(0), shared);
+    QCOMPARE(connection(5), shared);
+    // Kept as one entry per row, as they came.
+    QCOMPARE(fleetTargetsText(fleet.manualTargets()),
+             QStringLiteral("10.0.0.5:502:2:mbap;10.0.0.5:502:3;10.0.0.5:502:4;10.0.0.5:503:1:mbap;10.0.0.6:502:1:mbap;"
+                            "10.0.0.5:502:7:mbap"));
 }
 
 void TstFleetRules::requests() {
@@ -202,28 +262,29 @@ void TstFleetRules::retryPauses() {
 }
 
 void TstFleetRules::texts() {
-    TFleetReading<quint8> bits;
+    TPointState bits;
     QCOMPARE(TFleetTableModel::bitsText(bits, 4), QString());
-    bits.setFresh(0b0101, 1000);
+    bits = TPointState::fresh(QByteArray(1, char(0b0101)), {}, 1000);
     QCOMPARE(TFleetTableModel::bitsText(bits, 4), QStringLiteral("1 0 1 0"));
     QCOMPARE(TFleetTableModel::ageText(0, 5000), QString());
     QCOMPARE(TFleetTableModel::ageText(1000, 2450), QStringLiteral("1.4 s"));
     TFleetStatus s;
-    s.temperatures.setFresh({12345, 0}, 1000);
-    s.voltages.setFresh({5000, 10000}, 1000);
+    // The analog blocks' first two registers: 12345 and 0, 5000 and 10000.
+    s.temperatures = TPointState::fresh(QByteArray::fromHex("30390000"), {}, 1000);
+    s.voltages = TPointState::fresh(QByteArray::fromHex("13882710"), {}, 1000);
     QCOMPARE(TFleetTableModel::analogText(s, 2000), QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V"));
     // Off line: the values stay, marked with their age; a refused block says so.
     s.loseReadings();
-    s.currents.setRefused(2);
+    s.currents = TPointState::refused(2);
     QCOMPARE(TFleetTableModel::analogText(s, 8500),
              QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)  (stale, 7.5 s old)"));
     QCOMPARE(TFleetTableModel::analogText(s, 8500, false),
              QStringLiteral("T1 23.45 ℃  V1 5.000 V  V2 10.000 V  I: refused (exception 02)"));
     // A reading never made stays without a value when the controller goes.
-    TFleetReading<quint8> never;
-    never.lose();
-    QCOMPARE(never.state, TFleetPointState::Unanswered);
-    QVERIFY(!never.hasValue());
+    TFleetStatus never;
+    never.loseReadings();
+    QCOMPARE(never.inputs.state, TReadState::Unanswered);
+    QVERIFY(!never.inputs.hasValue());
 }
 
 void TstFleetRules::csv() {

@@ -2,6 +2,8 @@
 // one silent, one slow, one killed and started again. Each controller is on
 // a connection of its own, so the silent one must not age the others.
 #include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include "base/resource_strings.h"
@@ -36,6 +38,7 @@ private Q_SLOTS:
     void writeReachesOnlyItsController();
     void repeatedAnswersShowNothingFalse();
     void behindAModbusTcpGateway();
+    void answersInDoubtAreReadAgain();
 
 private:
     bool startPhoenix();
@@ -84,7 +87,7 @@ void TstFleetSim::statesAndIndependence() {
     QCOMPARE(status(Tr4).kind, 13);
     QCOMPARE(status(Tr4).points, 4);
     QVERIFY(status(Tr4).temperatures.isFresh() && status(Tr4).voltages.isFresh());
-    QCOMPARE(status(Tr8).temperatures.state, TFleetPointState::NotRead);
+    QCOMPARE(status(Tr8).temperatures.state, TReadState::NotRead);
     QVERIFY(status(Tr4).softwareVersion.startsWith(u'V'));
     QVERIFY(status(Silent).timeouts >= 1);
     QVERIFY(!status(Silent).lastError.isEmpty());
@@ -160,11 +163,11 @@ void TstFleetSim::repeatedAnswersShowNothingFalse() {
         for (int k = 0; k < fleet.count(); ++k) {
             const TFleetStatus &s = fleet.poller(k).status();
             const FleetSimValues v = FleetSimValues::of(k);
-            wrong += s.inputs.hasValue() && s.inputs.value != (v.inputs & 0x0F);
-            wrong += s.outputs.hasValue() && s.outputs.value != (v.coils & 0x0F);
-            wrong += s.temperatures.hasValue() && s.temperatures.value.first != v.temperature1;
-            wrong += s.voltages.hasValue() && s.voltages.value.first != v.voltage1;
-            wrong += s.currents.hasValue() && s.currents.value.first != v.current1;
+            wrong += s.inputs.hasValue() && s.bits(s.inputs) != (v.inputs & 0x0F);
+            wrong += s.outputs.hasValue() && s.bits(s.outputs) != (v.coils & 0x0F);
+            wrong += s.temperatures.hasValue() && TFleetStatus::pair(s.temperatures).first != v.temperature1;
+            wrong += s.voltages.hasValue() && TFleetStatus::pair(s.voltages).first != v.voltage1;
+            wrong += s.currents.hasValue() && TFleetStatus::pair(s.currents).first != v.current1;
             wrong += !s.softwareVersion.isEmpty() && s.softwareVersion != v.software;
             wrong += !s.hardwareVersion.isEmpty() && s.hardwareVersion != v.hardware;
         }
@@ -183,8 +186,9 @@ void TstFleetSim::repeatedAnswersShowNothingFalse() {
         return true;
     }, 30000), qPrintable(rounds()));
     QCOMPARE(wrong, 0);
-    QCOMPARE(fleet.poller(3).guardMs(), 0);  // the clean one keeps going at once
-    QVERIFY(fleet.poller(1).guardMs() >= TFleetPoller::FirstGuardMs);
+    // The clean one keeps the short silence after each answer.
+    QCOMPARE(fleet.poller(3).connection()->answerGuardUs(), TLineDiscipline::FloorUs);
+    QVERIFY(fleet.poller(1).connection()->answerGuardUs() > TLineDiscipline::FloorUs);
     fleet.stop();
 }
 
@@ -210,6 +214,50 @@ void TstFleetSim::behindAModbusTcpGateway() {
     QCOMPARE(written[0][3].toInt(), int(TFleetPoller::WriteConfirmed));
     QCOMPARE(sim.request(QStringLiteral("get coils")).section(u' ', 1, 4), QStringLiteral("0 0 1 0"));
     fleet.stop();
+}
+
+// A line that brings one answer again after the round has been shown: the
+// link says its answers are in doubt, and the round's values are no longer
+// fresh but stale until they are read again, at once (the interval is far
+// longer than the test), and then fresh.
+void TstFleetSim::answersInDoubtAreReadAgain() {
+    QTcpServer server;
+    QVERIFY(server.listen(QHostAddress::LocalHost));
+    QTcpSocket *peer = nullptr;
+    QByteArray pending;
+    int inputsAnswered = 0;
+    // A TR8 of our own: every read answered with bytes of its own, the
+    // second answer to the inputs sent again 30 ms later.
+    const auto answer = [&] {
+        pending += peer->readAll();
+        while (pending.size() >= 8) {
+            const QByteArray request = pending.left(8);
+            pending.remove(0, 8);
+            const quint8 fc = quint8(request[1]);
+            const int count = quint8(request[4]) << 8 | quint8(request[5]);
+            QByteArray data = fc == FcReadHoldingRegisters ? QByteArray(2 * count, '\x11') : QByteArray(1, '\x5A');
+            const QByteArray frame = appendCrc(request.left(2) + char(data.size()) + data);
+            peer->write(frame);
+            if (fc == FcReadDiscreteInputs && ++inputsAnswered == 2)
+                QTimer::singleShot(30, peer, [peer, frame] { peer->write(frame); });
+        }
+    };
+    connect(&server, &QTcpServer::newConnection, this, [&] {
+        peer = server.nextPendingConnection();
+        connect(peer, &QTcpSocket::readyRead, this, answer);
+    });
+    TFleetPoller poller(target(server.serverPort(), 1));
+    poller.setIntervalMs(TFleet::MaxIntervalMs);
+    QList<TReadState> seen;
+    connect(&poller, &TFleetPoller::changed, this, [&] {
+        if (seen.isEmpty() || seen.last() != poller.status().inputs.state) seen << poller.status().inputs.state;
+    });
+    poller.start();
+    QTRY_VERIFY_WITH_TIMEOUT(poller.status().rounds >= 2, 10000);
+    QCOMPARE(seen, (QList<TReadState>{TReadState::NotRead, TReadState::Fresh, TReadState::Stale, TReadState::Fresh}));
+    QCOMPARE(int(poller.status().bits(poller.status().inputs)), 0x5A);
+    QVERIFY(poller.connection()->answerGuardUs() > TLineDiscipline::FloorUs);
+    poller.stop();
 }
 
 QTEST_GUILESS_MAIN(TstFleetSim)

@@ -2,6 +2,7 @@
 // found by name, filters, a DO switched by a click after confirmation, a
 // refused manual entry, the CSV snapshot, the recorded event log.
 #include <QDialog>
+#include <QFormLayout>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void windowDrivesTheFleet();
     void recordsInputChanges();
     void controlRoomTools();
+    void addsTheUnitsBehindAGateway();
 };
 
 void TstFleetWindow::windowDrivesTheFleet() {
@@ -149,8 +151,8 @@ void TstFleetWindow::recordsInputChanges() {
     w.show();
     TFleet &fleet = session.fleet();
     const auto inputs = [&fleet](int i) {
-        const auto &r = fleet.poller(i).status().inputs;
-        return r.isFresh() ? int(r.value) : 0xFF;
+        const TFleetStatus &s = fleet.poller(i).status();
+        return s.inputs.isFresh() ? int(s.bits(s.inputs)) : 0xFF;
     };
     QTRY_VERIFY_WITH_TIMEOUT(inputs(0) == 0 && inputs(1) == 0, 10000);
 
@@ -259,6 +261,50 @@ void TstFleetWindow::controlRoomTools() {
     const QList<QStringList> rows = csvTable(dir.filePath(QStringLiteral("shown.csv")));
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows[1].value(1), QStringLiteral("ZEQ-TR8-LW-2"));
+    w.close();
+}
+
+// The add dialog with the framing Modbus TCP takes the unit ids behind one
+// gateway: a list with RTU over TCP is refused with why, the dialog stays
+// open, and "1-2" with Modbus TCP adds two rows on one connection.
+void TstFleetWindow::addsTheUnitsBehindAGateway() {
+    SimProcess sim;
+    QVERIFY2(sim.start({"--no-serial", "--no-udp", "--tcp-port", "0", "--mbap", "0", "--identities", "2", "--address", "1"}),
+             qPrintable(sim.errorString()));
+    const QString mbap = sim.readyLine().section(QStringLiteral("mbap="), 1).section(u' ', 0, 0);
+    TFleetSession session(nullptr);
+    TFleetWindow w(session);
+    QString caption, hint;
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto *dlg = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(dlg);
+        auto *port = dlg->findChild<QLineEdit *>(QStringLiteral("edtFleetAddPort"));
+        auto *ok = dlg->findChild<QDialogButtonBox *>(QStringLiteral("btnsFleetAdd"))->button(QDialogButtonBox::Ok);
+        dlg->findChild<QLineEdit *>(QStringLiteral("edtFleetAddIp"))->setText(QStringLiteral("127.0.0.1"));
+        dlg->findChild<QLineEdit *>(QStringLiteral("edtFleetAddAddress"))->setText(QStringLiteral("1-2"));
+        ok->click();
+        stayedOpen = dlg->isVisible() && dlg->findChild<QLabel *>(QStringLiteral("lblFleetAddError"))->text() ==
+                                             resStr(QStringLiteral("resFleetListNeedsMbap"));
+        dlg->findChild<QComboBox *>(QStringLiteral("cmbFleetAddFraming"))->setCurrentIndex(1);
+        // The gateway's standard port is offered in place of our controllers' own.
+        QCOMPARE(port->text(), QStringLiteral("502"));
+        hint = dlg->findChild<QLabel *>(QStringLiteral("lblFleetAddUnitsHint"))->isVisible() ? QStringLiteral("shown") : QString();
+        const auto *form = qobject_cast<QFormLayout *>(dlg->layout());
+        caption = qobject_cast<QLabel *>(form->labelForField(dlg->findChild<QLineEdit *>(QStringLiteral("edtFleetAddAddress"))))->text();
+        port->setText(mbap);
+        ok->click();
+    });
+    w.show();
+    w.findChild<QToolButton *>(QStringLiteral("btnFleetAdd"))->click();
+    QVERIFY(stayedOpen);
+    QCOMPARE(caption, resStr(QStringLiteral("resCptFleetAddUnits")));
+    QCOMPARE(hint, QStringLiteral("shown"));
+    TFleet &fleet = session.fleet();
+    QCOMPARE(fleet.count(), 2);
+    QCOMPARE(fleet.poller(1).connection(), fleet.poller(0).connection());
+    QTRY_VERIFY_WITH_TIMEOUT(fleet.poller(0).status().outputs.isFresh() && fleet.poller(1).status().outputs.isFresh(), 10000);
+    QCOMPARE(fleet.poller(1).status().name, QStringLiteral("ZEQ-TR4-LW-2"));
     w.close();
 }
 

@@ -14,14 +14,8 @@ from pymodbus.server import StartAsyncTcpServer
 logging.disable(logging.CRITICAL)
 
 
-async def main(port):
-    store = ModbusSlaveContext(
-        co=ModbusSequentialDataBlock(0, [a % 2 for a in range(200)]),
-        di=ModbusSequentialDataBlock(0, [0] * 200),
-        hr=ModbusSequentialDataBlock(0, [1000 + a for a in range(200)]),
-        ir=ModbusSequentialDataBlock(0, [2000 + a for a in range(200)]),
-        zero_mode=True)
-    context = ModbusServerContext(slaves=store, single=True)
+async def serve(context, port):
+    """Serves `context` on 127.0.0.1:`port`; READY once it listens."""
     server = await StartAsyncTcpServer(context=context, address=("127.0.0.1", port), defer_start=True)
     task = asyncio.create_task(server.serve_forever())
     for _ in range(100):
@@ -32,4 +26,15 @@ async def main(port):
     await task
 
 
-asyncio.run(main(int(sys.argv[1])))
+async def main(port):
+    store = ModbusSlaveContext(
+        co=ModbusSequentialDataBlock(0, [a % 2 for a in range(200)]),
+        di=ModbusSequentialDataBlock(0, [0] * 200),
+        hr=ModbusSequentialDataBlock(0, [1000 + a for a in range(200)]),
+        ir=ModbusSequentialDataBlock(0, [2000 + a for a in range(200)]),
+        zero_mode=True)
+    await serve(ModbusServerContext(slaves=store, single=True), port)
+
+
+if __name__ == "__main__":
+    asyncio.run(main(int(sys.argv[1])))
