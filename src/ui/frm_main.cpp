@@ -423,6 +423,7 @@ void TFrmMain::FormShow() {
     if (!m_ctl->FormShow(ask)) return;
     m_paramPage->gridView()->itemModel()->reload();
     showState();
+    Q_EMIT formShown();
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event) {

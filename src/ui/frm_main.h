@@ -65,6 +65,10 @@ public:
     // shown modally, by default.
     std::function<int()> askProductKind;
 
+Q_SIGNALS:
+    // The first showing is done: product kind known, window laid out for it.
+    void formShown();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
