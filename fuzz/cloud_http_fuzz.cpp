@@ -19,15 +19,13 @@
 #include "rest_api.h"
 #include "rest_server.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     QTemporaryDir dir;
     TCertFiles certs;
     TCloudData data;
@@ -38,7 +36,6 @@ struct Harness {
     QByteArray token;
 
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         QString error;
         FUZZ_CHECK(MakeThrowawayCerts(dir.path(), {QStringLiteral("127.0.0.1")}, &certs, &error));
         FUZZ_CHECK(data.Load(TCloudData::DefaultJson(), &error));

@@ -19,21 +19,13 @@
 #include "cloud/cloud_values.h"
 #include "ui/frm_cloud.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    // Kept to the end of the process: torn down among the other statics, the
-    // toolkit's font caches would be left behind unreachable.
-    QApplication *app = nullptr;
-    Harness() {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (!QCoreApplication::instance()) app = new QApplication(argc, argv);
-    }
+    TFuzzApp<QApplication> app;
 };
 
 // Each row of the panel stands in the window, and what came from the cloud

@@ -17,22 +17,19 @@
 #include "discovery/udp_svr.h"
 #include "discovery/udp_trx.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     TLogModel log;
     TUdpTrx trx;
     quint16 nextPeerPort = 1;
     int runs = 0;
 
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         trx.CreatLogCtrl(&log);
     }
 };

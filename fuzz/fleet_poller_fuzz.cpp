@@ -18,18 +18,15 @@
 #include "fleet/fleet_poller.h"
 #include "fleet/fleet_target.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     QTcpServer server;
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         FUZZ_CHECK(server.listen(QHostAddress::LocalHost));
     }
 };

@@ -35,6 +35,7 @@
 #include "registers/register_map.h"
 #include "registers/response_decoder.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
@@ -145,16 +146,12 @@ void overTheRoad(RoadLine &r, const QByteArray &input, bool write) {
 }
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     std::unique_ptr<Road> analog;
     std::unique_ptr<Road> eight;
     std::unique_ptr<RoadLine> line;
 
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         analog = std::make_unique<Road>(TProcessState::KindTR4LW);
         eight = std::make_unique<Road>(TProcessState::KindTR8LW);
         line = std::make_unique<RoadLine>(TProcessState::KindTR4LW);

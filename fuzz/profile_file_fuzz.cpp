@@ -16,21 +16,18 @@
 #include "registers/param_grid.h"
 #include "registers/register_map.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     TParamGridModel grid;
     TRegisterMap map;
     QTemporaryDir dir;
 
     Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
         processState().reset();
         processState().setProductKind(13);
         map.build(13, TAnalogOptions{}, grid);

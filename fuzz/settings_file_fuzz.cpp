@@ -26,20 +26,15 @@
 #include "base/resource_strings.h"
 #include "base/process_state.h"
 
+#include "fuzz_app.h"
 #include "fuzz_check.h"
 
 namespace {
 
 struct Harness {
-    int argc = 1;
-    char name[16] = "fuzz";
-    char *argv[2] = {name, nullptr};
-    std::unique_ptr<QCoreApplication> app;
+    TFuzzApp<> app;
     QTemporaryDir dir;
 
-    Harness() {
-        if (!QCoreApplication::instance()) app = std::make_unique<QCoreApplication>(argc, argv);
-    }
     QString path(const char *name) const { return dir.filePath(QString::fromLatin1(name)); }
 };
 

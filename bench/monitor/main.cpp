@@ -4,11 +4,12 @@
 // same bus. Prints exchanges/s, drops and mis-pairings (both must be 0), the
 // longest time the event loop was blocked, the p99 delay from the last byte
 // of an exchange to its row reaching the table, and memory.
-//   bench_monitor [--seconds N] [--paced]
+//   bench_monitor [--seconds N] [--paced] [--no-window] [--slow-events]
 // N defaults to 20 (600 for the ten-minute run). Without --paced the
 // pseudo-terminal carries bytes as fast as they come, more than a 115200
 // line could: a harder test of keeping up. With --paced the simulator sends
 // its answers byte by byte at the line's pace.
+// --slow-events names on stderr every event that held the loop over 20 ms.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -79,9 +80,29 @@ double percentile(std::vector<qint64> v, double share) {
 
 }  // namespace
 
+// Names every event that keeps the loop over 20 ms (with --slow-events), to
+// find what blocks it.
+class TTimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool report = false;
+    bool notify(QObject *receiver, QEvent *event) override {
+        if (!report) return QApplication::notify(receiver, event);
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const bool done = QApplication::notify(receiver, event);
+        if (t.elapsed() > 20)
+            std::fprintf(stderr, "slow event %d on %s %s: %lld ms\n", type, receiver->metaObject()->className(),
+                         qPrintable(receiver->objectName()), static_cast<long long>(t.elapsed()));
+        return done;
+    }
+};
+
 int main(int argc, char **argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
+    TTimedApplication app(argc, argv);
+    app.report = app.arguments().contains(QStringLiteral("--slow-events"));
     int seconds = 20;
     const QStringList args = app.arguments();
     if (const int i = int(args.indexOf(QStringLiteral("--seconds"))); i > 0 && i + 1 < args.size()) seconds = args[i + 1].toInt();

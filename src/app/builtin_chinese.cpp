@@ -597,6 +597,11 @@ const TBuiltinTranslation kChinese[] = {
     // zeqio --grab FILE
     {"resGrabNotSaved", "zeqio：窗口图片无法保存到 %1：%2"},
     {"resGrabNotShown", "zeqio：窗口未打开（未选择产品类型），未截取图片"},
+    // a timed-out read whose answer came late
+    {"resLateAnswerReadAgain", "%1（%2）的应答在超时后才到达，已作为迟到的应答丢弃；再读取一次"},
+    // a serial port another program, or another window of this one, holds
+    {"resPortHeldBy", "%1 正被 %2（pid %3）占用：请先在那里关闭。"},
+    {"resPortOpenHere", "%1 已在本程序的另一个窗口中打开：请先在那里关闭。"},
 };
 
 }  // namespace

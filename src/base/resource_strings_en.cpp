@@ -588,6 +588,11 @@ const TBuiltinResourceString kTable[] = {
     // zeqio --grab FILE
     {"resGrabNotSaved", "zeqio: the picture of the window could not be saved to %1: %2"},
     {"resGrabNotShown", "zeqio: the window did not open (no product type chosen): no picture was taken"},
+    // a timed-out read whose answer came late
+    {"resLateAnswerReadAgain", "Late answer to %1 (%2) dropped after its time-out; reading it once more"},
+    // a serial port another program, or another window of this one, holds
+    {"resPortHeldBy", "%1 is held by %2 (pid %3): close it there first."},
+    {"resPortOpenHere", "%1 is open in another window of this program: close it there first."},
 };
 
 }  // namespace

@@ -13,10 +13,10 @@
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
 #include "cli/link_texts.h"
-#include "cli/port_holder.h"
 #include "control/io_panel_wiring.h"
 #include "control/profile_diff.h"
 #include "control/profile_session.h"
+#include "link/port_holder.h"
 #include "registers/device_road.h"
 
 TCliSession::TCliSession(const TLineOptions &options, QObject *parent) : QObject(parent), m_options(options) {

@@ -12,9 +12,9 @@
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
 #include "cli/line_options.h"
-#include "cli/port_holder.h"
 #include "fleet/fleet_csv.h"
 #include "link/modbus_frame.h"
+#include "link/port_holder.h"
 #include "monitor/bus_clock.h"
 #include "monitor/monitor_session.h"
 

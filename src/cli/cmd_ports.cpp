@@ -4,8 +4,8 @@
 #include "cli/cli_command.h"
 #include "cli/cli_exit.h"
 #include "cli/cli_texts.h"
-#include "cli/port_holder.h"
 #include "cli/read_report.h"
+#include "link/port_holder.h"
 
 int runPorts(const QStringList &args) {
     QCommandLineParser p;

@@ -13,9 +13,9 @@
 #include "cli/cli_exit.h"
 #include "cli/cli_texts.h"
 #include "cli/interrupt_watch.h"
-#include "cli/port_holder.h"
 #include "firmware/fw_upgrade.h"
 #include "link/comm_ctrl.h"
+#include "link/port_holder.h"
 
 namespace {
 

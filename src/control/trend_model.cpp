@@ -8,14 +8,52 @@
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "control/profile_origin.h"
-#include "registers/response_decoder.h"
+#include "registers/point_states.h"
 
 QString TTrendSeries::caption() const { return resStr(captionName); }
 
+std::vector<std::vector<TTrendPoint>> TTrendSeries::segments() const {
+    std::vector<std::vector<TTrendPoint>> out;
+    bool broken = true;
+    for (const TTrendPoint &p : points) {
+        if (p.isGap()) {
+            broken = true;
+            continue;
+        }
+        if (broken) out.emplace_back();
+        broken = false;
+        out.back().push_back(p);
+    }
+    return out;
+}
+
 TTrendModel::TTrendModel(QObject *parent) : QObject(parent) {}
 
-void TTrendModel::attach(const TResponseDecoder &decoder) {
-    connect(&decoder, &TResponseDecoder::analogBlockRead, this, &TTrendModel::addBlock);
+void TTrendModel::attach(const TPointStates &points) {
+    connect(&points, &TPointStates::changed, this, [this, &points](const QString &id) { pointChanged(points, id); });
+}
+
+void TTrendModel::pointChanged(const TPointStates &points, const QString &id) {
+    for (quint16 block : {TRegisterMap::KeyTemperatures, TRegisterMap::KeyVoltages, TRegisterMap::KeyCurrents}) {
+        if (id != TPointStates::blockId(block)) continue;
+        const TPointState &s = points.state(id);
+        switch (s.state) {
+        case TReadState::Fresh:
+            // The block's first two registers are its two inputs.
+            if (s.value.size() >= 4)
+                addBlock(block, quint16(quint8(s.value[0]) << 8 | quint8(s.value[1])),
+                         quint16(quint8(s.value[2]) << 8 | quint8(s.value[3])));
+            break;
+        case TReadState::Refused:
+        case TReadState::Unanswered: addGap(block); break;
+        // A value not renewed is no new sample, and no gap either: its read
+        // has not ended yet, or its controller's end was a time-out already
+        // drawn as one.
+        case TReadState::Stale:
+        case TReadState::NotRead: break;
+        }
+        return;
+    }
 }
 
 void TTrendModel::configure(int kind, const TAnalogOptions &options) {
@@ -48,13 +86,23 @@ void TTrendModel::configure(int kind, const TAnalogOptions &options) {
 qint64 TTrendModel::now() const { return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch(); }
 
 void TTrendModel::addBlock(quint16 startAddr, quint16 first, quint16 second) {
+    add(startAddr, [first, second](const TTrendSeries &s, qint64 t) {
+        return TTrendPoint{t, s.scale.value(s.channel == 0 ? first : second)};
+    });
+}
+
+void TTrendModel::addGap(quint16 startAddr) {
+    add(startAddr, [](const TTrendSeries &, qint64 t) { return TTrendPoint::gap(t); });
+}
+
+void TTrendModel::add(quint16 startAddr, const std::function<TTrendPoint(const TTrendSeries &, qint64)> &point) {
     const TProcessState &ps = processState();
     if (ps.productKind() != m_kind) configure(ps.productKind(), TAnalogOptions::fromProcessState());
     const qint64 t = now();
     bool changed = false;
     for (TTrendSeries &s : m_series) {
         if (s.block != startAddr) continue;
-        s.points.push_back({t, s.scale.value(s.channel == 0 ? first : second)});
+        s.points.push_back(point(s, t));
         while (!s.points.empty() && s.points.front().ms < t - WindowMs) s.points.pop_front();
         changed = true;
     }
@@ -129,7 +177,8 @@ QByteArray TTrendModel::toCsv() const {
         out += isoTime(rowMs) + ',' + controller;
         for (size_t i = 0; i < row.size(); ++i) {
             out += ',';
-            if (row[i]) out += m_series[i].scale.text(*row[i]).toUtf8();
+            // A gap is a round without a value: never the last one, never 0.
+            if (row[i] && !std::isnan(*row[i])) out += m_series[i].scale.text(*row[i]).toUtf8();
             row[i].reset();
         }
         out += "\r\n";

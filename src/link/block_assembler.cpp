@@ -1,6 +1,7 @@
 #include "link/block_assembler.h"
 
 #include "base/process_state.h"
+#include "link/answer_assembler.h"
 #include "link/modbus_frame.h"
 
 TBlockAssembler::TBlockAssembler(QObject *parent) : QObject(parent) {
@@ -17,26 +18,12 @@ TBlockAssembler::THandOver TBlockAssembler::handOverFor(quint8 linkMode) {
     }
 }
 
-int TBlockAssembler::answerLength(const QByteArray &bytes) {
-    if (bytes.size() < 2) return 0;
-    const quint8 function = quint8(bytes[1]);
-    if (function & 0x80) return 5;
-    switch (function) {
-    case 1: case 2: case 3: case 4:
-        return bytes.size() < 3 ? 0 : 5 + quint8(bytes[2]);
-    case 5: case 6: case 15: case 16:
-        return 8;
-    default:
-        return -1;
-    }
-}
-
 int TBlockAssembler::completeAnswerLength(const QByteArray &bytes) {
-    const int n = answerLength(bytes);
-    if (n <= 0 || bytes.size() < n) return 0;
-    // The CRC trailer goes low byte first.
-    const quint16 trailer = quint16(quint8(bytes[n - 2]) | quint8(bytes[n - 1]) << 8);
-    return CRCCheck(bytes, n - 2) == trailer ? n : 0;
+    // The console may send any function: whatever it was, its exception
+    // answer is five bytes.
+    const bool exception = bytes.size() >= 2 && (quint8(bytes[1]) & 0x80);
+    const int n = exception ? 5 : TAnswerAssembler::frameLength(bytes);
+    return n > 0 && crcTrailerGood(bytes, 0, n) ? n : 0;
 }
 
 void TBlockAssembler::feed(const QByteArray &bytes) {

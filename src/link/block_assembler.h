@@ -39,12 +39,8 @@ public:
     // dialogue (2, 4) waits for the silence.
     static THandOver handOverFor(quint8 linkMode);
 
-    // How long the RTU answer at the start of `bytes` is by its function code:
-    // 5 for an exception, 5 + byte count for a read (1-4), 8 for the echo of a
-    // write (5, 6, 15, 16). 0 while too few bytes tell; -1 for a function code
-    // whose answer has no such length.
-    static int answerLength(const QByteArray &bytes);
-    // The length of the whole answer with a valid CRC that `bytes` starts with; 0 if none.
+    // The length of the whole answer with a valid CRC that `bytes` starts
+    // with, by its function code; 0 if none.
     static int completeAnswerLength(const QByteArray &bytes);
 
 Q_SIGNALS:

@@ -9,6 +9,7 @@
 #include "base/process_state.h"
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
+#include "link/port_holder.h"
 
 namespace {
 
@@ -110,6 +111,10 @@ bool TCommCtrl::openPort() {
         // The driver would quietly run the line with one stop bit while the
         // log and the operator believe in one and a half.
         reason = resStr(QStringLiteral("resNoOneAndHalfStopBits"));
+    } else if (const QString held = portHeldText(FCommName); !held.isEmpty()) {
+        // Without a lock file the system lets a second program open the
+        // port, and each would then read part of every answer.
+        reason = held;
     } else {
         FPort.setPortName(FCommName);
         FPort.setBaudRate(qint32(FBaudRate));
@@ -135,6 +140,12 @@ bool TCommCtrl::openPort() {
         } else {
             error = FCommName.isEmpty() ? QSerialPort::DeviceNotFoundError : FPort.error();
             reason = FCommName.isEmpty() ? resStr(QStringLiteral("resNoPortName")) : FPort.errorString();
+            // A port of our own (the bus monitor's) holds the lock: the
+            // system says no permission, which sends the operator astray.
+            if (error == QSerialPort::PermissionError && serialPortLockedHere(FCommName)) {
+                error = QSerialPort::NoError;
+                reason = resStr(QStringLiteral("resPortOpenHere")).arg(FCommName);
+            }
         }
     }
 

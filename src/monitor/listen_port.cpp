@@ -1,6 +1,7 @@
 #include "monitor/listen_port.h"
 
 #include "base/resource_strings.h"
+#include "link/port_holder.h"
 #include "monitor/bus_clock.h"
 
 namespace {
@@ -41,12 +42,13 @@ bool TListenPort::open(const TrOpenCom &s) {
     close();
     m_error.clear();
     const QString name = QString::fromLocal8Bit(s.sComName);
-    if (m_holder) {
-        const QString held = m_holder(name);
-        if (!held.isEmpty()) {
-            m_error = held;
-            return false;
-        }
+    // A holder without a lock file would not stop the open, and the two
+    // readers would then share the bytes: it is looked for first.
+    QString held = m_holder ? m_holder(name) : QString();
+    if (held.isEmpty()) held = portHeldText(name);
+    if (!held.isEmpty()) {
+        m_error = held;
+        return false;
     }
     m_port.setPortName(name);
     m_port.setBaudRate(qint32(s.BaudRate));

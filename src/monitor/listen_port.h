@@ -17,8 +17,10 @@ public:
     explicit TListenPort(QObject *parent = nullptr);
     ~TListenPort() override;
 
-    // Who holds a port, as a sentence for the operator; empty when nobody
-    // known does. The window asks its own link, the terminal the port's lock.
+    // Who holds a port as the front end tells it, a sentence for the
+    // operator (the window asks its own link, the terminal says it in its own
+    // words); empty when it knows of none. Any other program holding the port
+    // is then found and named by the port itself.
     using THolderLookup = std::function<QString(const QString &port)>;
     void setHolderLookup(THolderLookup lookup) { m_holder = std::move(lookup); }
 

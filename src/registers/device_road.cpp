@@ -70,6 +70,7 @@ TDeviceRoad::TDeviceRoad(TModbusLink &serial, TModbusLink &network, TRegisterMap
             for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
         m_unread.clear();
         m_unreadBlocks.clear();
+        m_timedOutReads.clear();
         m_forgotten = true;
     };
     connect(&ps, &TProcessState::currentDevIdChanged, this, forgetController);
@@ -97,6 +98,13 @@ void TDeviceRoad::listenTo(TModbusLink &link) {
         endRead();
     });
     connect(&link, &TModbusLink::deviceLookedUp, this, &TDeviceRoad::deviceLookedUp);
+    connect(&link, &TModbusLink::frameDropped, this, [this, &link](const TAnswerAssembler::TEvent &event) {
+        if (&link != &this->link()) return;
+        // Once the link is done with what arrived: its log says what it
+        // dropped and how the line's silence grew before the read is made
+        // again, and the read goes out under that silence.
+        QMetaObject::invokeMethod(this, [this, event] { lateAnswerDropped(event); }, Qt::QueuedConnection);
+    });
     connect(&link, &TModbusLink::answersSuspect, this, [this, &link] {
         if (&link != &this->link()) return;
         // Shown greyed until the second read brings them back fresh.
@@ -109,18 +117,42 @@ void TDeviceRoad::readSuspectAgain() {
     if (m_answeredReads.isEmpty()) return;
     const QList<TDataBind> again = std::exchange(m_answeredReads, {});
     hint(modeLogCtrl(), resStr(QStringLiteral("resReadingAgain")).arg(again.size()));
+    readAgain(again);
+}
+
+void TDeviceRoad::readAgain(const QList<TDataBind> &reads) {
     const bool wasEmpty = FQueue.isEmpty();
-    for (const TDataBind &read : again) {
+    for (const TDataBind &read : reads) {
         auto req = std::make_unique<TDataBind>(read);
         req->Status = TOrderStatus::osUnExecuted;
         req->FailCount = 0;
-        // A row whose second read gets no answer shows nothing rather than the suspect value.
+        // A row whose second read gets no answer shows nothing rather than a suspect value.
         if (req->Row && !m_unread.contains(req->Row)) m_unread.append(req->Row);
         push(std::move(req));
         ++FReadTotal;
     }
     if (wasEmpty) setProgressVisible(true);
     sendIfIdle();
+}
+
+void TDeviceRoad::lateAnswerDropped(const TAnswerAssembler::TEvent &event) {
+    if (m_timedOutReads.isEmpty() || event.kind != TAnswerAssembler::TKind::Noise) return;
+    const std::optional<TrModbusRtuRcv> rcv = parseRtuResponse(event.bytes);
+    if (!rcv) return;
+    // The oldest read it fits: late answers keep the order of their requests.
+    for (qsizetype i = 0; i < m_timedOutReads.size(); ++i) {
+        const TDataBind &read = m_timedOutReads[i];
+        if (!TResponseDecoder::answers(read, *rcv) && !TResponseDecoder::exceptionTo(read, *rcv)) continue;
+        // The controller did answer, only too late to be taken: asked once
+        // more, under the silence the line keeps now, it answers in time.
+        // Once per read: a controller that is always late stays unanswered.
+        const TDataBind late = m_timedOutReads.takeAt(i);
+        m_readAgainForLate << TPointStates::pointId(late);
+        hint(modeLogCtrl(), resStr(QStringLiteral("resLateAnswerReadAgain"))
+                                .arg(blockName(late), BufToHexStr(late.ToSendBuf, QStringLiteral(" ")).trimmed()));
+        readAgain({late});
+        return;
+    }
 }
 
 TModbusLink &TDeviceRoad::link() const { return processState().serialMode() ? FSerial : FNetwork; }
@@ -160,6 +192,7 @@ void TDeviceRoad::clearQueue() {
     abandonQueuedReads();
     FQueue.clear();
     m_answeredReads.clear();
+    m_timedOutReads.clear();
     FSerial.abandonRequest();
     FNetwork.abandonRequest();
     // The read is over now, not at the next tick: a read started before that
@@ -169,6 +202,9 @@ void TDeviceRoad::clearQueue() {
 
 void TDeviceRoad::endRead() {
     m_answeredThisRead.clear();
+    // An answer that comes after the read has been summed up is no news of it.
+    m_timedOutReads.clear();
+    m_readAgainForLate.clear();
     if (m_unread.isEmpty() && m_unreadBlocks.isEmpty()) return;
     // A row the read did not answer shows no value rather than the last
     // read's as if it were fresh.
@@ -266,7 +302,10 @@ void TDeviceRoad::timeOut(std::unique_ptr<TDataBind> request) {
     // An answer that still comes is late: it answers nothing any more.
     link().abandonRequest();
     warn(modeLogCtrl(), kTimeOut + BufToHexStr(request->ToSendBuf, QStringLiteral(" ")));
-    if (tracksPoint(*request)) unanswered(*request);
+    if (tracksPoint(*request)) {
+        unanswered(*request);
+        if (!m_readAgainForLate.contains(TPointStates::pointId(*request))) m_timedOutReads.append(*request);
+    }
     // Only a write of an output moved its switch. A read of the outputs has
     // the same write code in its binding, but setting a switch back for it
     // would show a state nobody asked for.
@@ -316,6 +355,7 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
             // Refused is said already, and is no "not read (no answer)".
             if (TParamGridRow *row = refused->Row; row && m_unread.removeOne(row))
                 for (int e = 0; e < row->editorCount(); ++e) row->clearCell(e);
+            if (!refused->Row) m_unreadBlocks.removeOne(blockName(*refused));
         }
         Q_EMIT requestSettled(false);
         return;
@@ -342,7 +382,11 @@ void TDeviceRoad::ReceiveDataAndShow(QObject *Sender, const TrModbusRtuRcv &ADat
     const std::unique_ptr<TDataBind> done = FQueue.takeHead();
     if (done->Opera == TOpera::TWrite) done->Status = TOrderStatus::osSuccess;
     else m_answeredReads.append(*done);
-    if (done->Opera != TOpera::TWrite && done->Row) m_unread.removeOne(done->Row);
+    if (done->Opera != TOpera::TWrite) {
+        // Read once more after a time-out, and answered now: it was read.
+        if (done->Row) m_unread.removeOne(done->Row);
+        else m_unreadBlocks.removeOne(blockName(*done));
+    }
     FDecoder->show(*done, AData);
     if (tracksPoint(*done)) {
         const QString id = TPointStates::pointId(*done);

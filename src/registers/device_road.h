@@ -191,6 +191,11 @@ private:
     // The link saw its line repeat or delay answers: the reads answered
     // before may show another request's answer, so they are read again.
     void readSuspectAgain();
+    // Queues these reads once more, behind what is queued.
+    void readAgain(const QList<TDataBind> &reads);
+    // The link dropped a frame: when it is the late answer to a read that
+    // timed out in this read, that read is made once more.
+    void lateAnswerDropped(const TAnswerAssembler::TEvent &event);
 
     TModbusLink &FSerial;
     TModbusLink &FNetwork;
@@ -213,6 +218,11 @@ private:
     // The reads answered since the queue last started from empty, as sent:
     // what a suspect line makes the road read again.
     QList<TDataBind> m_answeredReads;
+    // The reads of this read that timed out and have not been made again
+    // for a late answer yet, as sent.
+    QList<TDataBind> m_timedOutReads;
+    // Points of this read already made again for a late answer.
+    QStringList m_readAgainForLate;
     // Refresh ticks in a row that found the link pending.
     int m_refreshIdleTicks = 0;
     // The head a refresh tick last found queued, and since when it stands.

@@ -1,4 +1,5 @@
 #include "ui/bus_monitor_window.h"
+#include "ui/static_text_delegate.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -111,6 +112,7 @@ TBusMonitorWindow::TBusMonitorWindow(TMonitorSession &session, QWidget *parent)
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setWordWrap(false);
+    m_table->setItemDelegate(new TStaticTextDelegate(m_table));
     m_stats = new QLabel(this);
     m_stats->setObjectName(QStringLiteral("TMonitorStats"));
     m_stats->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -11,7 +11,7 @@
 
 TTrendTools::TTrendTools(TMainController &controller, QWidget *window)
     : QObject(window), m_window(window), m_model(new TTrendModel(this)), m_button(new QToolButton) {
-    m_model->attach(controller.road().decoder());
+    m_model->attach(controller.road().points());
     m_model->followController(controller.road());
     m_button->setObjectName(QStringLiteral("cxButtonTrend"));
     const auto retranslate = [this] {

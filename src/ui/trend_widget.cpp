@@ -6,6 +6,8 @@
 #include <QDateTimeAxis>
 #include <QFileDialog>
 #include <QHBoxLayout>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMessageBox>
 #include <QToolButton>
@@ -79,10 +81,9 @@ void TTrendWidget::retranslate() {
     m_export->setText(resStr(QStringLiteral("resCptTrendExport")));
     m_clear->setText(resStr(QStringLiteral("resCptTrendClear")));
     showPaused();
-    const auto lines = m_chart->series();
-    for (qsizetype i = 0; i < lines.size() && size_t(i) < m_model->series().size(); ++i) {
-        const TTrendSeries &s = m_model->series()[size_t(i)];
-        lines[i]->setName(QStringLiteral("%1 (%2)").arg(s.caption(), s.unit));
+    for (size_t i = 0; i < m_lines.size() && i < m_model->series().size(); ++i) {
+        const TTrendSeries &s = m_model->series()[i];
+        m_lines[i].front()->setName(QStringLiteral("%1 (%2)").arg(s.caption(), s.unit));
     }
     for (QAbstractAxis *axis : m_chart->axes(Qt::Horizontal)) axis->setTitleText(resStr(QStringLiteral("resCptTrendTime")));
 }
@@ -96,6 +97,7 @@ void TTrendWidget::showPaused() {
 
 void TTrendWidget::rebuild() {
     m_chart->removeAllSeries();
+    m_lines.clear();
     for (QAbstractAxis *axis : m_chart->axes()) {
         m_chart->removeAxis(axis);
         delete axis;
@@ -123,31 +125,63 @@ void TTrendWidget::rebuild() {
         }
         line->attachAxis(time);
         line->attachAxis(axis);
+        m_lines.push_back({line});
     }
     retranslate();
     showPoints();
 }
 
+void TTrendWidget::fitLines(size_t series, size_t count) {
+    std::vector<QLineSeries *> &lines = m_lines[series];
+    QLineSeries *named = lines.front();
+    count = std::max<size_t>(count, 1);
+    while (lines.size() > count) {
+        m_chart->removeSeries(lines.back());
+        delete lines.back();
+        lines.pop_back();
+    }
+    while (lines.size() < count) {
+        auto *line = new QLineSeries;
+        m_chart->addSeries(line);
+        for (QAbstractAxis *axis : named->attachedAxes()) line->attachAxis(axis);
+        // The same input: its colour, and no second entry in the legend.
+        line->setPen(named->pen());
+        for (QLegendMarker *marker : m_chart->legend()->markers(line)) marker->setVisible(false);
+        lines.push_back(line);
+    }
+}
+
 void TTrendWidget::showPoints() {
     if (m_model->isPaused()) return;
-    const auto lines = m_chart->series();
     qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
     QHash<QAbstractAxis *, std::pair<double, double>> ranges;
-    for (qsizetype i = 0; i < lines.size() && size_t(i) < m_model->series().size(); ++i) {
-        const TTrendSeries &s = m_model->series()[size_t(i)];
-        auto *line = static_cast<QLineSeries *>(lines[i]);
-        QList<QPointF> points;
-        points.reserve(qsizetype(s.points.size()));
-        for (const TTrendPoint &p : s.points) {
-            points.append(QPointF(double(p.ms), p.value));
-            first = std::min(first, p.ms);
-            last = std::max(last, p.ms);
-            QAbstractAxis *axis = line->attachedAxes().size() > 1 ? line->attachedAxes()[1] : nullptr;
-            auto it = ranges.find(axis);
-            if (it == ranges.end()) ranges.insert(axis, {p.value, p.value});
-            else it->first = std::min(it->first, p.value), it->second = std::max(it->second, p.value);
+    for (size_t i = 0; i < m_lines.size() && i < m_model->series().size(); ++i) {
+        const TTrendSeries &s = m_model->series()[i];
+        // A gap at either end still tells how far the time reaches.
+        if (!s.points.empty()) {
+            first = std::min(first, s.points.front().ms);
+            last = std::max(last, s.points.back().ms);
         }
-        line->replace(points);
+        const std::vector<std::vector<TTrendPoint>> runs = s.segments();
+        fitLines(i, runs.size());
+        QAbstractAxis *axis =
+            m_lines[i].front()->attachedAxes().size() > 1 ? m_lines[i].front()->attachedAxes()[1] : nullptr;
+        for (size_t r = 0; r < m_lines[i].size(); ++r) {
+            QLineSeries *line = m_lines[i][r];
+            QList<QPointF> points;
+            if (r < runs.size()) {
+                points.reserve(qsizetype(runs[r].size()));
+                for (const TTrendPoint &p : runs[r]) {
+                    points.append(QPointF(double(p.ms), p.value));
+                    auto it = ranges.find(axis);
+                    if (it == ranges.end()) ranges.insert(axis, {p.value, p.value});
+                    else it->first = std::min(it->first, p.value), it->second = std::max(it->second, p.value);
+                }
+            }
+            // A value alone between two gaps has no line to lie on: it shows as a dot.
+            line->setPointsVisible(points.size() == 1);
+            line->replace(points);
+        }
     }
     const auto horizontal = m_chart->axes(Qt::Horizontal);
     if (!horizontal.isEmpty()) {

@@ -1,4 +1,4 @@
-// The trend of the analog inputs, filled as the decoder would fill it.
+// The trend of the analog inputs, filled as the road's point states would fill it.
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -7,7 +7,23 @@
 
 #include "base/process_state.h"
 #include "control/trend_model.h"
+#include "registers/point_states.h"
 #include "support/csv_table.h"
+
+namespace {
+
+// The CSV as a spreadsheet reads it.
+QList<QStringList> csvRows(const QByteArray &csv) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("trend.csv"));
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly)) return {};
+    f.write(csv);
+    f.close();
+    return csvTable(path);
+}
+
+}  // namespace
 
 class TstTrendModel : public QObject {
     Q_OBJECT
@@ -128,6 +144,75 @@ private Q_SLOTS:
         // The time carries its zone's offset.
         QVERIFY(QRegularExpression(QStringLiteral("[+-]\\d\\d:\\d\\d$|Z$")).match(rows[2][0]).hasMatch());
         QCOMPARE(QDateTime::fromString(rows[2][0], Qt::ISODateWithMs).toMSecsSinceEpoch(), clock);
+    }
+
+    // The temperature block read round after round, as the road sets its
+    // state: "t:N" answered with the raw value N, "refused", "unanswered",
+    // "stale" (a new read started, not answered yet), "all stale" (the
+    // controller went quiet), "forgotten" (another controller).
+    void gapsWhereNoValue_data() {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QStringList>("runs");   // the lines drawn, values joined by spaces
+        QTest::addColumn<QStringList>("cells");  // the temperature column of the CSV, a row per round
+        QTest::newRow("refused in between") << QStringList{"t:12500", "refused", "t:12502"}
+                                            << QStringList{"25", "25.02"} << QStringList{"25.00", "", "25.02"};
+        QTest::newRow("two rounds unanswered")
+            << QStringList{"t:12500", "unanswered", "unanswered", "t:12510", "t:12520"}
+            << QStringList{"25", "25.1 25.2"} << QStringList{"25.00", "", "", "25.10", "25.20"};
+        QTest::newRow("refused first, unanswered last")
+            << QStringList{"refused", "t:7550", "t:7560", "unanswered"} << QStringList{"-24.5 -24.4"}
+            << QStringList{"", "-24.50", "-24.40", ""};
+        // No answer came, and none was missed yet: no point and no gap.
+        QTest::newRow("stale adds nothing") << QStringList{"t:12500", "stale", "all stale", "forgotten", "t:12501"}
+                                            << QStringList{"25 25.01"} << QStringList{"25.00", "25.01"};
+        QTest::newRow("never answered") << QStringList{"unanswered", "refused"} << QStringList{}
+                                        << QStringList{"", ""};
+    }
+    void gapsWhereNoValue() {
+        QFETCH(QStringList, steps);
+        QFETCH(QStringList, runs);
+        QFETCH(QStringList, cells);
+        processState().setProductKind(13);
+        TPointStates points;
+        TTrendModel m;
+        m.setClock([this] { return clock; });
+        m.attach(points);
+        const QString id = TPointStates::blockId(TRegisterMap::KeyTemperatures);
+        const QByteArray request = QByteArray::fromHex("010300500008");
+        for (const QString &step : steps) {
+            if (step.startsWith("t:")) {
+                const quint16 raw = step.mid(2).toUShort();
+                QByteArray value(16, '\0');
+                value[0] = char(raw >> 8);
+                value[1] = char(raw & 0xFF);
+                points.setFresh(id, value, request);
+            } else if (step == "refused") {
+                points.setRefused(id, 2);
+            } else if (step == "unanswered") {
+                points.setUnanswered(id);
+            } else if (step == "stale") {
+                points.markStale(id);
+            } else if (step == "all stale") {
+                points.markAllStale();
+            } else if (step == "forgotten") {
+                points.forgetAll();
+            }
+            clock += 1000;
+        }
+        // The voltage block was never read: its series hold nothing.
+        QVERIFY(m.series()[1].points.empty());
+        QStringList drawn;
+        for (const std::vector<TTrendPoint> &run : m.series()[0].segments()) {
+            QStringList values;
+            for (const TTrendPoint &p : run) values << QString::number(p.value);
+            drawn << values.join(' ');
+        }
+        QCOMPARE(drawn, runs);
+        const QList<QStringList> rows = csvRows(m.toCsv());
+        QStringList column;
+        for (const QStringList &row : rows.mid(1)) column << row.value(2);
+        QCOMPARE(column, cells);
+        for (const QStringList &row : rows.mid(1)) QCOMPARE(row.size(), 5);
     }
 };
 

@@ -18,7 +18,7 @@ private Q_SLOTS:
         QVERIFY(simDo(sim, {"ai 80 1 12150", "ai 88 1 3300", "ai 88 2 7250"}));
         ControlBench bench(13);
         TTrendModel trend;
-        trend.attach(bench.road->decoder());
+        trend.attach(bench.road->points());
         QVERIFY(bench.openSerial(sim.serialPath()));
         processState().setCurrentDevId(1);
 

@@ -65,6 +65,8 @@ class TstAnswerAssembler : public QObject {
 private Q_SLOTS:
     void expectations_data();
     void expectations();
+    void frameLengths_data();
+    void frameLengths();
     void lines_data();
     void lines();
 };
@@ -102,6 +104,42 @@ void TstAnswerAssembler::expectations() {
     QVERIFY(!TExpectedAnswer::forRequest(spoilt));
     QVERIFY(!TExpectedAnswer::forRequest(request.left(7)));
     QVERIFY(!TExpectedAnswer::forRequest(crc("011100000001")));
+}
+
+// The length of a frame nobody announced, by its function code (at `at` in
+// the bytes): what the line's hand-over and the monitor cut frames by.
+void TstAnswerAssembler::frameLengths_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("at");
+    QTest::addColumn<int>("length");
+    const auto row = [](const char *name, const char *hex, int at, int length) {
+        QTest::newRow(name) << QByteArray::fromHex(hex) << at << length;
+    };
+    row("nothing", "", 0, 0);
+    row("the address alone", "01", 0, 0);
+    row("a read before its byte count", "0103", 0, 0);
+    row("a read of two bytes", "010302", 0, 7);
+    row("a read of no bytes", "010300", 0, 5);
+    row("the longest read", "0104FF", 0, 260);
+    row("coils", "010101", 0, 6);
+    row("discrete inputs", "010201", 0, 6);
+    row("write of a coil", "0105", 0, 8);
+    row("write of a register", "0106", 0, 8);
+    row("write of coils", "010F", 0, 8);
+    row("write of registers", "0110", 0, 8);
+    row("exception of a read", "0183", 0, 5);
+    row("exception of a write", "0190", 0, 5);
+    row("report server id", "0111", 0, -1);
+    row("exception of an unknown function", "01AB", 0, -1);
+    row("at an offset", "FFFF010302", 2, 7);
+    row("at an offset, too few", "FF01", 1, 0);
+}
+
+void TstAnswerAssembler::frameLengths() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, at);
+    QFETCH(int, length);
+    QCOMPARE(TAnswerAssembler::frameLength(bytes, at), length);
 }
 
 void TstAnswerAssembler::lines_data() {

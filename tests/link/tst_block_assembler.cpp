@@ -71,6 +71,22 @@ void TstBlockAssembler::arrivals_data() {
     QTest::newRow("function 16 echo") << answer << QList<QByteArray>{echo16} << QStringList{early(1, echo16)};
     QTest::newRow("function 5 echo") << answer << QList<QByteArray>{echo5} << QStringList{early(1, echo5)};
     QTest::newRow("function 1 answer") << answer << QList<QByteArray>{coils} << QStringList{early(1, coils)};
+    // Each function's answer has its own length; the console may send any
+    // function, and every exception answer is five bytes.
+    QTest::newRow("function 4 answer") << answer << QList<QByteArray>{crc("010402000A")}
+                                       << QStringList{early(1, crc("010402000A"))};
+    QTest::newRow("read answer without data") << answer << QList<QByteArray>{crc("010300")}
+                                              << QStringList{early(1, crc("010300"))};
+    QTest::newRow("function 6 echo") << answer << QList<QByteArray>{crc("01060BB80001")}
+                                     << QStringList{early(1, crc("01060BB80001"))};
+    QTest::newRow("function 15 echo") << answer << QList<QByteArray>{crc("010F00000008")}
+                                      << QStringList{early(1, crc("010F00000008"))};
+    QTest::newRow("function 16 exception") << answer << QList<QByteArray>{crc("019002")}
+                                           << QStringList{early(1, crc("019002"))};
+    QTest::newRow("exception of a function the tool never sends")
+        << answer << QList<QByteArray>{crc("01AB01") + stray} << QStringList{early(1, crc("01AB01")), atSilence(stray)};
+    QTest::newRow("exception of function 0") << answer << QList<QByteArray>{crc("018001")}
+                                             << QStringList{early(1, crc("018001"))};
     const QByteArray reportId = crc("011103AABBCC");
     QTest::newRow("answer of another shape") << answer << QList<QByteArray>{reportId}
                                              << QStringList{atSilence(reportId)};

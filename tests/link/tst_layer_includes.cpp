@@ -101,7 +101,7 @@ void TstLayerIncludes::theRuleCatches_data() {
     QTest::newRow("the window never the terminal") << "ui/frm_main.cpp" << "cli/cli_session.h" << false;
     QTest::newRow("the monitor decodes by the core") << "monitor/exchange_describer.cpp" << "app/main_captions.h" << true;
     QTest::newRow("the monitor never the window") << "monitor/monitor_session.cpp" << "ui/frm_main.h" << false;
-    QTest::newRow("the monitor never the terminal") << "monitor/monitor_session.cpp" << "cli/port_holder.h" << false;
+    QTest::newRow("the monitor never the terminal") << "monitor/monitor_session.cpp" << "cli/cli_session.h" << false;
     QTest::newRow("the terminal shows the monitor") << "cli/cmd_monitor.cpp" << "monitor/bus_frame_finder.h" << true;
     QTest::newRow("the app below the monitor") << "app/main_controller.cpp" << "monitor/bus_exchange.h" << false;
     QTest::newRow("an unknown folder") << "control/x.cpp" << "tools/sim.h" << false;

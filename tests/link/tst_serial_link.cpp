@@ -1,8 +1,11 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include "base/rich_edit_ctrl.h"
 #include "link/comm_ctrl.h"
 #include "link/log_text.h"
+#include "support/held_port.h"
 #include "support/pty_pair.h"
 
 namespace {
@@ -54,6 +58,9 @@ private Q_SLOTS:
     void openFailures_data();
     void openFailures();
     void openFailsWithoutPermission();
+    void heldPortNamesItsHolder_data();
+    void heldPortNamesItsHolder();
+    void lineMakersOwnProgramHoldsNothing();
     void closeLogsAndSendFails();
     void sendsAndLogsFrames();
     void sendsInOrderWhenTheDriverIsFull();
@@ -146,6 +153,66 @@ void TstSerialLink::openFailsWithoutPermission() {
     const QStringList hints = messages(b.log, ltHint);
     QCOMPARE(hints.size(), 1);
     QVERIFY2(hints[0].contains("dialout"), qPrintable(hints[0]));
+}
+
+// Another program that holds the port without a lock file: the system would
+// let the link share it, so the link refuses and names the holder, whichever
+// path either of them took to the device.
+void TstSerialLink::heldPortNamesItsHolder_data() {
+    QTest::addColumn<bool>("holderOnLink");
+    QTest::newRow("held on the device, opened by a link") << false;
+    QTest::newRow("held on a link, opened by the device") << true;
+}
+
+void TstSerialLink::heldPortNamesItsHolder() {
+    QFETCH(bool, holderOnLink);
+    Bench b;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("jig"));
+    QVERIFY(QFile::link(b.pty.slavePath(), link));
+    const QString device = b.pty.slavePath();
+    THeldPort holder(holderOnLink ? link : device);
+    QVERIFY(holder.isRunning());
+    const QString asked = holderOnLink ? device : link;
+    QVERIFY(!b.comm.Open(asked, 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QVERIFY(!b.comm.port().isOpen());
+    QCOMPARE(messages(b.log, ltWarn), QStringList{asked + " Open Failure "});
+    QCOMPARE(messages(b.log, ltHint),
+             QStringList{QStringLiteral("%1 is held by sleep (pid %2): close it there first.").arg(asked).arg(holder.pid())});
+    // The holder gone, the same open succeeds: nothing of the refusal stays.
+    holder.release();
+    QVERIFY(b.comm.Open(asked, 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QCOMPARE(messages(b.log, ltOk).size(), 1);
+}
+
+// socat made the line and runs the device program on it: that program
+// inherits socat's descriptor of the device without using it. It is the
+// line, not a holder: the link opens the port.
+void TstSerialLink::lineMakersOwnProgramHoldsNothing() {
+    QTemporaryDir dir;
+    const QString tty = dir.filePath(QStringLiteral("tty"));
+    QProcess line;
+    line.start(QStringLiteral("socat"), {QStringLiteral("PTY,link=%1,raw,echo=0").arg(tty),
+                                         QStringLiteral("SYSTEM:exec sleep 600")});
+    QVERIFY2(line.waitForStarted(10000), "socat is needed (scripts/install-deps)");
+    // The device program runs once sleep is among socat's descendants (socat
+    // forks, and its child starts the program).
+    const std::function<bool(const QByteArray &, int)> runsBelow = [&runsBelow](const QByteArray &pid, int depth) {
+        QFile children(QStringLiteral("/proc/%1/task/%1/children").arg(QString::fromLatin1(pid)));
+        if (depth == 0 || !children.open(QIODevice::ReadOnly)) return false;
+        for (const QByteArray &child : children.readAll().simplified().split(' ')) {
+            QFile comm(QStringLiteral("/proc/%1/comm").arg(QString::fromLatin1(child)));
+            if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "sleep") return true;
+            if (runsBelow(child, depth - 1)) return true;
+        }
+        return false;
+    };
+    const auto deviceRuns = [&] { return runsBelow(QByteArray::number(line.processId()), 3); };
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(tty) && deviceRuns(), 10000);
+    Bench b;
+    QVERIFY2(b.comm.Open(tty, 9600, TParity::None, TByteSize::_8, TStopBits::_1), qPrintable(dump(b.log)));
+    line.kill();
+    line.waitForFinished();
 }
 
 void TstSerialLink::closeLogsAndSendFails() {

@@ -10,11 +10,14 @@
 
 #include "app/builtin_language.h"
 #include "app/main_controller.h"
+#include "base/log_model.h"
 #include "base/resource_strings.h"
 #include "link/comm_ctrl.h"
+#include "link/log_text.h"
 #include "monitor/exchange_filter.h"
 #include "monitor/frames.h"
 #include "monitor/monitor_session.h"
+#include "support/held_port.h"
 #include "support/pty_pair.h"
 #include "ui/bus_monitor_tools.h"
 #include "ui/bus_monitor_window.h"
@@ -38,6 +41,8 @@ class TstBusMonitorWindow : public QObject {
 private Q_SLOTS:
     void listensFiltersFindsAndSaves();
     void portOfTheMainWindowIsRefused();
+    void portOfAnotherProgramIsRefused();
+    void mainWindowIsToldTheMonitorHoldsItsPort();
     void titleInBothLanguages();
 };
 
@@ -135,6 +140,59 @@ void TstBusMonitorWindow::portOfTheMainWindowIsRefused() {
     c.comm().Close();
     QTest::mouseClick(child<QPushButton>(w, "TMonitorStart"), Qt::LeftButton);
     QVERIFY(child<QPushButton>(w, "TMonitorStop")->isEnabled());
+}
+
+// A program without a lock file on the device, the monitor asked for a link
+// to it: the refusal names the program and its pid, in either language.
+void TstBusMonitorWindow::portOfAnotherProgramIsRefused() {
+    PtyPair bus;
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("bus485"));
+    QVERIFY(QFile::link(bus.slavePath(), link));
+    THeldPort holder(bus.slavePath());
+    QVERIFY(holder.isRunning());
+    TMonitorSession session;
+    TBusMonitorWindow w(session);
+    w.show();
+    child<QComboBox>(&w, "TMonitorPort")->setCurrentText(link);
+    auto *start = child<QPushButton>(&w, "TMonitorStart");
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(w.statusText(), QStringLiteral("%1 is held by sleep (pid %2): close it there first.").arg(link).arg(holder.pid()));
+    QCOMPARE(session.state(), TMonitorSession::TState::Idle);
+    QVERIFY(start->isEnabled());
+    TResourceStrings &rs = TResourceStrings::instance();
+    for (const TBuiltinTranslation &t : builtinChineseTranslations())
+        rs.setText(QString::fromLatin1(t.name), QString::fromUtf8(t.text));
+    rs.setActiveLocale(2052);
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(w.statusText(), QStringLiteral("%1 正被 sleep（pid %2）占用：请先在那里关闭。").arg(link).arg(holder.pid()));
+    rs.resetAll();
+    // The holder gone, the same port is listened to.
+    holder.release();
+    QTest::mouseClick(start, Qt::LeftButton);
+    QCOMPARE(session.state(), TMonitorSession::TState::Listening);
+}
+
+// The other way round: the monitor listens, and the main window's link asks
+// for the same port. The system refuses it as no permission (the lock is
+// this program's own); the operator is told where the port is open instead.
+void TstBusMonitorWindow::mainWindowIsToldTheMonitorHoldsItsPort() {
+    PtyPair bus;
+    TMainController c;
+    TLogModel log;
+    c.comm().CreatLogCtrl(&log);
+    QWidget main;
+    TBusMonitorTools tools(c, &main);
+    TBusMonitorWindow *w = tools.monitorWindow();
+    child<QComboBox>(w, "TMonitorPort")->setCurrentText(bus.slavePath());
+    QTest::mouseClick(child<QPushButton>(w, "TMonitorStart"), Qt::LeftButton);
+    QVERIFY(child<QPushButton>(w, "TMonitorStop")->isEnabled());
+    QVERIFY(!c.comm().Open(bus.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
+    QCOMPARE(messages(log, ltHint),
+             QStringList{QStringLiteral("%1 is open in another window of this program: close it there first.").arg(bus.slavePath())});
+    // Stopped there, the main window opens it.
+    QTest::mouseClick(child<QPushButton>(w, "TMonitorStop"), Qt::LeftButton);
+    QVERIFY(c.comm().Open(bus.slavePath(), 9600, TParity::None, TByteSize::_8, TStopBits::_1));
 }
 
 void TstBusMonitorWindow::titleInBothLanguages() {

@@ -59,6 +59,8 @@ private Q_SLOTS:
     void refreshWithoutAPickedController_data();
     void refreshWithoutAPickedController();
     void rowsNotAnsweredAreClearedWhenTheReadEnds();
+    void lateAnswerIsReadOnceMore_data();
+    void lateAnswerIsReadOnceMore();
 };
 
 void TstDeviceRoad::queryDataQueuesRowsThenDictionary() {
@@ -473,6 +475,75 @@ void TstDeviceRoad::rowsNotAnsweredAreClearedWhenTheReadEnds() {
         }
     }
     QCOMPARE(f.serialMessages(ltWarn).filter(resStr("resRowsNotRead").arg(unread.join(", "))).size(), 1);
+}
+
+void TstDeviceRoad::lateAnswerIsReadOnceMore_data() {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<int>("sends");          // reads of the clock put on the line
+    QTest::addColumn<bool>("readOnceMore");  // the log says the late answer's read is made once more
+    QTest::addColumn<bool>("fresh");         // the clock ends read; else unanswered and named
+    QTest::newRow("late, then answered in time") << QStringList{"time-out", "late", "answer"} << 2 << true << true;
+    QTest::newRow("refused late, then answered") << QStringList{"time-out", "late refusal", "answer"} << 2 << true
+                                                 << true;
+    // Once per read: a controller that is always late is not asked for ever.
+    QTest::newRow("late twice") << QStringList{"time-out", "late", "time-out", "late", "end"} << 2 << true << false;
+    QTest::newRow("a frame that answers another read")
+        << QStringList{"time-out", "another frame", "end"} << 1 << false << false;
+    QTest::newRow("late on the other link") << QStringList{"time-out", "late, network", "end"} << 1 << false << false;
+    // The read has been summed up: what comes now is no news of it.
+    QTest::newRow("late after the read ended") << QStringList{"time-out", "end", "late"} << 1 << false << false;
+    QTest::newRow("no read timed out") << QStringList{"late", "answer"} << 1 << false << true;
+}
+
+// A read times out and its answer then comes, too late to be taken: the link
+// drops it, and the road makes that read once more rather than leave a point
+// the controller did answer unread.
+void TstDeviceRoad::lateAnswerIsReadOnceMore() {
+    QFETCH(QStringList, steps);
+    QFETCH(int, sends);
+    QFETCH(bool, readOnceMore);
+    QFETCH(bool, fresh);
+    RoadFixture f(TProcessState::KindTR8LW, false, RoadFixture::Links::Fake);
+    const QByteArray clock = hex("2405170930000005");
+    const QByteArray request = hex("0103006A0004");
+    f.queued(*f.map.dataBind(TRegisterMap::KeyClock));
+    const auto dropped = [&f](TFakeLink &link, const QByteArray &frame, TAnswerAssembler::TWhy why) {
+        TAnswerAssembler::TEvent e;
+        e.kind = TAnswerAssembler::TKind::Noise;
+        e.bytes = appendCrc(frame);
+        e.why = why;
+        Q_EMIT link.frameDropped(e);
+        // The road takes it up once the link is done with what arrived.
+        QCoreApplication::sendPostedEvents(f.road.get(), QEvent::MetaCall);
+    };
+    for (const QString &step : steps) {
+        if (step == "time-out") {
+            for (int tick = 0; tick < TDeviceRoad::TimeOutTicks; ++tick) f.road->TimerSendTimer();
+        } else if (step == "late") {
+            dropped(f.fakeSerial, hex("010308") + clock, TAnswerAssembler::TWhy::NoRequest);
+        } else if (step == "late refusal") {
+            dropped(f.fakeSerial, hex("018302"), TAnswerAssembler::TWhy::NoRequest);
+        } else if (step == "another frame") {
+            dropped(f.fakeSerial, hex("01030200B4"), TAnswerAssembler::TWhy::NoRequest);
+        } else if (step == "late, network") {
+            dropped(f.fakeNetwork, hex("010308") + clock, TAnswerAssembler::TWhy::NoRequest);
+        } else if (step == "answer") {
+            f.answerIn(RoadFixture::answer(FcReadHoldingRegisters, clock));
+        } else if (step == "end") {
+            f.road->TimerSendTimer();
+        }
+    }
+    QCOMPARE(f.fakeSerial.sent, QList<QByteArray>(sends, appendCrc(request)));
+    QVERIFY(f.queue().isEmpty());
+    QCOMPARE(f.serialMessages(ltHint).filter(QStringLiteral("Late answer")),
+             readOnceMore ? QStringList{"Late answer to the clock (01 03 00 6A 00 04) dropped after its time-out; "
+                                        "reading it once more"}
+                          : QStringList{});
+    const TPointState &state = f.road->points().state(QStringLiteral("clock"));
+    QCOMPARE(state.state, fresh ? TReadState::Fresh : TReadState::Unanswered);
+    if (fresh) QCOMPARE(state.value, clock);
+    f.road->TimerSendTimer();
+    QCOMPARE(f.serialMessages(ltWarn).filter(resStr("resRowsNotRead").arg("the clock")).size(), fresh ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TstDeviceRoad)

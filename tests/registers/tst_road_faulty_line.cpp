@@ -129,7 +129,9 @@ void TstRoadFaultyLine::fullRead_data() {
             << serial << faults(TFault::Twice) << QStringList{"resAnswerSuperseded"} << false;
         QTest::addRow("%s, another address first", link)
             << serial << faults(TFault::OtherAddress) << QStringList{"resAnswerOtherAddress"} << false;
-        QTest::addRow("%s, late answer", link) << serial << faults(TFault::Late) << QStringList{"resRowsNotRead"} << true;
+        // Dropped as late, and read once more.
+        QTest::addRow("%s, late answer", link)
+            << serial << faults(TFault::Late) << QStringList{"resLateAnswerReadAgain"} << false;
     }
     QTest::newRow("serial, exception")
         << true << faults(TFault::Exception) << QStringList{"resBlockRefused"} << true;
@@ -223,14 +225,15 @@ void TstRoadFaultyLine::networkRefreshAfterRead() {
 
 // A controller whose every register holds a value of its own, on a line that
 // repeats its answers 0, 3 or 20 ms later or delivers one late: every row,
-// the name and the versions equal a clean read's, or, for the late answer's
-// own row, show nothing. A line that repeats later than the short silence
-// says so and is read again under the grown one.
+// the name and the versions equal a clean read's. A line that repeats later
+// than the short silence says so and is read again under the grown one; the
+// late answer's read times out, its answer is dropped as late, and the read
+// is made once more.
 void TstRoadFaultyLine::distinctRead_data() {
     QTest::addColumn<int>("baud");
     QTest::addColumn<QStringList>("lineFaults");  // the simulator's
     QTest::addColumn<bool>("grows");              // the silence must grow, and the log say so
-    QTest::addColumn<int>("lostRequest");         // the request whose answer came late (-1 none)
+    QTest::addColumn<int>("lateRequest");         // the request whose answer came late (-1 none)
 
     for (int baud : {9600, 115200}) {
         QTest::addRow("%d, answered twice at once", baud) << baud << QStringList{"--twice-ms", "0"} << false << -1;
@@ -239,14 +242,15 @@ void TstRoadFaultyLine::distinctRead_data() {
         QTest::addRow("%d, answered twice 3 ms apart", baud) << baud << QStringList{"--twice-ms", "3"} << false << -1;
         QTest::addRow("%d, answered twice 20 ms apart", baud) << baud << QStringList{"--twice-ms", "20"} << true << -1;
     }
-    QTest::newRow("115200, one answer late") << 115200 << QStringList{"--late-answer", "3"} << false << 2;
+    for (int baud : {9600, 115200})
+        QTest::addRow("%d, one answer late", baud) << baud << QStringList{"--late-answer", "3"} << false << 2;
 }
 
 void TstRoadFaultyLine::distinctRead() {
     QFETCH(int, baud);
     QFETCH(QStringList, lineFaults);
     QFETCH(bool, grows);
-    QFETCH(int, lostRequest);
+    QFETCH(int, lateRequest);
 
     const QStringList simArgs{"--kind", QString::number(kKind), "--tcp-port", "0", "--no-udp", "--distinct"};
     QString error;
@@ -266,10 +270,7 @@ void TstRoadFaultyLine::distinctRead() {
     const QList<TParamGridRow *> rows = f.grid.existingRows();
     for (int i = 0; i < rows.size(); ++i) {
         TParamGridRow *row = rows[i];
-        if (i == lostRequest) {
-            QVERIFY2(!row->cellValue(0).has_value(), qPrintable(row->objectName()));
-            continue;
-        }
+        QCOMPARE(f.road->points().readState(row->objectName()), TReadState::Fresh);
         QStringList expected = clean.value(row->objectName());
         // The TCP server port is each controller's own.
         if (row->objectName() == QLatin1String("cxMultiEditorRowtcpMonitor")) expected = {QString::number(sim.tcpPort())};
@@ -289,8 +290,32 @@ void TstRoadFaultyLine::distinctRead() {
         QVERIFY(f.comm.answerGuardUs() > TLineDiscipline::silenceUs(quint32(baud)));
         QVERIFY(f.comm.answerGuardUs() <= TLineDiscipline::MaxGuardUs);
     }
-    QCOMPARE(timeOuts(f.serialLog), lostRequest >= 0 ? 1 : 0);
-    QCOMPARE(logged(f.serialLog, QStringLiteral("resRowsNotRead")), lostRequest >= 0 ? 1 : 0);
+    QCOMPARE(timeOuts(f.serialLog), lateRequest >= 0 ? 1 : 0);
+    QCOMPARE(logged(f.serialLog, QStringLiteral("resRowsNotRead")), 0);
+    // The late row's story: its time-out, its answer dropped when it came,
+    // and its read made once more, in that order.
+    const QStringList hints = RoadFixture::messagesOf(f.serialLog, ltHint);
+    const QStringList readOnceMore = hints.filter(QStringLiteral("reading it once more"));
+    if (lateRequest < 0) {
+        QCOMPARE(readOnceMore, QStringList{});
+        return;
+    }
+    const TParamGridRow *late = rows[lateRequest];
+    const QStringList timedOut = RoadFixture::messagesOf(f.serialLog, ltWarn).filter(QStringLiteral("数据超时 "));
+    QCOMPARE(timedOut.size(), 1);
+    const QString request = timedOut[0].mid(QStringLiteral("数据超时 ").size()).trimmed();
+    QCOMPARE(readOnceMore, QStringList{resStr(QStringLiteral("resLateAnswerReadAgain")).arg(late->caption(0), request)});
+    QStringList story;
+    for (int i = 0; i < f.serialLog.lineCount(); ++i) {
+        if (f.serialLog.continuesEntry(i)) continue;
+        const QString text = f.serialLog.entryText(i);
+        if (text.startsWith(QStringLiteral("数据超时 ") + request)) story << QStringLiteral("time-out");
+        else if (text.startsWith(resStr(QStringLiteral("resAnswerSuperseded")).section(u'%', 0, 0)) ||
+                 text.startsWith(resStr(QStringLiteral("resAnswerNoRequest")).section(u'%', 0, 0)))
+            story << QStringLiteral("dropped");
+        else if (readOnceMore.contains(text)) story << QStringLiteral("read once more");
+    }
+    QCOMPARE(story, (QStringList{"time-out", "dropped", "read once more"}));
 }
 
 // The first thing done after opening the port is switching an output, behind

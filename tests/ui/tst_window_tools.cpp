@@ -4,6 +4,9 @@
 #include <QCheckBox>
 #include <QChart>
 #include <QXYSeries>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QLineSeries>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +34,7 @@
 #include "control/trend_model.h"
 #include "registers/device_road.h"
 #include "registers/param_grid.h"
+#include "registers/point_states.h"
 #include "registers/register_map.h"
 #include "support/sim_process.h"
 #include "ui/frm_main.h"
@@ -352,6 +356,47 @@ private Q_SLOTS:
         QFile f(path);
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), model->toCsv());
+    }
+
+    // The road's point states reach the window: where a voltage read was
+    // refused or unanswered its line breaks, each run a line of the input's
+    // colour, one legend entry per input; a value alone between gaps is a dot.
+    void trendBreaksWhereNoValue() {
+        child<QToolButton>(frm.get(), "cxButtonTrend")->click();
+        TTrendWidget *w = frm->trend()->trendWindow();
+        QTRY_VERIFY(w->isVisible());
+        TPointStates &points = ctl->road().points();
+        const QString id = TPointStates::blockId(TRegisterMap::KeyVoltages);
+        const auto answer = [&points, &id](quint16 first) {
+            points.setFresh(id, QByteArray::fromHex(QByteArray::number(first, 16).rightJustified(4, '0') + "1388"),
+                            QByteArray::fromHex("010300580008"));
+        };
+        answer(2500);
+        answer(2600);
+        points.setUnanswered(id);
+        answer(2700);
+        points.setRefused(id, 2);
+        answer(2800);
+        answer(2900);
+        const std::vector<QLineSeries *> &lines = w->linesOf(1);
+        QList<int> counts;
+        for (const QLineSeries *line : lines) counts << int(line->count());
+        QCOMPARE(counts, (QList<int>{2, 1, 2}));
+        QVERIFY(lines[1]->pointsVisible() && !lines[0]->pointsVisible());
+        QCOMPARE(lines[1]->at(0).y(), 2.7);
+        for (const QLineSeries *line : lines) QCOMPARE(line->color(), lines[0]->color());
+        // The legend is laid out from the event loop.
+        const auto shownInLegend = [w] {
+            QStringList shown;
+            for (const QLegendMarker *marker : w->chart()->legend()->markers())
+                if (marker->isVisible()) shown << marker->label();
+            return shown;
+        };
+        QTRY_COMPARE(shownInLegend(), (QStringList{"temperature (℃)", "voltage1 (V)", "voltage2 (V)"}));
+        // Cleared, an input is one empty line again.
+        w->clearButton()->click();
+        QCOMPARE(w->linesOf(1).size(), size_t(1));
+        QCOMPARE(w->linesOf(1)[0]->count(), 0);
     }
 
     void trendAxesShareRoundTicks() {

@@ -1,15 +1,18 @@
-#include "cli/port_holder.h"
+#include "link/port_holder.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSet>
 #include <QStringList>
 
 #include <signal.h>
 
 #include <cerrno>
+
+#include "base/resource_strings.h"
 
 namespace {
 
@@ -48,6 +51,16 @@ int masterIndex(const QString &fdDir, const QString &fd, const QString &target) 
     return -1;
 }
 
+// The parent of a process; 0 when it is gone or the system does not say.
+qint64 parentOf(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    // "pid (comm) state ppid ...": the program's name may hold blanks and brackets.
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 1).simplified().split(' ');
+    return rest.size() > 1 ? rest[1].toLongLong() : 0;
+}
+
 std::optional<TPortHolder> holderByProc(const QString &device) {
     if (!QFileInfo(QStringLiteral("/proc/self/fd")).isDir()) return std::nullopt;
     int ptyIndex = -1;
@@ -57,6 +70,8 @@ std::optional<TPortHolder> holderByProc(const QString &device) {
         if (!ok) ptyIndex = -1;
     }
     const qint64 self = QCoreApplication::applicationPid();
+    QList<qint64> holders;
+    QSet<qint64> lineMakers;  // hold the far side of the pseudo-terminal
     const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString &p : pids) {
         bool numeric = false;
@@ -70,15 +85,29 @@ std::optional<TPortHolder> holderByProc(const QString &device) {
             if (target == device) holdsDevice = true;
             else if (ptyIndex >= 0 && masterIndex(fdDir, fd, target) == ptyIndex) holdsFarSide = true;
         }
-        if (holdsDevice && !holdsFarSide) {
-            const QString name = programOf(pid);
-            return TPortHolder{pid, name.isEmpty() ? QStringLiteral("?") : name};
+        if (holdsFarSide) lineMakers.insert(pid);
+        else if (holdsDevice) holders << pid;
+    }
+    // What the line's maker started is the line too: a device program that
+    // socat runs inherits the device's descriptor without ever using it.
+    const auto madeByTheLine = [&](qint64 pid) {
+        for (int depth = 0; depth < 64 && pid > 1; ++depth) {
+            pid = parentOf(pid);
+            if (lineMakers.contains(pid)) return true;
         }
+        return false;
+    };
+    for (const qint64 pid : holders) {
+        if (madeByTheLine(pid)) continue;
+        const QString name = programOf(pid);
+        return TPortHolder{pid, name.isEmpty() ? QStringLiteral("?") : name};
     }
     return std::nullopt;
 }
 
-std::optional<TPortHolder> holderByLock(const QString &portName) {
+// The live process whose lock the port has: another one, or with `here`
+// this very process.
+std::optional<TPortHolder> holderByLock(const QString &portName, bool here = false) {
     const QString name = lockName(portName);
     for (const QString &folder : lockFolders()) {
         const QString path = folder + QLatin1Char('/') + name;
@@ -87,7 +116,7 @@ std::optional<TPortHolder> holderByLock(const QString &portName) {
         TPortHolder holder;
         QString host;
         if (!lock.getLockInfo(&holder.pid, &host, &holder.program)) continue;
-        if (!alive(holder.pid) || holder.pid == QCoreApplication::applicationPid()) continue;
+        if (!alive(holder.pid) || (holder.pid == QCoreApplication::applicationPid()) != here) continue;
         if (holder.program.isEmpty()) holder.program = programOf(holder.pid);
         if (holder.program.isEmpty()) holder.program = QStringLiteral("?");
         return holder;
@@ -95,14 +124,39 @@ std::optional<TPortHolder> holderByLock(const QString &portName) {
     return std::nullopt;
 }
 
+// A bare name is a device below /dev, as the serial port takes it
+// ("ttyUSB0").
+QString portPath(const QString &portName) {
+    return portName.contains(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+}
+
+// A link and the device it names are one port.
+QString devicePath(const QString &path) {
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
 }  // namespace
 
 std::optional<TPortHolder> serialPortHolder(const QString &portName) {
-    // A link and the device it names are one port.
-    const QString canonical = QFileInfo(portName).canonicalFilePath();
-    const QString device = canonical.isEmpty() ? portName : canonical;
+    if (portName.isEmpty()) return std::nullopt;
+    const QString path = portPath(portName);
+    const QString device = devicePath(path);
     if (auto holder = holderByProc(device)) return holder;
     if (auto holder = holderByLock(device)) return holder;
-    if (device != portName) return holderByLock(portName);
+    if (device != path) return holderByLock(path);
     return std::nullopt;
+}
+
+bool serialPortLockedHere(const QString &portName) {
+    if (portName.isEmpty()) return false;
+    const QString path = portPath(portName);
+    const QString device = devicePath(path);
+    return holderByLock(device, true) || (device != path && holderByLock(path, true));
+}
+
+QString portHeldText(const QString &portName) {
+    const auto holder = serialPortHolder(portName);
+    if (!holder) return QString();
+    return resStr(QStringLiteral("resPortHeldBy")).arg(portName, holder->program, QString::number(holder->pid));
 }
