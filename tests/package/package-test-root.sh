@@ -22,6 +22,8 @@ tarball=$build/package-root-$suite-$arch.tar
 [ "$(id -u)" = 0 ] || { echo "package-test: run as root" >&2; exit 1; }
 
 root=$(mktemp -d /var/tmp/zeqio-package-root-XXXXXX)
+# mktemp's folder is root's alone; as the root's "/" it must let the user in.
+chmod 755 "$root"
 unmount() {
   for m in dev/pts dev proc; do umount "$root/$m" 2>/dev/null || true; done
 }
