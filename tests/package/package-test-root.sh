@@ -22,8 +22,6 @@ tarball=$build/package-root-$suite-$arch.tar
 [ "$(id -u)" = 0 ] || { echo "package-test: run as root" >&2; exit 1; }
 
 root=$(mktemp -d /var/tmp/zeqio-package-root-XXXXXX)
-# mktemp's folder is root's alone; as the root's "/" it must let the user in.
-chmod 755 "$root"
 unmount() {
   for m in dev/pts dev proc; do umount "$root/$m" 2>/dev/null || true; done
 }
@@ -40,6 +38,9 @@ else
     fail "debootstrap (see $build/package-test-debootstrap.log)"
   tar -cf "$tarball" -C "$root" .
 fi
+# mktemp's folder is root's alone (and the tarball keeps that): as the
+# root's "/" it must let the ordinary user in.
+chmod 755 "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
