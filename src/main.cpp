@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QImageWriter>
+#include <QTimer>
 
 #include "app/app_paths.h"
 #include "app/cloud_settings.h"
@@ -24,12 +26,17 @@ int main(int argc, char **argv) {
         return 0;
     }
     if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
-        std::printf("Usage: zeqio [--help] [--version]\n"
+        std::printf("Usage: zeqio [--help] [--version] [--grab FILE]\n"
                     "Configures and controls TR8-LW, TR8-LC, TR4-LW and TR4-LC I/O controllers over a\n"
-                    "serial port, the LAN or the cloud; opens its window and takes no other arguments.\n"
+                    "serial port, the LAN or the cloud; opens its window.\n"
+                    "  --grab FILE  once the window has opened, save a PNG picture of it to FILE\n"
+                    "               (nowhere else) and end, as if the window were closed\n"
                     "Settings: ~/.config/ZeqIO (or ZEQIO_CONFIG_DIR). See zeqio(1) and zeqio-cli(1).\n");
         return 0;
     }
+
+    // For a look at the window without a screen (the package test grabs it offscreen).
+    const char *grabPath = argc == 3 && std::strcmp(argv[1], "--grab") == 0 ? argv[2] : nullptr;
 
     // Started by a new product selection: the previous run must be gone first.
     waitForPreviousInstance();
@@ -53,8 +60,28 @@ int main(int argc, char **argv) {
         controller.setCloudWindowShower([&cloud] { cloud.window().showCloud(); });
         // Ends every running loop, a modal dialog's too; the window is closed below.
         QObject::connect(&quitSignals, &TQuitSignals::quitRequested, &app, [] { QCoreApplication::exit(0); });
+        bool grabbed = false;
+        if (grabPath) {
+            QObject::connect(&frmMain, &TFrmMain::formShown, &app, [&frmMain, &grabbed, grabPath] {
+                // Once the layouts the first showing asked for are done.
+                QTimer::singleShot(0, &frmMain, [&frmMain, &grabbed, grabPath] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                    const QString path = QString::fromLocal8Bit(grabPath);
+                    QImageWriter writer(path, "png");
+                    grabbed = writer.write(frmMain.grab().toImage());
+                    if (!grabbed)
+                        std::fprintf(stderr, "%s\n",
+                                     qPrintable(resStr(QStringLiteral("resGrabNotSaved")).arg(path, writer.errorString())));
+                    QCoreApplication::exit(grabbed ? 0 : 1);
+                });
+            });
+        }
         frmMain.show();
         rc = app.exec();
+        if (grabPath && !grabbed && rc == 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(resStr(QStringLiteral("resGrabNotShown"))));
+            rc = 1;
+        }
         // The loop may also end without the window being closed (the product
         // dialog's "关闭"): the only instance still writes its files.
         frmMain.close();

@@ -598,6 +598,9 @@ const TBuiltinTranslation kChinese[] = {
     {"resLineUnasked", "线路上出现未经请求的帧（上一个应答后 %1 毫秒）；每个应答后等待 %2 毫秒"},
     {"resReadingAgain", "重新读取 %1 个数据点：它们的应答可能属于其他请求"},
     {"resBytesInAll", "……（共 %1 字节）"},
+    // zeqio --grab FILE
+    {"resGrabNotSaved", "zeqio：窗口图片无法保存到 %1：%2"},
+    {"resGrabNotShown", "zeqio：窗口未打开（未选择产品类型），未截取图片"},
     // a timed-out read whose answer came late
     {"resLateAnswerReadAgain", "%1（%2）的应答在超时后才到达，已作为迟到的应答丢弃；再读取一次"},
     // a serial port another program, or another window of this one, holds

@@ -589,6 +589,9 @@ const TBuiltinResourceString kTable[] = {
     {"resLineUnasked", "The line carries frames no request asked for (%1 ms after the last answer); waiting %2 ms after each answer"},
     {"resReadingAgain", "Reading %1 points again: their answers may belong to another request"},
     {"resBytesInAll", "... (%1 bytes in all)"},
+    // zeqio --grab FILE
+    {"resGrabNotSaved", "zeqio: the picture of the window could not be saved to %1: %2"},
+    {"resGrabNotShown", "zeqio: the window did not open (no product type chosen): no picture was taken"},
     // a timed-out read whose answer came late
     {"resLateAnswerReadAgain", "Late answer to %1 (%2) dropped after its time-out; reading it once more"},
     // a serial port another program, or another window of this one, holds

@@ -31,6 +31,7 @@
 #include "control/logic_panel_model.h"
 #include "registers/device_road.h"
 #include "registers/search_results.h"
+#include "ui/bar_button.h"
 #include "ui/bar_field.h"
 #include "ui/caption_target.h"
 #include "ui/console_strip.h"
@@ -45,6 +46,7 @@
 #include "ui/param_grid_view.h"
 #include "ui/param_page.h"
 #include "ui/tcp_port_key_filter.h"
+#include "ui/tool_bar_row.h"
 #include "ui/log_view_tools.h"
 #include "ui/profile_tools.h"
 #include "ui/bus_monitor_tools.h"
@@ -129,31 +131,21 @@ TLogModel *TFrmMain::logModel() const { return &m_ctl->logModel(); }
 
 TRichEditCtrl *TFrmMain::logCtrl() const { return m_ctl->logCtrl(); }
 
-QToolButton *TFrmMain::largeButton(const QString &name, const QString &text, int icon) {
-    auto *b = new QToolButton;
-    b->setObjectName(name);
+TBarButton *TFrmMain::largeButton(const QString &name, const QString &text, int icon) {
+    auto *b = new TBarButton(name, style()->standardIcon(QStyle::StandardPixmap(icon)));
     b->setText(text);
-    b->setIcon(style()->standardIcon(QStyle::StandardPixmap(icon)));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(76);
     return b;
 }
 
 QWidget *TFrmMain::createToolBar() {
-    auto *bar = new QWidget;
-    bar->setObjectName(QStringLiteral("dxBarManager1Bar1"));
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(4, 2, 4, 2);
-    row->setSpacing(2);
+    auto *row = new TToolBarRow(QStringLiteral("dxBarManager1Bar1"));
     TMainController &c = *m_ctl;
     TMainActions &a = *m_actions;
 
     auto *select = largeButton(QStringLiteral("dxBarLargeButton3"), QStringLiteral("选择产品类型"),
                                QStyle::SP_FileDialogDetailedView);
     connect(select, &QToolButton::clicked, &c, [&c] { c.dxBarLargeButton3Click(); });
-    row->addWidget(select);
+    row->addButton(select);
 
     m_useUdp = largeButton(QStringLiteral("dxBarLargeButtonUseUdp"), QString(), QStyle::SP_DriveNetIcon);
     a.ActionUseTcp->setIcon(m_useUdp->icon());
@@ -161,8 +153,8 @@ QWidget *TFrmMain::createToolBar() {
     m_useUart = largeButton(QStringLiteral("dxBarLargeButtonUseUart"), QString(), QStyle::SP_ComputerIcon);
     a.ActionUseUart->setIcon(m_useUart->icon());
     m_useUart->setDefaultAction(a.ActionUseUart);
-    row->addWidget(m_useUdp);
-    row->addWidget(m_useUart);
+    row->addButton(m_useUdp);
+    row->addButton(m_useUart);
 
     // The serial port button and its drop-down of serial settings.
     m_portButton = largeButton(QStringLiteral("dxBarLargeButtonUart"), QString(), QStyle::SP_MediaPlay);
@@ -186,13 +178,13 @@ QWidget *TFrmMain::createToolBar() {
     m_portButton->setMenu(m_portMenu);
     m_portButton->setPopupMode(QToolButton::MenuButtonPopup);
     carry(m_portButton, a.ActionUartOpen);
-    row->addWidget(m_portButton);
+    row->addButton(m_portButton);
 
     m_query = largeButton(QStringLiteral("dxBarLargeButtonQuery"), QStringLiteral("读取参数"), QStyle::SP_BrowserReload);
     connect(m_query, &QToolButton::clicked, &c, [&c] { c.road().dxBarLargeButtonQueryClick(); });
-    row->addWidget(m_query);
+    row->addButton(m_query);
     m_profiles = new TProfileTools(c, this);
-    row->addWidget(m_profiles->button());
+    row->addButton(m_profiles->button());
 
     m_fwUp = largeButton(QStringLiteral("dxBarLargeButtonFwUp"), QStringLiteral("固件升级"), QStyle::SP_ArrowUp);
     connect(m_fwUp, &QToolButton::clicked, &c, [this, &c] {
@@ -202,11 +194,11 @@ QWidget *TFrmMain::createToolBar() {
             dialog.exec();
         });
     });
-    row->addWidget(m_fwUp);
+    row->addButton(m_fwUp);
 
     m_cloud = largeButton(QStringLiteral("dxBarLargeButtonCloud"), QStringLiteral("ZEQ云"), QStyle::SP_DirLinkIcon);
     connect(m_cloud, &QToolButton::clicked, a.ActionUseCloud, &QAction::trigger);
-    row->addWidget(m_cloud);
+    row->addButton(m_cloud);
 
     // A click on the language button itself opens its menu.
     m_lang = largeButton(QStringLiteral("dxBarLargeButtonLang"), QStringLiteral("语言"),
@@ -216,9 +208,9 @@ QWidget *TFrmMain::createToolBar() {
     m_lang->setMenu(m_langMenu);
     m_lang->setPopupMode(QToolButton::InstantPopup);
     m_languageMenu = new TLanguageMenu(&c.localizer(), m_langMenu, this);
-    row->addWidget(m_lang);
-    row->addStretch(1);
-    return bar;
+    row->addButton(m_lang);
+    m_toolBar = row;
+    return row;
 }
 
 void TFrmMain::bindSerialField(TSerialFields::TField field) {
@@ -431,6 +423,7 @@ void TFrmMain::FormShow() {
     if (!m_ctl->FormShow(ask)) return;
     m_paramPage->gridView()->itemModel()->reload();
     showState();
+    Q_EMIT formShown();
 }
 
 void TFrmMain::closeEvent(QCloseEvent *event) {
@@ -445,7 +438,6 @@ void TFrmMain::showState() {
     const TMainWindowState &st = m_ctl->state();
     const TMainActions &a = *m_actions;
     setWindowTitle(st.caption());
-    setFixedSize(st.clientWidth(), TMainWindowState::DesignedHeight);
 
     a.ActionUseUart->setChecked(st.serialChecked());
     a.ActionUseTcp->setChecked(!st.serialChecked());
@@ -485,4 +477,6 @@ void TFrmMain::showState() {
 
     m_progress->setVisible(st.progressVisible());
     m_progress->setValue(st.progress());
+    // With the widest log hidden not even the tool bar's icons would fit.
+    setFixedSize(std::max(st.clientWidth(), m_toolBar->narrowestWidth()), TMainWindowState::DesignedHeight);
 }

@@ -12,6 +12,7 @@ class QMenu;
 class QProgressBar;
 class QStackedWidget;
 class QToolButton;
+class TBarButton;
 class TBarField;
 class TConsoleStrip;
 class TFleetTools;
@@ -25,6 +26,7 @@ class TMainActions;
 class TMainController;
 class TParamPage;
 class TProfileTools;
+class TToolBarRow;
 class TTrendTools;
 class TRichEditCtrl;
 
@@ -54,6 +56,7 @@ public:
     TLogViewTools *logTools() const { return m_logTools; }
     TTrendTools *trend() const { return m_trend; }
     TFleetTools *fleet() const { return m_fleet; }
+    TToolBarRow *toolBar() const { return m_toolBar; }
 
     // The object whose caption the language switch sets for a control name.
     QObject *captionTarget(const QString &control) const;
@@ -61,6 +64,10 @@ public:
     // Asks for the product kind at the first showing; the selection dialog,
     // shown modally, by default.
     std::function<int()> askProductKind;
+
+Q_SIGNALS:
+    // The first showing is done: product kind known, window laid out for it.
+    void formShown();
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -71,7 +78,7 @@ private:
     QWidget *createDeviceStrip();
     QWidget *createPages();
     QGroupBox *createLogPanel();
-    QToolButton *largeButton(const QString &name, const QString &text, int icon);
+    TBarButton *largeButton(const QString &name, const QString &text, int icon);
     void bindSerialField(TSerialFields::TField field);
     void FormShow();
     // The framing list in the active language, at the link's framing.
@@ -84,15 +91,16 @@ private:
     TMainActions *m_actions = nullptr;
     TLanguageMenu *m_languageMenu = nullptr;
 
-    QToolButton *m_useUdp = nullptr;
-    QToolButton *m_useUart = nullptr;
-    QToolButton *m_portButton = nullptr;
+    TToolBarRow *m_toolBar = nullptr;
+    TBarButton *m_useUdp = nullptr;
+    TBarButton *m_useUart = nullptr;
+    TBarButton *m_portButton = nullptr;
     QMenu *m_portMenu = nullptr;
     TBarField *m_serialFields[TSerialFields::FieldCount] = {};
-    QToolButton *m_query = nullptr;
-    QToolButton *m_fwUp = nullptr;
-    QToolButton *m_cloud = nullptr;
-    QToolButton *m_lang = nullptr;
+    TBarButton *m_query = nullptr;
+    TBarButton *m_fwUp = nullptr;
+    TBarButton *m_cloud = nullptr;
+    TBarButton *m_lang = nullptr;
     QMenu *m_langMenu = nullptr;
 
     QLineEdit *m_addrEdit = nullptr;

@@ -13,29 +13,16 @@
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "control/profile_session.h"
+#include "ui/bar_button.h"
 #include "ui/profile_dialogs.h"
-
-namespace {
-
-QToolButton *toolButton(QWidget *window, const QString &name, QStyle::StandardPixmap icon) {
-    auto *b = new QToolButton;
-    b->setObjectName(name);
-    b->setIcon(window->style()->standardIcon(icon));
-    b->setIconSize(QSize(32, 32));
-    b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    b->setAutoRaise(true);
-    b->setMinimumWidth(76);
-    return b;
-}
-
-}  // namespace
 
 TProfileTools::TProfileTools(TMainController &controller, QWidget *window)
     : QObject(window),
       m_ctl(controller),
       m_window(window),
       m_session(std::make_unique<TProfileSession>(controller.road(), controller.grid(), controller.ioPanel())),
-      m_button(toolButton(window, QStringLiteral("dxBarLargeButtonProfiles"), QStyle::SP_DialogSaveButton)),
+      m_button(new TBarButton(QStringLiteral("dxBarLargeButtonProfiles"),
+                              window->style()->standardIcon(QStyle::SP_DialogSaveButton))),
       m_menu(new QMenu(m_button)),
       m_save(new QAction(window->style()->standardIcon(QStyle::SP_DialogSaveButton), QString(), this)),
       m_load(new QAction(window->style()->standardIcon(QStyle::SP_DialogOpenButton), QString(), this)) {

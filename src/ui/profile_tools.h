@@ -5,9 +5,10 @@
 #include <functional>
 #include <memory>
 
+#include "ui/bar_button.h"
+
 class QAction;
 class QMenu;
-class QToolButton;
 class TMainController;
 class TProfileDiffDialog;
 class TProfileSaveDialog;
@@ -21,7 +22,7 @@ public:
     TProfileTools(TMainController &controller, QWidget *window);
     ~TProfileTools() override;
 
-    QToolButton *button() const { return m_button; }
+    TBarButton *button() const { return m_button; }
     QAction *saveAction() const { return m_save; }
     QAction *loadAction() const { return m_load; }
     TProfileSession &session() const { return *m_session; }
@@ -45,7 +46,7 @@ private:
     TMainController &m_ctl;
     QWidget *m_window;
     std::unique_ptr<TProfileSession> m_session;
-    QToolButton *m_button;
+    TBarButton *m_button;
     QMenu *m_menu;
     QAction *m_save;
     QAction *m_load;

@@ -1,6 +1,8 @@
 // The tool as a process ($ZEQIO_BIN): the settings files are written when it
 // ends, also when it is asked to end by a signal.
 #include <QCoreApplication>
+#include <QDir>
+#include <QtEndian>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -39,6 +41,8 @@ private Q_SLOTS:
     void endsBySignalAndWritesItsFiles_data();
     void endsBySignalAndWritesItsFiles();
     void onlyOneToolPerFolderRemembers();
+    void grabSavesTheWindowThere_data();
+    void grabSavesTheWindowThere();
 };
 
 void TstAppProcess::endsBySignalAndWritesItsFiles_data() {
@@ -170,6 +174,50 @@ void TstAppProcess::onlyOneToolPerFolderRemembers() {
     QVERIFY(first.end());
     QVERIFY(!first.err.contains(shared.path().toUtf8()));
     QVERIFY(QFile::exists(shared.filePath(QStringLiteral("ZeqIO"))));
+}
+
+void TstAppProcess::grabSavesTheWindowThere_data() {
+    QTest::addColumn<QByteArray>("locale");
+    QTest::addColumn<bool>("folderThere");
+    QTest::addColumn<QString>("refusal");  // the start of what stderr says, empty when the picture is saved
+    QTest::newRow("Chinese") << QByteArray("2052") << true << QString();
+    QTest::newRow("English") << QByteArray("0") << true << QString();
+    QTest::newRow("no such folder, English") << QByteArray("0") << false
+                                             << QStringLiteral("zeqio: the picture of the window could not be saved to ");
+    QTest::newRow("no such folder, Chinese") << QByteArray("2052") << false << QStringLiteral("zeqio：窗口图片无法保存到 ");
+}
+
+// --grab FILE: a picture of the whole window once it has opened, in FILE and
+// nowhere else, and the run ends by itself.
+void TstAppProcess::grabSavesTheWindowThere() {
+    QFETCH(QByteArray, locale);
+    QFETCH(bool, folderThere);
+    QFETCH(QString, refusal);
+    ShellFixture fx;
+    QVERIFY(fx.write(QStringLiteral("Cfg.ini"), "[Select]\r\nSelectType=13\r\n[System]\r\nLocale=" + locale + "\r\n"));
+    const QString bin = qEnvironmentVariable("ZEQIO_BIN");
+    QVERIFY2(!bin.isEmpty(), "ZEQIO_BIN is not set");
+    QTemporaryDir pictures;
+    const QString path = pictures.filePath(folderThere ? QStringLiteral("window.png") : QStringLiteral("gone/window.png"));
+    QProcess tool;
+    tool.start(bin, {QStringLiteral("--grab"), path});
+    QVERIFY(tool.waitForFinished(60000));
+    const QString err = QString::fromUtf8(tool.readAllStandardError());
+    QCOMPARE(tool.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(tool.exitCode(), refusal.isEmpty() ? 0 : 1);
+    QCOMPARE(QDir(pictures.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+             refusal.isEmpty() ? QStringList{QStringLiteral("window.png")} : QStringList());
+    if (!refusal.isEmpty()) {
+        QVERIFY2(err.contains(refusal + path), qPrintable(err));
+        return;
+    }
+    // A PNG of the window's size: its header holds the width and height.
+    QFile picture(path);
+    QVERIFY(picture.open(QIODevice::ReadOnly));
+    const QByteArray head = picture.read(24);
+    QVERIFY(head.startsWith("\x89PNG\r\n\x1a\n") && head.mid(12, 4) == "IHDR");
+    QCOMPARE(qFromBigEndian<quint32>(head.constData() + 16), 1080u);
+    QCOMPARE(qFromBigEndian<quint32>(head.constData() + 20), 679u);
 }
 
 QTEST_GUILESS_MAIN(TstAppProcess)

@@ -5,7 +5,8 @@
 # there by apt with what they depend on, and then, as an ordinary user:
 #   - zeqio starts offscreen in Chinese without a missing library or plugin,
 #     and writes nothing into /usr/bin;
-#   - the fonts it brought draw its Chinese captions with real glyphs;
+#   - the fonts it brought draw its Chinese captions with real glyphs, in a
+#     picture of its own window (zeqio --grab);
 #   - zeqio-cli reads a simulated controller (zeqio-sim);
 #   - `zeqio-cloud &` then a sign-in as demo with no settings, and live values;
 # then the packages are purged and what they left behind is listed.
@@ -37,6 +38,9 @@ else
     fail "debootstrap (see $build/package-test-debootstrap.log)"
   tar -cf "$tarball" -C "$root" .
 fi
+# mktemp's folder is root's alone (and the tarball keeps that): as the
+# root's "/" it must let the ordinary user in.
+chmod 755 "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
@@ -81,9 +85,14 @@ case $out in *"cannot open shared"*|*"Could not load"*|*"Could not find the Qt p
 [ -s "$root/home/tester/.config/ZeqIO/ZeqIO" ] || fail "zeqio wrote no remembered values"
 for f in Cfg.ini Language.ini ZeqIO; do [ ! -e "$root/usr/bin/$f" ] || fail "zeqio wrote /usr/bin/$f"; done
 
-step "Chinese captions with real glyphs"
-as_user /tmp/probes/zeqio-cjk-glyph-probe | sed 's/^/  /' || fail "no CJK glyphs"
-as_user /tmp/probes/zeqio-cjk-glyph-probe >/dev/null || fail "no CJK glyphs"
+step "zeqio's own window in Chinese, its captions with real glyphs"
+# The settings the first start wrote keep it in Chinese.
+as_user 'zeqio --grab /tmp/window.png >/tmp/grab.out 2>&1; echo "exit $?" >>/tmp/grab.out' || true
+sed 's/^/  zeqio --grab: /' "$root/tmp/grab.out"
+grep -q "exit 0" "$root/tmp/grab.out" && [ -s "$root/tmp/window.png" ] || fail "zeqio --grab took no picture"
+as_user '/tmp/probes/zeqio-cjk-glyph-probe /tmp/window.png >/tmp/glyphs.out 2>&1; echo "exit $?" >>/tmp/glyphs.out' || true
+sed 's/^/  /' "$root/tmp/glyphs.out"
+grep -q "exit 0" "$root/tmp/glyphs.out" || fail "no CJK glyphs in zeqio's window"
 
 step "zeqio-cli reads zeqio-sim"
 as_user 'zeqio-sim --link /tmp/ttyT --kind 13 --no-udp --tcp-port 0 >/tmp/sim.out 2>/tmp/sim.err & sim=$!

@@ -24,6 +24,7 @@
 // cloud window
 #include "cloud_screens.h"
 #include "fleet_screens.h"
+#include "simulated_read.h"
 
 #include <QComboBox>
 #include <QMenu>
@@ -70,6 +71,8 @@ bool save(QWidget *w, const QString &dir, const QString &name, QTextStream &out)
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QTextStream out(stdout);
+    // The simulator built beside this program, unless another is named.
+    if (qEnvironmentVariableIsEmpty("ZEQIO_SIM")) qputenv("ZEQIO_SIM", ZEQIO_SIM_BUILT);
     const QStringList args = app.arguments();
     if (args.size() != 2) {
         out << "usage: zeqio-screenshots DIR" << Qt::endl;
@@ -92,11 +95,16 @@ int main(int argc, char **argv) {
                                               .arg(lang.locale)
                                               .toUtf8() +
                                           analog);
+            // Outlives the window, whose port it serves.
+            TSimulatedRead read;
             TMainController controller;
             controller.setInstanceCounter([] { return 2; });  // writes no shared files
             TFrmMain window(&controller);
             window.askProductKind = [] { return 0; };
             window.show();
+            settle();
+            // The pages as the guide describes them: after a read, with the controller's values.
+            ok &= read.run(controller, kind, out);
             settle();
             const QString base = QStringLiteral("main-%1-%2").arg(kind).arg(tag);
             ok &= save(&window, dir, base + QStringLiteral("-io"), out);

@@ -4,15 +4,17 @@
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
 #include <cmath>
 
 #include "app/main_controller.h"
+#include "control/profile_file.h"
 #include "control/profile_session.h"
 #include "control/trend_model.h"
-#include "registers/param_grid.h"
 #include "ui/frm_main.h"
 #include "ui/profile_dialogs.h"
 #include "ui/profile_tools.h"
@@ -36,32 +38,41 @@ bool grabTo(QWidget *w, const QString &dir, const QString &name, QTextStream &ou
     return ok;
 }
 
-void show(TParamGridModel &grid, const char *row, const QStringList &cells) {
-    if (TParamGridRow *r = grid.row(QString::fromLatin1(row)))
-        for (int e = 0; e < cells.size(); ++e) r->setCellText(e, cells[e]);
-}
-
 }  // namespace
 
 bool shootToolWindows(TFrmMain &window, const QString &dir, const QString &base, QTextStream &out) {
     bool ok = true;
-    TParamGridModel &grid = window.controller().grid();
-    // Controller A as read, saved; then controller B as read.
-    show(grid, "cxMultiEditorRowDevname", {"Pump-A"});
-    show(grid, "cxMultiEditorRowmodbusaddr", {"7"});
-    show(grid, "cxMultiEditorRow485Param", {"115200", "EVEN", "8", "1"});
-    show(grid, "cxMultiEditorRowtcpcPort", {"502"});
-    show(grid, "cxMultiEditorRowWanIP", {"10.0.7.20"});
-    show(grid, "cxMultiEditorRowtemperatureCalibration", {"1005", "7"});
+    // The controller as read, saved as a profile; the profile then edited as
+    // if it came from another controller, and compared with this one.
     QTemporaryDir tmp;
     const QString path = tmp.filePath(QStringLiteral("a.json"));
     window.profiles()->session().save(path, false);
-    show(grid, "cxMultiEditorRowDevname", {"Pump-B"});
-    show(grid, "cxMultiEditorRowmodbusaddr", {"1"});
-    show(grid, "cxMultiEditorRow485Param", {"9600", "NONE", "8", "1"});
-    show(grid, "cxMultiEditorRowtcpcPort", {"8234"});
-    show(grid, "cxMultiEditorRowWanIP", {"192.168.1.50"});
-    show(grid, "cxMultiEditorRowtemperatureCalibration", {"1000", "0"});
+    QFile file(path);
+    std::optional<TParamProfile> profile;
+    if (file.open(QIODevice::ReadOnly)) profile = profileFromJson(file.readAll()).profile;
+    file.close();
+    if (!profile) {
+        out << "FAILED to read back the profile " << path << Qt::endl;
+        return false;
+    }
+    const QHash<QString, QStringList> other{
+        {QStringLiteral("cxMultiEditorRowDevname"), {QStringLiteral("Pump-A")}},
+        {QStringLiteral("cxMultiEditorRow485Param"), {"115200", "EVEN", "8", "1"}},
+        {QStringLiteral("cxMultiEditorRowtcpcPort"), {QStringLiteral("502")}},
+        {QStringLiteral("cxMultiEditorRowWanIP"), {QStringLiteral("10.0.7.20")}},
+        {QStringLiteral("cxMultiEditorRowtemperatureCalibration"), {"1005", "7"}},
+    };
+    int edited = 0;
+    for (TProfileRow &row : profile->rows)
+        if (other.contains(row.rowName)) {
+            row.values = other.value(row.rowName);
+            ++edited;
+        }
+    if (edited == 0 || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(profileToJson(*profile)) < 0) {
+        out << "FAILED to write the edited profile " << path << Qt::endl;
+        return false;
+    }
+    file.close();
     TProfileDiffDialog *dialog = window.profiles()->showDiff(path);
     settle();
     ok &= grabTo(dialog, dir, base + QStringLiteral("-profile-diff"), out);
