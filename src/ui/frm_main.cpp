@@ -92,7 +92,7 @@ TFrmMain::TFrmMain(TMainController *controller, QWidget *parent)
     layout->setSpacing(2);
     layout->addWidget(createToolBar());
     auto *body = new QHBoxLayout;
-    body->setContentsMargins(4, 0, 4, 4);
+    body->setContentsMargins(kBodyMargin, 0, kBodyMargin, kBodyMargin);
     auto *left = new QVBoxLayout;
     left->addWidget(createDeviceStrip());
     left->addWidget(createPages(), 1);
@@ -229,6 +229,7 @@ void TFrmMain::bindSerialField(TSerialFields::TField field) {
 
 QWidget *TFrmMain::createDeviceStrip() {
     auto *strip = new QWidget;
+    m_strip = strip;
     strip->setObjectName(QStringLiteral("cxDeviceStrip"));
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 2, 0, 2);
@@ -394,6 +395,7 @@ void TFrmMain::TranslationChanged() {
     for (const QString &name : m_ctl->captionControls())
         if (QObject *target = captionTarget(name)) applyCaption(target, m_ctl->caption(name));
     showFramingItems();
+    fitWidth();
 }
 
 void TFrmMain::showFramingItems() {
@@ -477,6 +479,19 @@ void TFrmMain::showState() {
 
     m_progress->setVisible(st.progressVisible());
     m_progress->setValue(st.progress());
+    fitWidth();
+}
+
+void TFrmMain::fitWidth() {
     // With the widest log hidden not even the tool bar's icons would fit.
-    setFixedSize(std::max(st.clientWidth(), m_toolBar->narrowestWidth()), TMainWindowState::DesignedHeight);
+    setFixedSize(std::max(m_ctl->state().clientWidth(), narrowestWidth()), TMainWindowState::DesignedHeight);
+}
+
+int TFrmMain::narrowestWidth() const {
+    // With the log hidden the window narrows by its width, and the device
+    // strip's buttons (network mode has the longest row) would be squeezed,
+    // their captions cut: the window keeps room for them and for the bar's
+    // icons. With the log shown it keeps its designed width.
+    const int strip = m_ctl->state().logShown() ? 0 : m_strip->minimumSizeHint().width() + 2 * kBodyMargin;
+    return std::max(m_toolBar->narrowestWidth(), strip);
 }

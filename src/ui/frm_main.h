@@ -6,6 +6,7 @@
 #include "app/serial_fields.h"
 
 class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -57,6 +58,8 @@ public:
     TTrendTools *trend() const { return m_trend; }
     TFleetTools *fleet() const { return m_fleet; }
     TToolBarRow *toolBar() const { return m_toolBar; }
+    // The least width that shows every caption of the bar and the device strip whole.
+    int narrowestWidth() const;
 
     // The object whose caption the language switch sets for a control name.
     QObject *captionTarget(const QString &control) const;
@@ -78,6 +81,7 @@ private:
     QWidget *createDeviceStrip();
     QWidget *createPages();
     QGroupBox *createLogPanel();
+    void fitWidth();
     TBarButton *largeButton(const QString &name, const QString &text, int icon);
     void bindSerialField(TSerialFields::TField field);
     void FormShow();
@@ -92,6 +96,8 @@ private:
     TLanguageMenu *m_languageMenu = nullptr;
 
     TToolBarRow *m_toolBar = nullptr;
+    QWidget *m_strip = nullptr;
+    static constexpr int kBodyMargin = 4;
     TBarButton *m_useUdp = nullptr;
     TBarButton *m_useUart = nullptr;
     TBarButton *m_portButton = nullptr;

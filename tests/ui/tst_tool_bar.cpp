@@ -3,6 +3,7 @@
 // words or, where even that does not fit, icons with the caption as tool tip;
 // in both languages, and back on one line when the log is shown again.
 #include <QApplication>
+#include <QGroupBox>
 #include <QTest>
 #include <QToolButton>
 
@@ -33,6 +34,12 @@ QStringList cutCaptions(TFrmMain &frm) {
         QString drawn = b->shownText();
         if (!drawn.isEmpty() && drawn.replace(u'\n', u' ') != b->text()) cut << where + QStringLiteral(": not the caption");
         if (b->shownText() != b->text() && b->shownToolTip().isEmpty()) cut << where + QStringLiteral(": no tool tip");
+    }
+    // With the log hidden the device strip's buttons (page, log, search,
+    // fleet) are never squeezed either.
+    for (QToolButton *b : frm.findChild<QWidget *>(QStringLiteral("cxDeviceStrip"))->findChildren<QToolButton *>()) {
+        if (frm.logGroup()->isVisible() || !b->isVisibleTo(&frm) || b->width() >= b->sizeHint().width()) continue;
+        cut << QStringLiteral("%1 \"%2\": %3 px of %4").arg(b->objectName(), b->text()).arg(b->width()).arg(b->sizeHint().width());
     }
     return cut;
 }
@@ -83,7 +90,7 @@ void TstToolBar::captionsStayWhole() {
 
     QTest::mouseClick(logButton, Qt::LeftButton);
     // The window narrows by the log's width, though never below the bar's icons.
-    QCOMPARE(frm.width(), std::max(1080 - logWidth, frm.toolBar()->narrowestWidth()));
+    QCOMPARE(frm.width(), std::max(1080 - logWidth, frm.narrowestWidth()));
     QTRY_COMPARE(frm.toolBar()->captionStyle(), hidden);
     VERIFY_WHOLE(frm);
 
