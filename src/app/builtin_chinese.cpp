@@ -497,7 +497,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliPortUnavailable", "串口 %1 不可用。"},
     {"resCliHostUnavailable", "无法连接 %1。"},
     {"resCliNoAnswer", "地址 %1 在 %2 上无应答。"},
-    {"resCliRowsUnanswered", "%1 行无应答。"},
     {"resCliNotReady", "链路未就绪，未写入任何内容。"},
     {"resCliUnknownRow", "%2 没有 %1 这一行。"},
     {"resCliRowNotWritten", "%1：未写入（%2）。"},
@@ -523,8 +522,6 @@ const TBuiltinTranslation kChinese[] = {
     {"resCliSwitchNotSettled", "%1 未切换。"},
     {"resCliUnknownPoint", "%2 没有输出 %1。"},
     {"resCliNoIdentityRow", "%1 是控制器的身份信息：写入请加 --include-identity。"},
-    {"resCliReadsUnanswered", "%2 次读取中 %1 次无应答。"},
-    {"resCliReadsRefused", "控制器拒绝了 %2 次读取中的 %1 次。"},
     {"resCliWatchSummary", "读取 %1 次，失败 %2 次。"},
     // What is known of each point read, and the names of the blocks.
     {"resBlockRefused", "控制器拒绝：%1（异常 %2，%3），请求 %4"},

@@ -488,7 +488,6 @@ const TBuiltinResourceString kTable[] = {
     {"resCliPortUnavailable", "Port %1 is not available."},
     {"resCliHostUnavailable", "Cannot connect to %1."},
     {"resCliNoAnswer", "No answer from address %1 on %2."},
-    {"resCliRowsUnanswered", "%1 rows got no answer."},
     {"resCliNotReady", "The link is not ready; nothing was written."},
     {"resCliUnknownRow", "No row %1 for %2."},
     {"resCliRowNotWritten", "%1: not written (%2)."},
@@ -514,8 +513,6 @@ const TBuiltinResourceString kTable[] = {
     {"resCliSwitchNotSettled", "%1 did not switch."},
     {"resCliUnknownPoint", "No output %1 on %2."},
     {"resCliNoIdentityRow", "%1 is the controller's identity: give --include-identity to write it."},
-    {"resCliReadsUnanswered", "%1 of %2 reads got no answer."},
-    {"resCliReadsRefused", "The controller refused %1 of %2 reads."},
     {"resCliWatchSummary", "%1 reads, %2 failed."},
     // What is known of each point read, and the names of the blocks.
     {"resBlockRefused", "Refused by the controller: %1 (exception %2, %3) in answer to %4"},

@@ -215,15 +215,13 @@ int TCliSession::readPoints(const QList<const TDataBind *> &bindings) {
 
 int TCliSession::readEntries(const QList<quint16> &keys) {
     const int before = m_answers;
-    const int answeredBefore = m_answered;
-    const int refusedBefore = m_refused;
-    int queued = 0;
+    QList<const TDataBind *> asked;
     for (quint16 key : keys)
         if (const TDataBind *entry = m_map.dataBind(key)) {
             m_road->enqueueRead(*entry, false);
-            ++queued;
+            asked << entry;
         }
-    if (queued == 0) return ExitDone;
+    if (asked.isEmpty()) return ExitDone;
     const bool first = waitFor([&] { return m_answers > before || m_road->queue().isEmpty(); }, m_options.timeoutMs);
     if (!first || m_answers == before) {
         m_road->clearQueue();
@@ -233,18 +231,11 @@ int TCliSession::readEntries(const QList<quint16> &keys) {
     }
     waitFor([&] { return m_road->queue().isEmpty(); }, 24 * 3600 * 1000);
     m_road->clearQueue();
-    // Frames are no measure: a refusal is a frame too. Only reads the road
-    // paired with their answer count; what the others show was never read.
-    const int answered = m_answered - answeredBefore;
-    const int refused = m_refused - refusedBefore;
-    if (answered >= queued) return ExitDone;
     // Ctrl+C cut the read short: that is no fault of the controller's.
     if (interrupted()) return ExitNoAnswer;
-    m_lastWarning = resStr(refused > 0 ? QStringLiteral("resCliReadsRefused") : QStringLiteral("resCliReadsUnanswered"))
-                        .arg(refused > 0 ? refused : queued - answered)
-                        .arg(queued);
-    cliSay(m_lastWarning);
-    return refused > 0 ? ExitRefused : ExitNoAnswer;
+    // Frames are no measure: a refusal is a frame too. The points say what
+    // this read brought, each refused or silent block named as `read` names it.
+    return judge(asked);
 }
 
 bool TCliSession::answers(quint16 key, int timeoutMs) {

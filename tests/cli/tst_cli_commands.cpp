@@ -470,7 +470,11 @@ void TstCliCommands::ioFailedReadIsNoSuccess() {
     CliResult r = runCli({QStringLiteral("io"), QStringLiteral("--port"), tr8.serialPath(), QStringLiteral("--kind"), QStringLiteral("13"),
                           QStringLiteral("--lang"), QStringLiteral("en")});
     QVERIFY2(r.exitCode == 1, qPrintable(r.text()));
-    QVERIFY2(r.out.isEmpty() && r.err.contains("The controller refused 2 of 4 reads."), qPrintable(r.text()));
+    // Each refused block named, as `read` names it.
+    QVERIFY2(r.out.isEmpty() &&
+                 r.err.contains("The controller refused: the temperature inputs (exception 02, illegal data address), "
+                                "the voltage inputs (exception 02, illegal data address)"),
+             qPrintable(r.text()));
 
     // A watch whose controller falls silent ends as a failure, with the count.
     QProcess proc;
