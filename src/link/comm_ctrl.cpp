@@ -10,40 +10,7 @@
 #include "base/resource_strings.h"
 #include "base/rich_edit_ctrl.h"
 #include "link/port_holder.h"
-
-namespace {
-
-QSerialPort::Parity toQt(TParity p) {
-    switch (p) {
-    case TParity::Odd: return QSerialPort::OddParity;
-    case TParity::Even: return QSerialPort::EvenParity;
-    case TParity::Mark: return QSerialPort::MarkParity;
-    case TParity::Space: return QSerialPort::SpaceParity;
-    case TParity::None: break;
-    }
-    return QSerialPort::NoParity;
-}
-
-QSerialPort::DataBits toQt(TByteSize b) {
-    switch (b) {
-    case TByteSize::_5: return QSerialPort::Data5;
-    case TByteSize::_6: return QSerialPort::Data6;
-    case TByteSize::_7: return QSerialPort::Data7;
-    case TByteSize::_8: break;
-    }
-    return QSerialPort::Data8;
-}
-
-QSerialPort::StopBits toQt(TStopBits s) {
-    switch (s) {
-    case TStopBits::_1_5: return QSerialPort::OneAndHalfStop;
-    case TStopBits::_2: return QSerialPort::TwoStop;
-    case TStopBits::_1: break;
-    }
-    return QSerialPort::OneStop;
-}
-
-}  // namespace
+#include "link/serial_port_setup.h"
 
 TCommCtrl::TCommCtrl(QObject *parent) : TModbusLink(parent) {
     connect(&FPort, &QSerialPort::readyRead, this, &TCommCtrl::onReadyRead);
@@ -117,11 +84,7 @@ bool TCommCtrl::openPort() {
         reason = held;
     } else {
         FPort.setPortName(FCommName);
-        FPort.setBaudRate(qint32(FBaudRate));
-        FPort.setParity(toQt(FParity));
-        FPort.setDataBits(toQt(FByteSize));
-        FPort.setStopBits(toQt(FStopBits));
-        FPort.setFlowControl(QSerialPort::NoFlowControl);
+        applyLineSettings(FPort, qint32(FBaudRate), FParity, FByteSize, FStopBits);
         FPort.clearError();
         ok = !FCommName.isEmpty() && FPort.open(QIODevice::ReadWrite);
         if (ok) {

@@ -2,21 +2,8 @@
 
 #include "base/resource_strings.h"
 #include "link/port_holder.h"
+#include "link/serial_port_setup.h"
 #include "monitor/bus_clock.h"
-
-namespace {
-
-QSerialPort::Parity toQt(TParity p) {
-    switch (p) {
-    case TParity::Odd: return QSerialPort::OddParity;
-    case TParity::Even: return QSerialPort::EvenParity;
-    case TParity::Mark: return QSerialPort::MarkParity;
-    case TParity::Space: return QSerialPort::SpaceParity;
-    default: return QSerialPort::NoParity;
-    }
-}
-
-}  // namespace
 
 TListenPort::TListenPort(QObject *parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::readyRead, this, &TListenPort::readAll);
@@ -51,12 +38,7 @@ bool TListenPort::open(const TrOpenCom &s) {
         return false;
     }
     m_port.setPortName(name);
-    m_port.setBaudRate(qint32(s.BaudRate));
-    m_port.setParity(toQt(s.Parity));
-    m_port.setDataBits(QSerialPort::DataBits(5 + int(s.ByteSize)));
-    m_port.setStopBits(s.StopBits == TStopBits::_1 ? QSerialPort::OneStop
-                       : s.StopBits == TStopBits::_2 ? QSerialPort::TwoStop : QSerialPort::OneAndHalfStop);
-    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    applyLineSettings(m_port, qint32(s.BaudRate), s.Parity, s.ByteSize, s.StopBits);
     // Read-only: the descriptor itself cannot write, so listening never
     // disturbs the bus.
     if (!m_port.open(QIODevice::ReadOnly)) {

@@ -2,6 +2,7 @@
 
 #include "link/answer_assembler.h"
 #include "link/modbus_frame.h"
+#include "answer_why.h"
 
 namespace {
 
@@ -19,20 +20,6 @@ QStringList pieces(const QByteArray &bytes, int size) {
     QStringList out;
     for (qsizetype i = 0; i < bytes.size(); i += size) out << arrive(bytes.mid(i, size));
     return out;
-}
-
-QString whyName(TWhy why) {
-    switch (why) {
-    case TWhy::None: return QString();
-    case TWhy::NotAFrame: return QStringLiteral("stray");
-    case TWhy::OtherAddress: return QStringLiteral("address");
-    case TWhy::OtherFunction: return QStringLiteral("function");
-    case TWhy::WrongLength: return QStringLiteral("length");
-    case TWhy::NoRequest: return QStringLiteral("unasked");
-    case TWhy::Superseded: return QStringLiteral("superseded");
-    case TWhy::Unfinished: return QStringLiteral("unfinished");
-    }
-    return QStringLiteral("?");
 }
 
 QString event(const QString &kind, const QByteArray &bytes) { return kind + ':' + QString::fromLatin1(bytes.toHex()); }

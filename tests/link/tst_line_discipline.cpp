@@ -2,6 +2,7 @@
 
 #include "link/line_discipline.h"
 #include "link/modbus_frame.h"
+#include "answer_why.h"
 
 namespace {
 
@@ -32,20 +33,6 @@ QString noise(const char *why, const QByteArray &b) { return QStringLiteral("noi
 // The silence grew: how the line showed it, what was seen and the new silence, in ms.
 QString grew(const char *sign, int seenMs, int guardMs) {
     return QStringLiteral("grew/%1 %2 %3").arg(sign).arg(seenMs).arg(guardMs);
-}
-
-QString whyName(TWhy why) {
-    switch (why) {
-    case TWhy::NotAFrame: return QStringLiteral("stray");
-    case TWhy::OtherAddress: return QStringLiteral("address");
-    case TWhy::OtherFunction: return QStringLiteral("function");
-    case TWhy::WrongLength: return QStringLiteral("length");
-    case TWhy::NoRequest: return QStringLiteral("unasked");
-    case TWhy::Superseded: return QStringLiteral("superseded");
-    case TWhy::Unfinished: return QStringLiteral("unfinished");
-    case TWhy::None: break;
-    }
-    return QStringLiteral("?");
 }
 
 QString render(const TAnswerAssembler::TEvent &e) {

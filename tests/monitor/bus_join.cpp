@@ -7,6 +7,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/pty_pair.h"
+
 namespace {
 
 QByteArray readFd(int fd) {
@@ -47,12 +49,8 @@ TBusJoin::~TBusJoin() {
 }
 
 bool TBusJoin::toController(const QString &path) {
-    m_controllerFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_controllerFd = openRawTerminal(path);
     if (m_controllerFd < 0) return false;
-    termios tio{};
-    tcgetattr(m_controllerFd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_controllerFd, TCSANOW, &tio);
     m_controllerNotifier = new QSocketNotifier(m_controllerFd, QSocketNotifier::Read, this);
     connect(m_controllerNotifier, &QSocketNotifier::activated, this, &TBusJoin::fromController);
     return true;

@@ -10,6 +10,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "support/pty_pair.h"
+
 namespace {
 
 quint16 crc16(const QByteArray &bytes) {
@@ -59,12 +61,8 @@ TFaultyLine::~TFaultyLine() {
 }
 
 bool TFaultyLine::toSerial(const QString &path) {
-    m_controllerFd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    m_controllerFd = openRawTerminal(path);
     if (m_controllerFd < 0) return false;
-    termios tio{};
-    tcgetattr(m_controllerFd, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(m_controllerFd, TCSANOW, &tio);
     m_controllerNotifier = new QSocketNotifier(m_controllerFd, QSocketNotifier::Read);
     connect(m_controllerNotifier, &QSocketNotifier::activated, this,
             [this] { fromController(readFd(m_controllerFd)); });

@@ -1,6 +1,7 @@
 #include "support/pty_pair.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
@@ -74,4 +75,14 @@ QByteArray PtyPair::readUntilQuiet(int quietMs, int timeoutMs) {
         if (n > 0) out.append(buf, n);
     }
     return out;
+}
+
+int openRawTerminal(const QString &path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return -1;
+    termios tio{};
+    tcgetattr(fd, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(fd, TCSANOW, &tio);
+    return fd;
 }

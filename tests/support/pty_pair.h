@@ -26,3 +26,7 @@ private:
     int m_slave = -1;  // kept open so the pair survives while the peer reopens
     QString m_slavePath;
 };
+
+// Opens the far end of a line (a pseudo-terminal's device, a serial port) as a
+// test's peer does: read-write, non-blocking, raw. -1 when it cannot be opened.
+int openRawTerminal(const QString &path);
